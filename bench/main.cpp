@@ -1,0 +1,31 @@
+// horvel-bench: the engine's yardstick, outside the protocol.
+#include <cstdio>
+#include <cstring>
+
+#include "bench.h"
+#include "board/tables.h"
+#include "position/setup.h"
+#include "search/tt.h"
+
+bool BenchSetup(const char* fen) {
+  if (SetupPosition(fen ? fen : StartFen, false)) return true;
+  std::fprintf(stderr, "rejected position: %s\n", fen ? fen : "");
+  return false;
+}
+
+int main(int argc, char** argv) {
+  InitTables();
+  ClearTT();
+  if (argc >= 2) {
+    const char* cmd = argv[1];
+    for (const char* name : {"perft", "divide", "perft-suite", "moves", "captures"})
+      if (std::strcmp(cmd, name) == 0) return BenchPerft(argc, argv);
+    for (const char* name : {"search", "eval", "think", "zobrist"})
+      if (std::strcmp(cmd, name) == 0) return BenchSearch(argc, argv);
+  }
+  std::fprintf(stderr,
+               "usage: horvel-bench perft DEPTH [FEN] | divide DEPTH [FEN] | perft-suite FILE |\n"
+               "       moves [FEN] | captures [FEN] | search [DEPTH] | eval [FEN] |\n"
+               "       think DEPTH [FEN] | zobrist\n");
+  return 2;
+}

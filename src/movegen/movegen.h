@@ -1,0 +1,22 @@
+// Staged move generators, static exchange, move validity and book-line replay.
+#pragma once
+#include "position/position.h"
+
+// A generator writes scored pseudo-legal moves from list on and returns one past the last.
+// All-moves and captures generators ignore the CheckInfo; evasions read it.
+using MoveGenerator = ScoredMove* (*)(ScoredMove* list, const CheckInfo& check);
+
+// Index 2 * kind + SideToMove: kind 0 all moves, 1 captures, 2 evasions.
+extern const MoveGenerator MoveGenTable[6];
+enum : int { GenAll = 0, GenCaptures = 2, GenEvasions = 4 };
+
+// Exchange score of moving piece from -> to (see the generator scores).
+int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders);
+
+// Whether move can be made by the side to move, ignoring own-king safety.
+bool IsMovePseudoLegal(Move move);
+// Checks and plays a book line, takes it back and plants each move in the table (generation 0).
+bool ReplayBookLine(const Move* moves, int count);
+
+// A legal position has at most 218 moves; every caller's list holds at least this many.
+constexpr int MaxMoves = 256;

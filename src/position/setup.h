@@ -1,0 +1,15 @@
+// Position setup from FEN/EPD, FEN output and the board diagram.
+#pragma once
+#include "position/types.h"
+
+// Sets up Position from a FEN or EPD line; loadBook loads "Horvel.book" for the standard start.
+// False when the text is rejected (or a bm/am move cannot be read).
+bool SetupPosition(const char* text, bool loadBook);
+// True after a successful setup; moves and thinking are refused while false.
+bool PositionIsValid();
+// Writes the four-field FEN of the position; returns the terminating NUL. 90 bytes suffice.
+char* PositionToFen(char* buffer);
+// Prints a diagram of the 64 piece codes to standard output.
+void PrintBoard(const PieceCode* board);
+// The key of the standard starting position (XOR of its 32 piece-square keys).
+uint64_t StartPositionKey();

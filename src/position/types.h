@@ -1,0 +1,79 @@
+// Shared encodings: squares, colours, piece codes, bitboards, moves and scored moves.
+#pragma once
+#include <cstdint>
+
+using Bitboard = uint64_t;
+using Move = uint16_t;        // to: bits 0-5, from: bits 6-11, kind: bits 12-15; 0 = no move
+using ScoredMove = uint32_t;  // low 16 bits: signed ordering score, high 16 bits: Move
+using PieceCode = uint8_t;
+
+// Square: 0 = a8, 7 = h8, 56 = a1, 63 = h1. In a Bitboard square s is bit 63 - s.
+constexpr int NoKingSquare = 100;
+constexpr int FileOf(int s) { return s & 7; }
+constexpr int RowOf(int s) { return s >> 3; }  // 0 = rank 8, 7 = rank 1
+constexpr char FileLetter(int s) { return char('a' + (s & 7)); }
+constexpr char RankDigit(int s) { return char('8' - (s >> 3)); }
+constexpr int SquareOf(int fileIndex, int row) { return row * 8 + fileIndex; }
+
+enum Color : int { Black = 0, White = 1 };
+
+// Piece codes: odd = white, even = black, below 3 = pawn.
+enum : PieceCode {
+  NoPiece = 0,
+  WhitePawn = 1, BlackPawn = 2,
+  WhiteKnight = 3, BlackKnight = 4,
+  WhiteBishop = 5, BlackBishop = 6,
+  WhiteRook = 7, BlackRook = 8,
+  WhiteQueen = 9, BlackQueen = 10,
+  WhiteKing = 11, BlackKing = 12,
+};
+constexpr int ColorOf(PieceCode p) { return p & 1; }
+constexpr PieceCode PawnOf(int color) { return color == White ? WhitePawn : BlackPawn; }
+constexpr const char PieceLetters[] = ".PpNnBbRrQqKk";
+
+// Centipawn values by piece code (ordering, exchange and evaluation).
+constexpr int16_t PieceValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 950, 950, 2000, 2000};
+// Material in pawn units by piece code; kings count 0.
+constexpr uint8_t PieceValueUnits[13] = {0, 1, 1, 3, 3, 3, 3, 5, 5, 9, 9, 0, 0};
+
+// Castling-right flags.
+enum : uint16_t {
+  CastleWhiteShort = 1, CastleWhiteLong = 2, CastleBlackShort = 8, CastleBlackLong = 16,
+};
+
+// Move kinds.
+enum : int {
+  KindQuiet = 0, KindCapture = 1, KindEnPassant = 2, KindResult = 3,
+  KindPromoQueen = 4, KindPromoKnight = 5, KindPromoRook = 6, KindPromoBishop = 7,
+  KindCapturePromoQueen = 8, KindCapturePromoKnight = 9, KindCapturePromoRook = 10,
+  KindCapturePromoBishop = 11,
+  KindBlackShortCastle = 12, KindWhiteShortCastle = 13, KindBlackLongCastle = 14,
+  KindWhiteLongCastle = 15,
+};
+
+constexpr int MoveTo(Move m) { return m & 63; }
+constexpr int MoveFrom(Move m) { return (m >> 6) & 63; }
+constexpr int MoveKindOf(Move m) { return m >> 12; }
+constexpr Move MakeMoveWord(int from, int to, int kind) { return Move((kind << 12) | (from << 6) | to); }
+constexpr bool IsPromotionKind(int kind) { return kind >= 4 && kind <= 11; }
+constexpr bool IsCastleKind(int kind) { return kind >= 12; }
+
+// The four castling moves as whole words.
+constexpr Move BlackShortCastle = 0xc106, WhiteShortCastle = 0xdf3e;
+constexpr Move BlackLongCastle = 0xe102, WhiteLongCastle = 0xff3a;
+
+// Result markers (kind 3) stored where a move would stand.
+constexpr Move ResultMate = 0x3000, ResultStalemate = 0x3041, ResultRepetition = 0x3082,
+               ResultFiftyMoves = 0x3186, ResultNoMaterial = 0x31c7;
+constexpr Move NullMoveMarker = 0x3104;
+
+// Scored move-list entries.
+constexpr int ScoreOf(ScoredMove e) { return int16_t(e & 0xffff); }
+constexpr Move MoveOf(ScoredMove e) { return Move(e >> 16); }
+constexpr ScoredMove MakeScored(Move m, int score) { return (ScoredMove(m) << 16) | uint16_t(int16_t(score)); }
+
+// Score scale of the search: centipawns for the side to move.
+constexpr int NoScore = -8190;
+constexpr int MateScore = 8100;
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";

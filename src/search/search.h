@@ -1,0 +1,28 @@
+// The search: move stack and ordering, draw detection, quiescence, alpha-beta and the root.
+// Runs on the engine thread; the main thread reads RootList[0] once the search has stopped.
+#pragma once
+#include <cstdint>
+#include "position/position.h"
+
+// Shared move stack: every node's list starts where its parent's ends. Sized for the deepest
+// path of the widest positions (136 plies of up to 256 entries).
+constexpr int MoveStackSize = PlyRecordCount * 256;
+inline ScoredMove MoveStack[MoveStackSize];
+inline ScoredMove* const RootList = MoveStack;
+
+inline uint32_t IterationDepth;
+inline uint32_t CheckCount[2];
+inline uint32_t MoveHistory[2][4096];
+// Nodes visited (every AlphaBeta and Quiesce call) since the last ResetNodeCount.
+inline uint64_t NodeCount;
+
+Move Think();
+int RootSearch(int alpha, int beta);
+int AlphaBeta(int depth, int ply, int alpha, int beta, bool nullAllowed);
+int Quiesce(int qdepth, int ply, int alpha, int beta);
+Move DetectDraw(int occurrences);
+int MoveRepeats(Move move);
+char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n);
+
+void ClearMoveHistory();
+void ClearKillers();

@@ -1,0 +1,8 @@
+// Maintenance commands: PGN <-> GAME file, GAME file -> position list, GAME file -> book.
+#pragma once
+
+void Pgn2Game(const char* pgnFile, const char* gameFile);
+void PgnList2Game(const char* listFile, const char* gameFile);
+void Game2Pgn(const char* gameFile, const char* pgnFile);
+void Game2Pos(const char* gameFile, const char* dbFile);
+void Game2Book(const char* gameFile, const char* bookFile);

@@ -1,0 +1,28 @@
+// SAN and PGN reading.
+#pragma once
+#include <cstdint>
+#include <istream>
+#include "position/position.h"
+
+struct GameResult {
+  char Text[8];  // "1-0", "0-1", "1/2-1/2", "*" or empty
+  char Code;     // 'W', 'B', 'D', '*' or '?'
+};
+
+constexpr int MaxGameMoves = 1023;
+
+struct GameRecord {
+  char Token[11];
+  GameResult Result;
+  uint16_t Header;             // bits 0-13 move count, bits 14-15 result
+  Move Moves[MaxGameMoves];    // follows Header as consecutive 16-bit words on disk
+};
+
+Move ParseSan(const char* token);
+Move ParseLongMove(const char* text);
+Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom);
+int PromotionKind(char letter);
+int CapturePromotionKind(char letter);
+Move ReadSanToken(std::istream& in, GameRecord& record);
+bool ReadTags(std::istream& in, GameResult& result);
+uint16_t ReadGame(std::istream& in, GameRecord& record);
