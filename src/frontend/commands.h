@@ -1,6 +1,12 @@
 // Handshake and command loop.
 #pragma once
+#include <cstdio>
+
+// Where the command loop reads its words: standard input, or a memory stream under the fuzzer.
+inline FILE* CommandInput = stdin;
+
 
 bool Handshake();
+// Runs until "quit" or the end of the input.
 void RunCommandLoop();
 void RunBenchmark(const char* testFile, int a, int b);

@@ -34,7 +34,9 @@ inline uint16_t CastleRights;
 inline uint8_t EpSquare;          // 0 = none (a8 is never an en-passant square)
 inline uint64_t HashKey;
 inline uint32_t PawnHashKey;
-inline uint8_t MaterialPhase;     // both sides' material in pawn units, 78 at the start
+// Both sides' material in pawn units, 78 at the start; 16 bits because promoted material can
+// pass 255 in a set-up position (tables index it through PhaseIndex).
+inline uint16_t MaterialPhase;
 inline uint8_t PieceMaterial[2];  // non-pawn material in pawn units
 inline uint8_t PawnCount[2];
 inline HistoryEntry GameHistory[GameHistorySize];
