@@ -13,3 +13,6 @@ char* PositionToFen(char* buffer);
 void PrintBoard(const PieceCode* board);
 // The key of the standard starting position (XOR of its 32 piece-square keys).
 uint64_t StartPositionKey();
+// Recomputes the board-derived fields (bitboards, rotations, king squares, material, keys)
+// from Board and compares them with the kept ones; true when all agree.
+bool PositionInvariantsHold();

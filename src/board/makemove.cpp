@@ -1,0 +1,4 @@
+#include "board/makemove.h"
+
+void MakeMove(Move, PlyRecord&) {}
+void UnmakeMove(Move, PlyRecord&) {}
