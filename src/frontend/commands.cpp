@@ -1,0 +1,5 @@
+#include "frontend/commands.h"
+
+bool Handshake() { return true; }
+void RunCommandLoop() {}
+void RunBenchmark(const char*, int, int) {}

@@ -1,0 +1,50 @@
+// The log file: both threads write it, each line flushed at once so it survives a kill.
+#include "frontend/log.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+std::mutex LogMutex;
+FILE* LogFile = nullptr;
+const auto StartTime = std::chrono::steady_clock::now();
+}  // namespace
+
+void OpenLog() {
+  std::lock_guard<std::mutex> lock(LogMutex);
+  if (LogFile) std::fclose(LogFile);
+  LogFile = std::fopen("Horvel.log", "w");
+}
+
+void CloseLog() {
+  std::lock_guard<std::mutex> lock(LogMutex);
+  if (LogFile) std::fclose(LogFile);
+  LogFile = nullptr;
+}
+
+void LogLine(std::string_view text) {
+  std::lock_guard<std::mutex> lock(LogMutex);
+  if (!LogFile) return;
+  std::fwrite(text.data(), 1, text.size(), LogFile);
+  std::fputc('\n', LogFile);
+  std::fflush(LogFile);
+}
+
+void LogFormat(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (n >= (int)sizeof buffer) n = sizeof buffer - 1;
+  LogLine(std::string_view(buffer, n));
+}
+
+uint32_t ElapsedMs() {
+  return (uint32_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now() - StartTime)
+      .count();
+}
