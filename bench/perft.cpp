@@ -1,0 +1,3 @@
+#include "bench.h"
+
+int BenchPerft(int, char**) { return 2; }
