@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <istream>
+#include <stdexcept>
 #include "position/position.h"
 
 struct GameResult {
@@ -26,3 +27,12 @@ int CapturePromotionKind(char letter);
 Move ReadSanToken(std::istream& in, GameRecord& record);
 bool ReadTags(std::istream& in, GameResult& result);
 uint16_t ReadGame(std::istream& in, GameRecord& record);
+
+// An error that ends the conversion of a file; what() is the text printed after "ERROR: ".
+struct ToolError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Undo records for replaying whole games (up to 1023 moves), apart from the search's stack.
+constexpr int ReplayRecordCount = 1024;
+inline PlyRecord ReplayRecords[ReplayRecordCount];

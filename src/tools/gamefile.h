@@ -1,0 +1,45 @@
+// The binary GAME file: each game is a header word (bits 0-13 move count, bits 14-15 result:
+// 2 = "1-0", 1 = "0-1", 3 = "1/2-1/2") followed by its move words, all little-endian 16 bits.
+// Every stored game starts from the standard initial position.
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <unordered_map>
+#include <vector>
+#include "tools/pgn.h"
+
+// Writes the header and the stored moves as one block of (count + 1) words.
+void WriteGameRecord(const GameRecord& record, std::ostream& out);
+// Reads the next stored game into record and sets its result. False at a clean end of file.
+// Throws ToolError: "WRONG RESULT" (result bits 0), a header claiming more than 1023 moves,
+// or a record cut off by the end of the file.
+bool ReadGameRecord(GameRecord& record, std::istream& in);
+// Same header word and the same moves.
+bool GamesEqual(const GameRecord& a, const GameRecord& b);
+inline int GameMoveCount(const GameRecord& record) { return record.Header & 0x3fff; }
+
+// Plays move with record as undo state when it is legal in the current position (generated
+// and not leaving the mover's king attacked); otherwise leaves the position untouched and
+// returns false. Safe for any 16-bit word.
+bool MakeCheckedMove(Move move, PlyRecord& record);
+
+// The games of one GAME file held in memory for duplicate tests: exact comparison behind a
+// hash of the words, so each lookup costs about one game's length.
+class GameIndex {
+ public:
+  // Reads every game of in from its start (ReadGameRecord's errors pass through), then clears
+  // the stream state and returns to the read position it had.
+  void Load(std::istream& in);
+  bool Contains(const GameRecord& record) const;
+  void Add(const GameRecord& record);
+  void Clear();
+  int Size() const { return int(starts_.size()); }
+
+ private:
+  static uint64_t Hash(const uint16_t* words, int count);
+  bool Equal(uint32_t start, const uint16_t* words, int count) const;
+  std::vector<uint16_t> words_;                          // header and moves of every game
+  std::vector<uint32_t> starts_;                         // where each game begins in words_
+  std::unordered_multimap<uint64_t, uint32_t> byHash_;   // hash -> start
+};
