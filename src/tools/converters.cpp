@@ -1,7 +1,219 @@
-// The maintenance commands pgn2game, pgnlist2game, game2pgn and game2pos.
+// The maintenance commands pgn2game, pgnlist2game, game2pgn and game2pos. Each prints its
+// messages and returns to the command loop, also after an error; output files are only ever
+// appended to.
 #include "tools/converters.h"
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include "board/makemove.h"
+#include "frontend/log.h"
+#include "position/notation.h"
+#include "position/setup.h"
+#include "tools/gamefile.h"
 
-void Pgn2Game(const char*, const char*) {}
-void PgnList2Game(const char*, const char*) {}
-void Game2Pgn(const char*, const char*) {}
-void Game2Pos(const char*, const char*) {}
+namespace {
+
+// Reading a file while appending to it would never end: refuse one file in both roles.
+bool SameFile(const char* input, const char* output) {
+  std::error_code error;
+  if (std::filesystem::equivalent(input, output, error)) {
+    std::printf("Input file is also the output file: '%s'\n", input);
+    return true;
+  }
+  return false;
+}
+
+// Duplicate test of one command: the games of the GAME file, read when first needed and
+// kept up to date as games are appended.
+struct DuplicateIndex {
+  GameIndex Games;
+  bool Loaded = false;
+
+  bool Contains(const char* gameFile, const GameRecord& record) {
+    if (!Loaded) {
+      std::ifstream in(gameFile, std::ios::binary);
+      if (in) Games.Load(in);
+      Loaded = true;
+    }
+    return Games.Contains(record);
+  }
+};
+
+GameRecord ConvertedGame;  // one game of up to 1023 moves is too large for the stack
+
+// Converts one PGN file; throws ToolError (after its messages) when the file is broken.
+void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, DuplicateIndex& index) {
+  static char inputBuffer[1 << 16];
+  std::ifstream in;
+  in.rdbuf()->pubsetbuf(inputBuffer, sizeof inputBuffer);
+  in.open(pgnFile);
+  if (!in) {
+    std::printf("Cannot open PGN input file: '%s'\n", pgnFile);
+    return;
+  }
+  if (SameFile(pgnFile, gameFile)) return;
+  std::ofstream out(gameFile, std::ios::binary | std::ios::app);
+  if (!out) {
+    std::printf("Cannot create GAME output file: '%s'\n", gameFile);
+    return;
+  }
+
+  SetupPosition(StartFen, false);
+  int converted = 0, skipped = 0;
+  try {
+    while (in.good()) {
+      GameRecord& record = ConvertedGame;
+      if (ReadGame(in, record) != 0 && !index.Contains(gameFile, record)) {
+        WriteGameRecord(record, out);
+        index.Games.Add(record);
+        ++converted;
+        ++total;
+      } else {
+        ++skipped;
+        std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, pgnFile);
+      }
+      AtEndOfGames(in);
+    }
+  } catch (const std::exception& error) {
+    std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
+    std::printf("ERROR: %s file: %s\n", error.what(), pgnFile);
+    throw;
+  }
+  std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
+  std::printf("file: %s \t\tfinished\n", pgnFile);
+  LogLine(std::string("<<< OK:\t") + pgnFile + "\t>>>");
+}
+
+bool OpenGameInput(std::ifstream& in, const char* gameFile) {
+  in.open(gameFile, std::ios::binary);
+  if (!in) std::printf("Cannot open GAME input file: '%s'\n", gameFile);
+  return bool(in);
+}
+
+}  // namespace
+
+void Pgn2Game(const char* pgnFile, const char* gameFile) {
+  int total = 0;
+  DuplicateIndex index;
+  try {
+    ConvertPgnFile(pgnFile, gameFile, total, index);
+  } catch (const std::exception&) {
+    // The messages are out; the engine goes on with its next command.
+  }
+}
+
+void PgnList2Game(const char* listFile, const char* gameFile) {
+  std::ifstream list(listFile);
+  if (!list) {
+    std::printf("Cannot open PGN input file: '%s'\n", listFile);
+    return;
+  }
+  if (SameFile(listFile, gameFile)) return;
+  int total = 0;
+  DuplicateIndex index;
+  try {
+    while (list.good()) {
+      char name[256];
+      list.getline(name, 255);
+      std::size_t length = std::char_traits<char>::length(name);
+      if (length > 0 && name[length - 1] == '\r') name[length - 1] = 0;  // CR-LF list files
+      ConvertPgnFile(name, gameFile, total, index);
+    }
+  } catch (const std::exception&) {
+    return;  // the rest of the list is not converted
+  }
+  std::printf("\nCONVERTED GAMES: %d\n", total);
+}
+
+void Game2Pgn(const char* gameFile, const char* pgnFile) {
+  std::ifstream in;
+  if (!OpenGameInput(in, gameFile)) return;
+  if (SameFile(gameFile, pgnFile)) return;
+  std::ofstream out(pgnFile, std::ios::app);
+  if (!out) {
+    std::printf("Cannot create PGN output file: '%s'\n", pgnFile);
+    return;
+  }
+  int count = 0;
+  std::string text;
+  GameRecord& record = ConvertedGame;
+  try {
+    while (ReadGameRecord(record, in)) {
+      text.assign("[Result \"").append(record.Result.Text).append("\"]\n");
+      const int moves = GameMoveCount(record);
+      for (int i = 0; i < moves; ++i) {
+        char buffer[16];
+        if (i % 2 == 0) {
+          char* end = std::to_chars(buffer, buffer + sizeof buffer, i / 2 + 1).ptr;
+          text.append(buffer, end).append(". ");
+        }
+        char* end = MoveToText(buffer, record.Moves[i]);
+        text.append(buffer, end).push_back(' ');
+      }
+      text.append(record.Result.Text).push_back('\n');
+      out.write(text.data(), std::streamsize(text.size()));
+      ++count;
+    }
+  } catch (const std::exception& error) {
+    std::printf("ERROR: %s\n", error.what());
+    std::printf("converted: %d games.\n", count);
+    return;
+  }
+  std::printf("OK\n");
+  std::printf("converted: %d games.\n", count);
+}
+
+void Game2Pos(const char* gameFile, const char* dbFile) {
+  std::ifstream in;
+  if (!OpenGameInput(in, gameFile)) return;
+  if (SameFile(gameFile, dbFile)) return;
+  std::ofstream out(dbFile, std::ios::app);
+  if (!out) {
+    std::printf("Cannot create DB output file: '%s'\n", dbFile);
+    return;
+  }
+  SetupPosition(StartFen, false);
+  int count = 0;
+  std::string text;  // one game's lines, written once the whole game has been checked
+  GameRecord& record = ConvertedGame;
+  try {
+    while (ReadGameRecord(record, in)) {
+      text.clear();
+      const int moves = GameMoveCount(record);
+      for (int i = 0; i < moves; ++i) {
+        char line[160];
+        char* p = std::to_chars(line, line + 8, i + 1).ptr;
+        *p++ = '\t';
+        *p++ = record.Result.Code;
+        *p++ = '\t';
+        p = PositionToFen(p);
+        *p++ = '\t';
+        p = MoveToText(p, record.Moves[i]);
+        *p++ = '\t';
+        p = std::to_chars(p, line + sizeof line, int64_t(HashKey)).ptr;
+        *p++ = '\n';
+        text.append(line, p);
+        if (!MakeCheckedMove(record.Moves[i], ReplayRecords[i])) {
+          for (int j = i - 1; j >= 0; --j) UnmakeMove(record.Moves[j], ReplayRecords[j]);
+          char what[96];
+          char move[8];
+          MoveToText(move, record.Moves[i]);
+          std::snprintf(what, sizeof what, "STORED MOVE NOT LEGAL: game %d, move %d (%s)",
+                        count + 1, i + 1, move);
+          throw ToolError(what);
+        }
+      }
+      for (int i = moves - 1; i >= 0; --i) UnmakeMove(record.Moves[i], ReplayRecords[i]);
+      out.write(text.data(), std::streamsize(text.size()));
+      ++count;
+    }
+  } catch (const std::exception& error) {
+    std::printf("ERROR: %s\n", error.what());
+    std::printf("converted: %d games.\n", count);
+    return;
+  }
+  std::printf("OK\n");
+  std::printf("converted: %d games.\n", count);
+}

@@ -37,8 +37,8 @@ class GameIndex {
   int Size() const { return int(starts_.size()); }
 
  private:
-  static uint64_t Hash(const uint16_t* words, int count);
-  bool Equal(uint32_t start, const uint16_t* words, int count) const;
+  static uint64_t Hash(const GameRecord& record);
+  bool Equal(uint32_t start, const GameRecord& record) const;
   std::vector<uint16_t> words_;                          // header and moves of every game
   std::vector<uint32_t> starts_;                         // where each game begins in words_
   std::unordered_multimap<uint64_t, uint32_t> byHash_;   // hash -> start

@@ -1,6 +1,238 @@
-// PGN reading: tag section, movetext and result.
+// PGN reading: the tag section (only the Result tag matters), the movetext with its move
+// numbers, comments, variations and glyphs, and the result token. Every move is checked
+// against the generated moves and played on the position; ReadGame takes them all back
+// before it returns or throws.
+#include <cstdio>
+#include <cstring>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "movegen/movegen.h"
+#include "position/setup.h"
 #include "tools/pgn.h"
 
-Move ReadSanToken(std::istream&, GameRecord& record) { record.Token[0] = 0; return 0; }
-bool ReadTags(std::istream&, GameResult& result) { result.Text[0] = 0; result.Code = '?'; return false; }
-uint16_t ReadGame(std::istream&, GameRecord& record) { record.Header = 0; return 0; }
+namespace {
+
+// Character access straight on the stream buffer, keeping the stream's state as the
+// formatted functions would: eofbit when the end is seen, failbit when a read finds nothing.
+constexpr int EndOfFile = std::char_traits<char>::eof();
+
+int Peek(std::istream& in) {
+  const int c = in.rdbuf()->sgetc();
+  if (c == EndOfFile) in.setstate(std::ios::eofbit);
+  return c;
+}
+int Get(std::istream& in) {
+  const int c = in.rdbuf()->sbumpc();
+  if (c == EndOfFile) in.setstate(std::ios::eofbit | std::ios::failbit);
+  return c;
+}
+bool IsSpace(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+
+void SkipSpace(std::istream& in) {
+  if (!in.good()) return;
+  std::streambuf* buffer = in.rdbuf();
+  int c = buffer->sgetc();
+  while (IsSpace(c)) c = buffer->snextc();
+  if (c == EndOfFile) in.setstate(std::ios::eofbit);
+}
+
+// Drops the rest of the line (escape lines and ';' comments).
+void SkipLine(std::istream& in) {
+  for (int c = Get(in); c != EndOfFile && c != '\n'; c = Get(in)) {
+  }
+}
+
+// Skips a comment or variation whose opening character has been read; nested pairs inside
+// are skipped with it.
+void SkipNested(std::istream& in, char open, char close) {
+  int nesting = 1;
+  while (nesting > 0) {
+    const int c = Get(in);
+    if (c == EndOfFile) return;
+    if (c == open) ++nesting;
+    else if (c == close) --nesting;
+  }
+}
+
+// Takes back the first count moves of record, last first.
+void TakeBack(const GameRecord& record, int count) {
+  for (int i = count - 1; i >= 0; --i) UnmakeMove(record.Moves[i], ReplayRecords[i]);
+}
+
+void ReportMove(const GameRecord& record, int plyNo) {
+  std::printf("move: %s, plyNo:%d\n", record.Token, plyNo);
+}
+
+bool InList(const ScoredMove* list, const ScoredMove* end, Move move) {
+  for (; list < end; ++list) {
+    if (MoveOf(*list) == move) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AtEndOfGames(std::istream& in) {
+  for (;;) {
+    SkipSpace(in);
+    if (Peek(in) != '%') break;
+    SkipLine(in);
+  }
+  return !in.good();
+}
+
+Move ReadSanToken(std::istream& in, GameRecord& record) {
+  int length = 0;
+  while (length < 10) {
+    const int c = Peek(in);
+    if (c == EndOfFile || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '{') break;
+    record.Token[length++] = char(Get(in));
+  }
+  record.Token[length] = 0;
+  return ParseSan(record.Token);
+}
+
+bool ReadTags(std::istream& in, GameResult& result) {
+  result.Text[0] = 0;
+  result.Code = '?';
+  SkipSpace(in);
+  int c = Peek(in);
+  while (c == '[' || c == '%') {
+    Get(in);
+    if (c == '%') {
+      SkipLine(in);  // escape line: ignored by PGN readers
+    } else {
+      SkipSpace(in);
+      char line[512];
+      int length = 0;
+      for (int d = Get(in); d != EndOfFile && d != '\n'; d = Get(in)) {
+        if (length < 511) line[length++] = char(d);
+      }
+      line[length] = 0;
+      if (!std::strncmp(line, "Result", 6)) {
+        const char* value = line + 6;
+        while (*value == ' ') ++value;
+        if (*value) ++value;  // the opening quote
+        static const struct { const char* text; char code; } results[] = {
+            {"1-0", 'W'}, {"0-1", 'B'}, {"1/2-1/2", 'D'}, {"*", '*'}};
+        bool known = false;
+        for (const auto& r : results) {
+          if (!std::strncmp(value, r.text, std::strlen(r.text))) {
+            std::strcpy(result.Text, r.text);
+            result.Code = r.code;
+            known = true;
+            break;
+          }
+        }
+        if (!known) throw ToolError("Result Error 1");
+      }
+    }
+    SkipSpace(in);
+    c = Peek(in);
+  }
+  if (in.good() && result.Code == '?') throw ToolError("Result Error 2");
+  return in.good();
+}
+
+uint16_t ReadGame(std::istream& in, GameRecord& record) {
+  record.Header = 0;
+  record.Token[0] = 0;
+  if (!ReadTags(in, record.Result)) return 0;
+  const GameResult& result = record.Result;
+
+  int n = 1;            // number of the next move
+  int resultRead = 0;   // characters of the result token already consumed
+  try {
+    while (in.good()) {
+      SkipSpace(in);
+      const int c = Peek(in);
+      if (c == EndOfFile) break;
+      if (c == '*') {
+        if (result.Code != '*') throw ToolError("Result * error");
+        break;
+      }
+      if (c >= '0' && c <= '9') {
+        Get(in);
+        // A digit starts the result token when it and the next character match it;
+        // otherwise it belongs to a move number or a glyph.
+        if (c == result.Text[0] && Peek(in) == result.Text[1]) {
+          resultRead = 1;
+          break;
+        }
+        continue;
+      }
+      switch (c) {
+        case '.': case '$': case '\n': case '\t':
+          Get(in);
+          continue;
+        case '{':
+          Get(in);
+          SkipNested(in, '{', '}');
+          continue;
+        case '(':
+          Get(in);
+          SkipNested(in, '(', ')');
+          continue;
+        case '%': case ';':
+          SkipLine(in);
+          continue;
+        default:
+          break;
+      }
+
+      const Move move = ReadSanToken(in, record);
+      if (!move) {
+        ReportMove(record, n);
+        TakeBack(record, n - 1);
+        return 0;
+      }
+      if (n > MaxGameMoves) continue;  // beyond the records: read but not played
+
+      PlyRecord& ply = ReplayRecords[n - 1];
+      ComputeCheckInfo(ply);
+      ScoredMove list[MaxMoves];
+      const int generator = (ply.Check.Checkers ? GenEvasions : GenAll) + int(SideToMove);
+      ScoredMove* end = MoveGenTable[generator](list, ply.Check);
+      if (!InList(list, end, move)) {
+        PrintBoard(Board);
+        ReportMove(record, n);
+        throw ToolError("MOVE NOT LEGAL 1");
+      }
+      const int mover = int(SideToMove);
+      SaveUndoState(ply);
+      MakeMove(move, ply);
+      record.Moves[n - 1] = move;
+      if (KingLeftInCheck(move, mover)) {
+        PrintBoard(Board);
+        ReportMove(record, n);
+        ++n;  // so that this move is taken back too
+        throw ToolError("MOVE NOT LEGAL 2 - check revealed");
+      }
+      ++n;
+    }
+
+    if (n == 1) {
+      SkipSpace(in);
+      return 0;
+    }
+
+    // The result token must repeat the Result tag; a file that ends before it is accepted.
+    for (int i = resultRead; result.Text[i] && in.good(); ++i) {
+      SkipSpace(in);
+      const int c = Get(in);
+      if (c == EndOfFile) break;
+      if (c != result.Text[i]) throw ToolError("wrong end result 1");
+    }
+  } catch (...) {
+    TakeBack(record, n - 1);
+    throw;
+  }
+
+  uint16_t bits = 0;
+  if (result.Code == 'W') bits = 0x8000;
+  else if (result.Code == 'B') bits = 0x4000;
+  else if (result.Code == 'D') bits = 0xC000;
+  record.Header = uint16_t((n - 1) | bits);
+  TakeBack(record, n - 1);
+  return bits;
+}

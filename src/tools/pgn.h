@@ -27,6 +27,8 @@ int CapturePromotionKind(char letter);
 Move ReadSanToken(std::istream& in, GameRecord& record);
 bool ReadTags(std::istream& in, GameResult& result);
 uint16_t ReadGame(std::istream& in, GameRecord& record);
+// Skips white space and escape lines ('%') between games; true when the file has ended.
+bool AtEndOfGames(std::istream& in);
 
 // An error that ends the conversion of a file; what() is the text printed after "ERROR: ".
 struct ToolError : std::runtime_error {

@@ -1,8 +1,207 @@
 // SAN, long coordinate and castling words read against the current position.
+// Forgiving about notation (capture and check marks, '=' and annotation signs are dropped,
+// captures are taken from the board), strict only where a piece must be chosen.
+#include <cstring>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "movegen/movegen.h"
 #include "tools/pgn.h"
 
-Move ParseSan(const char*) { return 0; }
-Move ParseLongMove(const char*) { return 0; }
-Move ResolveSanMove(const char*, int, Bitboard) { return 0; }
-int PromotionKind(char) { return 0; }
-int CapturePromotionKind(char) { return 0; }
+namespace {
+
+constexpr Bitboard Bit(int s) { return Bitboard(1) << (63 - s); }
+
+constexpr Bitboard FileMask(int file) {
+  Bitboard b = 0;
+  for (int row = 0; row < 8; ++row) b |= Bit(SquareOf(file, row));
+  return b;
+}
+constexpr Bitboard RowMask(int row) {
+  Bitboard b = 0;
+  for (int file = 0; file < 8; ++file) b |= Bit(SquareOf(file, row));
+  return b;
+}
+
+bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
+bool IsRank(char c) { return c >= '1' && c <= '8'; }
+// Square of a file letter and a rank digit, or -1 when either is off the board.
+int SquareAt(char file, char rank) {
+  if (!IsFile(file) || !IsRank(rank)) return -1;
+  return (file - 'a') + 8 * ('8' - rank);
+}
+
+// The side to move's piece of a given white code (white codes are odd, black = white + 1).
+int OwnCode(int whiteCode) { return whiteCode + (SideToMove == White ? 0 : 1); }
+bool IsPawn(int s) { return Board[s] == WhitePawn || Board[s] == BlackPawn; }
+
+Move CastleIfAllowed(bool kingSide) {
+  if (SideToMove == White) {
+    if (kingSide) return (CastleRights & CastleWhiteShort) ? WhiteShortCastle : 0;
+    return (CastleRights & CastleWhiteLong) ? WhiteLongCastle : 0;
+  }
+  if (kingSide) return (CastleRights & CastleBlackShort) ? BlackShortCastle : 0;
+  return (CastleRights & CastleBlackLong) ? BlackLongCastle : 0;
+}
+
+// One step back towards the mover's side.
+int StepBack(int to) { return SideToMove == White ? to + 8 : to - 8; }
+
+// Whether the side to move can make move: pseudo-legal and not leaving its king attacked.
+bool CandidateIsLegal(Move move) {
+  static PlyRecord probe;
+  if (!IsMovePseudoLegal(move)) return false;
+  const int mover = int(SideToMove);
+  SaveUndoState(probe);
+  MakeMove(move, probe);
+  const bool illegal = KingLeftInCheck(move, mover);
+  UnmakeMove(move, probe);
+  return !illegal;
+}
+
+}  // namespace
+
+int PromotionKind(char letter) {
+  switch (letter) {
+    case 'Q': case 'q': return KindPromoQueen;
+    case 'N': case 'n': return KindPromoKnight;
+    case 'R': case 'r': return KindPromoRook;
+    case 'B': case 'b': return KindPromoBishop;
+    default: return 0;
+  }
+}
+
+int CapturePromotionKind(char letter) {
+  const int kind = PromotionKind(letter);
+  return kind ? kind + 4 : 0;
+}
+
+Move ParseLongMove(const char* text) {
+  const int from = SquareAt(text[0], text[1]);
+  if (from < 0) return 0;
+  const int to = SquareAt(text[2], text[3]);
+  if (to < 0) return 0;
+
+  // Castling is recognised from the king's squares and the rights alone.
+  if (CastleRights) {
+    if (from == 4 && (CastleRights & (CastleBlackShort | CastleBlackLong))) {
+      if (to == 2 && (CastleRights & CastleBlackLong)) return BlackLongCastle;
+      if (to == 6 && (CastleRights & CastleBlackShort)) return BlackShortCastle;
+    }
+    if (from == 60 && (CastleRights & (CastleWhiteShort | CastleWhiteLong))) {
+      if (to == 58 && (CastleRights & CastleWhiteLong)) return WhiteLongCastle;
+      if (to == 62 && (CastleRights & CastleWhiteShort)) return WhiteShortCastle;
+    }
+  }
+
+  const bool targetHeld = Board[to] != NoPiece;
+  if (Board[from] == NoPiece || IsPawn(from)) {
+    if (text[4] != 0) {
+      const int kind = targetHeld ? CapturePromotionKind(text[4]) : PromotionKind(text[4]);
+      return MakeMoveWord(from, to, kind);
+    }
+    if (EpSquare != 0 && to == EpSquare) return MakeMoveWord(from, to, KindEnPassant);
+  }
+  return MakeMoveWord(from, to, targetHeld ? KindCapture : KindQuiet);
+}
+
+Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom) {
+  int kind = Board[to] != NoPiece ? KindCapture : KindQuiet;
+  Bitboard candidates;
+  const char piece = token[0];
+  switch (piece) {
+    case 'N': candidates = PieceBB[OwnCode(WhiteKnight)] & KnightAttacks[to]; break;
+    case 'B': candidates = PieceBB[OwnCode(WhiteBishop)] & BishopAttacksOf(to); break;
+    case 'R': candidates = PieceBB[OwnCode(WhiteRook)] & RookAttacksOf(to); break;
+    case 'Q': candidates = PieceBB[OwnCode(WhiteQueen)] & QueenAttacksOf(to); break;
+    case 'K': {
+      const int king = KingSquare[SideToMove];
+      if (king > 63) return 0;
+      return MakeMoveWord(king, to, kind);
+    }
+    default:
+      if (!IsFile(piece)) return 0;
+      // A pawn capture from the named file: the pawn stands diagonally behind the target, on
+      // the squares an enemy pawn on the target would attack.
+      candidates = SideToMove == White ? PieceBB[WhitePawn] & BlackPawnAttacks[to]
+                                       : PieceBB[BlackPawn] & WhitePawnAttacks[to];
+      candidates &= FileMask(piece - 'a');
+      kind = Board[to] != NoPiece ? KindCapture : KindEnPassant;
+      allowedFrom = ~Bitboard(0);
+      break;
+  }
+  candidates &= allowedFrom;
+  if (!candidates) return 0;
+  if (!(candidates & (candidates - 1))) return MakeMoveWord(BitScan(candidates), to, kind);
+
+  // Several pieces see the target: only one of them may be able to go there.
+  Move found = 0;
+  for (Bitboard rest = candidates; rest; rest &= rest - 1) {
+    const Move move = MakeMoveWord(BitScan(rest), to, kind);
+    if (!CandidateIsLegal(move)) continue;
+    if (found) return 0;
+    found = move;
+  }
+  return found;
+}
+
+Move ParseSan(const char* token) {
+  char text[10];
+  int length = 0;
+  for (int i = 0; i < 9 && token[i]; ++i) {
+    if (!std::strchr("x+#!?=-", token[i])) text[length++] = token[i];
+  }
+  text[length] = 0;
+
+  switch (length) {
+    case 2: {
+      if (!std::strcmp(text, "00") || !std::strcmp(text, "OO")) return CastleIfAllowed(true);
+      const int to = SquareAt(text[0], text[1]);
+      if (to < 0) return 0;
+      int from = StepBack(to);
+      if (from < 0 || from > 63) return 0;
+      if (!IsPawn(from)) from = StepBack(from);
+      if (from < 0 || from > 63) return 0;
+      return MakeMoveWord(from, to, KindQuiet);
+    }
+    case 3: {
+      if (!std::strcmp(text, "000") || !std::strcmp(text, "OOO")) return CastleIfAllowed(false);
+      if (PromotionKind(text[2])) {
+        const int to = SquareAt(text[0], text[1]);
+        if (to < 0) return 0;
+        const int from = StepBack(to);
+        if (from < 0 || from > 63) return 0;
+        return MakeMoveWord(from, to, PromotionKind(text[2]));
+      }
+      const int to = SquareAt(text[1], text[2]);
+      if (to < 0) return 0;
+      return ResolveSanMove(text, to, ~Bitboard(0));
+    }
+    case 4: {
+      if (PromotionKind(text[3])) {
+        // Capture with promotion: from-file, to-file, to-rank, piece letter.
+        const int to = SquareAt(text[1], text[2]);
+        if (to < 0 || !IsFile(text[0])) return 0;
+        const bool fromLeft = text[0] < text[1];
+        const int from = SideToMove == White ? (fromLeft ? to + 7 : to + 9)
+                                             : (fromLeft ? to - 9 : to - 7);
+        if (from < 0 || from > 63) return 0;
+        const int kind = Board[to] != NoPiece ? CapturePromotionKind(text[3]) : PromotionKind(text[3]);
+        return MakeMoveWord(from, to, kind);
+      }
+      if (const Move move = ParseLongMove(text)) return move;
+      const int to = SquareAt(text[2], text[3]);
+      if (to < 0) return 0;
+      const char pieceAndTarget[4] = {text[0], text[2], text[3], 0};
+      if (IsFile(text[1])) return ResolveSanMove(pieceAndTarget, to, FileMask(text[1] - 'a'));
+      if (IsRank(text[1])) return ResolveSanMove(pieceAndTarget, to, RowMask('8' - text[1]));
+      return 0;
+    }
+    case 5: {
+      if (const Move move = ParseLongMove(text + 1)) return move;
+      return ParseLongMove(text);
+    }
+    default:
+      return 0;
+  }
+}
