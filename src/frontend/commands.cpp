@@ -1,5 +1,382 @@
+// The protocol handshake and the command loop of the main thread.
 #include "frontend/commands.h"
 
-bool Handshake() { return true; }
-void RunCommandLoop() {}
-void RunBenchmark(const char*, int, int) {}
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "book/book.h"
+#include "frontend/engine.h"
+#include "frontend/game.h"
+#include "frontend/log.h"
+#include "frontend/state.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "position/setup.h"
+#include "search/tt.h"
+#include "tools/converters.h"
+
+namespace {
+
+constexpr int WordSize = 256;  // 255 characters and the terminator
+
+// A word read ahead and handed back (a number that did not read as one).
+char PendingWord[WordSize];
+bool HasPendingWord = false;
+
+// Reads the next whitespace-delimited word of at most 255 characters; the rest of a longer word
+// is skipped. The delimiter stays in the stream, so a following rest-of-line read starts right
+// after the word. False at the end of the input.
+bool ReadWord(char* word) {
+  if (HasPendingWord) {
+    HasPendingWord = false;
+    std::memcpy(word, PendingWord, WordSize);
+    return true;
+  }
+  FILE* in = CommandInput;
+  int c;
+  do c = std::getc(in);
+  while (c != EOF && std::isspace(c));
+  if (c == EOF) return false;
+  int n = 0;
+  while (c != EOF && !std::isspace(c)) {
+    if (n < WordSize - 1) word[n++] = char(c);
+    c = std::getc(in);
+  }
+  word[n] = 0;
+  if (c != EOF) std::ungetc(c, in);
+  return true;
+}
+
+void UnreadWord(const char* word) {
+  std::memcpy(PendingWord, word, WordSize);
+  HasPendingWord = true;
+}
+
+// Reads the rest of the current line, newline included, into text (at most size - 1 chars).
+void ReadRestOfLine(char* text, int size) {
+  if (!std::fgets(text, size, CommandInput)) text[0] = 0;
+}
+
+// Parses a whole word as a decimal number with an optional minus sign.
+bool ParseInteger(const char* word, int64_t& value) {
+  const char* p = word;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  if (!std::isdigit((unsigned char)*p)) return false;
+  int64_t v = 0;
+  for (; std::isdigit((unsigned char)*p); ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > 0xffffffffLL) return false;
+  }
+  if (*p) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
+// Reads the next word as a number; a word that is no number is handed back to the loop.
+bool ReadInteger(int64_t& value) {
+  char word[WordSize];
+  if (!ReadWord(word)) return false;
+  if (ParseInteger(word, value)) return true;
+  UnreadWord(word);
+  return false;
+}
+
+// Seconds with an optional fraction ("3", "0.5") as whole milliseconds, rounded down.
+bool ParseSecondsAsMs(const char* word, uint32_t& ms) {
+  const char* p = word;
+  if (!std::isdigit((unsigned char)*p) && *p != '.') return false;
+  uint64_t whole = 0;
+  for (; std::isdigit((unsigned char)*p); ++p) {
+    whole = whole * 10 + (*p - '0');
+    if (whole > 4000000) return false;
+  }
+  uint64_t fraction = 0;
+  if (*p == '.') {
+    ++p;
+    int digits = 0;
+    for (; std::isdigit((unsigned char)*p); ++p, ++digits)
+      if (digits < 3) fraction = fraction * 10 + (*p - '0');
+    for (; digits < 3; ++digits) fraction *= 10;
+  }
+  if (*p || (p == word + 1 && word[0] == '.')) return false;
+  ms = uint32_t(whole * 1000 + fraction);
+  return true;
+}
+
+// A base time: minutes, minutes:seconds or a decimal number of minutes.
+bool ParseBaseTime(const char* word) {
+  const char* p = word;
+  if (!std::isdigit((unsigned char)*p)) return false;
+  while (std::isdigit((unsigned char)*p)) ++p;
+  if (*p == ':' || *p == '.') {
+    ++p;
+    if (!std::isdigit((unsigned char)*p)) return false;
+    while (std::isdigit((unsigned char)*p)) ++p;
+  }
+  return *p == 0;
+}
+
+// "time N otim M": the engine's clock N in centiseconds gives the next move's allotment.
+void TimeCommand() {
+  int64_t clock;
+  if (!ReadInteger(clock)) return;
+  char word[WordSize];
+  if (ReadWord(word)) {
+    int64_t opponent;
+    if (std::strcmp(word, "otim") == 0)
+      ReadInteger(opponent);  // the opponent's clock is not used
+    else
+      UnreadWord(word);
+  }
+  if (clock < 0) {
+    // Already out of time: play on the increment alone, with a small minimum.
+    MoveTimeMs = IncrementMs > 10 ? IncrementMs : 10;
+  } else {
+    uint32_t cs = uint32_t(clock);
+    if (cs >= 200) cs -= 100;  // keep a second in hand
+    uint32_t allot = IncrementMs + (cs / MovesPerControl) * 10;
+    // Never plan to use more than the clock holds: a large increment must not flag the engine.
+    const uint64_t clockMs = uint64_t(clock) * 10;
+    const uint64_t cap = clockMs > 2000 ? clockMs - 1000 : clockMs / 2;
+    if (allot > cap) allot = uint32_t(cap > 10 ? cap : 10);
+    MoveTimeMs = allot;
+  }
+  LogFormat("-M: move time %u ms", MoveTimeMs);
+}
+
+// "level MPS BASE INC": moves per control, base time (not used) and increment in seconds.
+void LevelCommand() {
+  int64_t moves;
+  if (!ReadInteger(moves)) return;
+  if (moves >= 0) MovesPerControl = moves == 0 ? 40 : uint32_t(moves > 100000 ? 100000 : moves);
+  char word[WordSize];
+  if (!ReadWord(word)) return;
+  if (!ParseBaseTime(word)) {
+    UnreadWord(word);
+  } else if (ReadWord(word)) {
+    uint32_t ms;
+    if (ParseSecondsAsMs(word, ms))
+      IncrementMs = ms;
+    else
+      UnreadWord(word);
+  }
+  LogFormat("-M: level %u moves, increment %u ms", MovesPerControl, IncrementMs);
+}
+
+// Stops the engine; a predicted reply still made on the board is taken back, so that the board
+// is the game position again.
+void StopThinking() {
+  StopEngine();
+  if (PonderMove) {
+    CurrentRecord = &PonderRecord;
+    UnmakeMove(PonderMove, PonderRecord);
+    PonderMove = 0;
+    CurrentRecord = PlyRecords;
+  }
+}
+
+// The engine's turn: a book move, or a search.
+void EngineTurn() {
+  if (!PositionIsValid()) {
+    LogLine("-M: no valid position, not thinking");
+    return;
+  }
+  if (!TryBookMove()) ThinkAndMove();
+}
+
+void SetSideToMove(int side) {
+  StopThinking();
+  // The side given the move must not be able to take the enemy king.
+  if (PositionIsValid() && SquareAttacked(KingSquare[side ^ 1], side)) {
+    LogLine("-M: side to move not changed: the king could be captured");
+    return;
+  }
+  SideToMove = uint32_t(side);
+}
+
+void SetupStart() {
+  StopThinking();
+  SetupPosition(StartFen, true);
+  EngineState.store(EngineWaiting, std::memory_order_relaxed);
+}
+
+// An opponent's move word: played only if legal in the game position.
+void MoveWord(Move move, const char* word) {
+  const uint32_t state = EngineState.load(std::memory_order_relaxed);
+  if (state == EnginePondering && move == PonderMove) {
+    PonderMove = 0;
+    LogLine("-GOOD PONDER");
+    ThinkAndMove();
+    return;
+  }
+  if (state == EnginePondering) {
+    LogLine("-BAD PONDER");
+    StopThinking();
+  }
+  if (!IsLegalGameMove(move)) {
+    std::printf("Illegal move: %s\n", word);
+    LogFormat("-M: illegal move %s", word);
+    // The predicted reply is gone; wait for the opponent's real move.
+    if (state == EnginePondering) EngineState.store(EngineWaiting, std::memory_order_relaxed);
+    return;
+  }
+  PlayMove(move);
+  if (state == EngineIdle) return;
+  if (state == EngineWaiting) {
+    EngineTurn();
+  } else {
+    ThinkAndMove();
+  }
+}
+
+// A converter command: two file-name words, then the converter.
+void Converter(void (*convert)(const char*, const char*)) {
+  StopThinking();
+  char input[WordSize], output[WordSize];
+  if (!ReadWord(input) || !ReadWord(output)) return;
+  convert(input, output);
+}
+
+void Quit() {
+  StopThinking();
+  EngineState.store(EngineQuit, std::memory_order_relaxed);
+  StartEngine(128);
+  JoinEngineThread();
+}
+
+bool BeginsWith(const char* word, const char* name) { return std::strncmp(word, name, std::strlen(name)) == 0; }
+
+}  // namespace
+
+bool Handshake() {
+  BookMovePlayed = 0;
+  EngineState.store(EngineWaiting, std::memory_order_relaxed);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (CommandInput == stdin) std::setvbuf(stdin, nullptr, _IONBF, 0);
+  std::fflush(nullptr);
+  char word[WordSize];
+  if (!ReadWord(word) || std::strncmp(word, "xboard", 6) != 0)
+    std::printf("Engine works only with xboard protocol ver. 2\n");
+  std::printf("\n");
+  std::printf("feature %s=%s\n", "done", "0");
+  std::printf("feature %s=%s\n", "setboard", "1");
+  EngineState.store(EngineWaiting, std::memory_order_relaxed);
+  CreateEngineEvents();
+  StartEngineThread();
+  InitTables();
+  ClearTT();
+  std::printf("feature done=1\n");
+  return true;
+}
+
+void RunCommandLoop() {
+  HasPendingWord = false;
+  PonderMove = 0;
+  PonderEnabled = 1;
+  MovesPerControl = 40;
+  IncrementMs = 0;
+  MoveTimeMs = 0;
+  EngineState.store(EngineIdle, std::memory_order_relaxed);
+  Handshake();
+
+  char word[WordSize];
+  for (;;) {
+    // The end of the input ends the program as "quit" does.
+    if (!ReadWord(word)) {
+      LogLine("-M: end of input");
+      Quit();
+      return;
+    }
+    LogFormat("::cmd:: %s", word);
+
+    if (BeginsWith(word, "time")) {
+      TimeCommand();
+      continue;
+    }
+    const uint32_t state = EngineState.load(std::memory_order_relaxed);
+    if (state == EngineIdle || state == EnginePondering || state == EngineWaiting) {
+      if (Move move = ParseCoordinateMove(word)) {
+        if (PositionIsValid()) {
+          MoveWord(move, word);
+        } else {
+          std::printf("Illegal move: %s\n", word);
+          LogFormat("-M: illegal move %s (no position)", word);
+        }
+        continue;
+      }
+    }
+
+    if (BeginsWith(word, "go")) {
+      StopThinking();
+      EngineTurn();
+    } else if (BeginsWith(word, "new")) {
+      SetupStart();
+    } else if (BeginsWith(word, "result")) {
+      // The result and its comment are logged, never acted on: "{White wins on time}" holds
+      // "time}", a forfeit comment can hold a move.
+      char rest[WordSize];
+      for (;;) {
+        int c;
+        do c = std::getc(CommandInput);
+        while (c != EOF && c != '\n' && std::isspace(c));
+        if (c == EOF || c == '\n') break;
+        int n = 0;
+        while (c != EOF && !std::isspace(c)) {
+          if (n < WordSize - 1) rest[n++] = char(c);
+          c = std::getc(CommandInput);
+        }
+        rest[n] = 0;
+        LogFormat("::cmd:: %s", rest);
+        if (c == EOF || c == '\n') break;
+      }
+      SetupStart();
+    } else if (BeginsWith(word, "level")) {
+      LevelCommand();
+    } else if (BeginsWith(word, "force")) {
+      StopThinking();
+    } else if (BeginsWith(word, "setboard")) {
+      StopThinking();
+      char text[255];
+      ReadRestOfLine(text, sizeof text);
+      LogFormat("setboard %s", text);
+      if (!SetupPosition(text, true)) LogLine("-M: tellusererror Illegal position");
+    } else if (std::strcmp(word, "easy") == 0) {
+      PonderEnabled = 0;
+    } else if (std::strcmp(word, "hard") == 0) {
+      PonderEnabled = 1;
+    } else if (BeginsWith(word, "quit")) {
+      Quit();
+      return;
+    } else if (BeginsWith(word, "white")) {
+      SetSideToMove(White);
+    } else if (BeginsWith(word, "black")) {
+      SetSideToMove(Black);
+    } else if (std::strcmp(word, "pgn2game") == 0) {
+      Converter(Pgn2Game);
+    } else if (std::strcmp(word, "pgnlist2game") == 0) {
+      Converter(PgnList2Game);
+    } else if (std::strcmp(word, "game2pgn") == 0) {
+      Converter(Game2Pgn);
+    } else if (std::strcmp(word, "game2pos") == 0) {
+      Converter(Game2Pos);
+    } else if (std::strcmp(word, "game2book") == 0) {
+      Converter(Game2Book);
+    } else if (std::strcmp(word, "benchmark") == 0) {
+      StopThinking();
+      RunBenchmark("ben.epd", 6, 1);
+    } else if (std::strcmp(word, "test") == 0) {
+      SetupStart();
+      MoveTimeMs = IncrementMs + (4123456689u / MovesPerControl) * 10;
+      StopThinking();
+      EngineTurn();
+    }
+  }
+}
+
+void RunBenchmark(const char*, int, int) { std::printf("Define __STAT\n"); }

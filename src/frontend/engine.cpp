@@ -1,9 +1,136 @@
+// The engine thread and the three events through which the main thread drives it.
+//
+// EvEngineStart   (auto reset)   main -> engine: work in the current EngineState.
+// EvEngineStarted (auto reset)   engine -> main: the start was taken, EvEngineStopped is reset.
+// EvEngineStopped (manual reset) the engine thread is idle; stays set while it stays idle.
+//
+// The mutex inside each event also orders the plain position data between the threads: the
+// main thread writes the position before setting EvEngineStart, and reads the search's answer
+// only after it has seen EvEngineStopped.
 #include "frontend/engine.h"
 
-void CreateEngineEvents() {}
-void StartEngineThread() {}
-void JoinEngineThread() {}
-void StartEngine(uint8_t) {}
-void StopEngine() {}
-void StopEngineConditional() {}
-bool WaitEngineStopped(uint32_t) { return true; }
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "frontend/log.h"
+#include "frontend/state.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace {
+
+class Event {
+ public:
+  explicit Event(bool manualReset) : manualReset_(manualReset) {}
+
+  void Set() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    signalled_ = true;
+    cv_.notify_all();
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    signalled_ = false;
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return signalled_; });
+    if (!manualReset_) signalled_ = false;
+  }
+  // Waits at most ms milliseconds on the monotonic clock; true when the event was set.
+  bool WaitFor(uint32_t ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!cv_.wait_until(lock, deadline, [this] { return signalled_; })) return false;
+    if (!manualReset_) signalled_ = false;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool signalled_ = false;
+  const bool manualReset_;
+};
+
+Event EvEngineStart(false);
+Event EvEngineStarted(false);
+Event EvEngineStopped(true);
+std::thread EngineThread;
+
+void EngineThreadMain() {
+  for (;;) {
+    LogFormat("-------------- STOPPED%u", ElapsedMs());
+    EvEngineStopped.Set();
+    EvEngineStart.Wait();
+    EvEngineStopped.Reset();
+    const uint32_t state = EngineState.load(std::memory_order_relaxed);
+    if (state == EngineThinking || state == EnginePondering) {
+      LogFormat("-------------- STARTED%u", ElapsedMs());
+      EvEngineStarted.Set();
+      Think();
+    } else {
+      LogFormat("-------------- ELSE  %u", ElapsedMs());
+    }
+    if (EngineState.load(std::memory_order_relaxed) == EngineQuit) break;
+  }
+  LogLine("-------------- STARTED");
+  EvEngineStarted.Set();
+}
+
+}  // namespace
+
+// Called once per command-loop run, before the thread starts: every event begins unset.
+void CreateEngineEvents() {
+  EvEngineStopped.Reset();
+  EvEngineStarted.Reset();
+  CurrentRecord = PlyRecords;
+}
+
+void StartEngineThread() {
+  EvEngineStart.Reset();
+  EngineThread = std::thread(EngineThreadMain);
+}
+
+void JoinEngineThread() {
+  if (EngineThread.joinable()) EngineThread.join();
+}
+
+void StartEngine(uint8_t depth) {
+  LogLine("-M: entered StartEngine");
+  MaxDepth.store(depth < 127 ? depth : 127, std::memory_order_relaxed);
+  StopFlag.store(0, std::memory_order_relaxed);
+  SearchStartMs = ElapsedMs();
+  EvEngineStart.Set();
+  EvEngineStarted.Wait();
+  LogLine("-M: exited StartEngine");
+}
+
+void StopEngine() {
+  LogLine("-M: entered StopEngine");
+  EngineState.store(EngineIdle, std::memory_order_relaxed);
+  SearchStartMs = 0;
+  StopFlag.store(1, std::memory_order_relaxed);
+  EvEngineStopped.Wait();
+  LogLine("-M: exited StopEngine");
+}
+
+void StopEngineConditional() {
+  LogLine("-M: entered StopEngineConditional");
+  EngineState.store(EngineIdle, std::memory_order_relaxed);
+  // A search failing low at the root is about to change its mind: give it up to twice its
+  // allotment again to find the better move by itself.
+  if (RootFailState.load(std::memory_order_relaxed) < 0 && MoveTimeMs > 6000) {
+    LogLine("-M: FL - Extra time");
+    EvEngineStopped.WaitFor(2 * MoveTimeMs);
+  }
+  StopFlag.store(1, std::memory_order_relaxed);
+  SearchStartMs = 0;
+  LogLine("-----WAIT INF C:");
+  EvEngineStopped.Wait();
+  LogLine("-M: exited StopEngineConditional");
+}
+
+bool WaitEngineStopped(uint32_t ms) { return EvEngineStopped.WaitFor(ms); }
