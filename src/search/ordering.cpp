@@ -1,7 +1,7 @@
-// Move ordering: killers, history and the node probe.
-#include <cstring>
+// Clearing of the ordering tables; the per-node ordering itself is inline in ordering.h.
+#include "search/ordering.h"
 
-#include "search/search.h"
+#include <cstring>
 
 void ClearMoveHistory() { std::memset(MoveHistory, 0, sizeof MoveHistory); }
 

@@ -1,4 +1,89 @@
-// Quiescence search: captures only until the position is quiet.
-#include "search/search.h"
+// Quiescence search: at the leaves of the alpha-beta search, stand on the static evaluation
+// and try only the captures that may change it, or every evasion when in check.
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/ordering.h"
 
-int Quiesce(int, int, int alpha, int) { return alpha; }
+// Longest capture sequence followed: nodes at this quiescence depth score their children
+// statically.
+constexpr int QuiesceFloor = -8;
+
+int Quiesce(int qd, int ply, int alpha, int beta) {
+  ++NodeCount;
+  PlyRecord& r = *CurrentRecord;
+  int score;
+  if (ProbeNode(r, qd, alpha, beta, score)) return score;
+
+  Move bestMove = 0;
+  uint32_t bound = BoundUpper;
+  ScoredMove* const begin = (&r - 1)->ListEnd;
+  ComputeCheckInfo(r);
+  const bool inCheck = r.Check.Checkers != 0;
+  const int mover = SideToMove;
+  int best;
+  ScoredMove* end;
+  if (!inCheck) {
+    const int standPat = Evaluate();
+    best = standPat;
+    if (standPat > alpha) {
+      if (standPat >= beta) return standPat;
+      alpha = standPat;
+    }
+    end = MoveGenTable[GenCaptures + mover](begin, r.Check);
+  } else {
+    best = NoScore;
+    end = MoveGenTable[GenEvasions + mover](begin, r.Check);
+  }
+  r.ListEnd = end;
+  SaveUndoState(r);
+  RescoreQuiesce(r, begin, end);
+
+  const bool lastLevel = qd <= QuiesceFloor || ply >= PlyRecordCount - 1;
+  for (ScoredMove* cursor = begin; cursor < end; ++cursor) {
+    PickNextMove(cursor, end);
+    const Move m = MoveOf(*cursor);
+    MakeMove(m, r);
+    int v;
+    if (KingLeftInCheck(m, mover)) {
+      v = NoScore;
+    } else if (lastLevel) {
+      v = -Evaluate();
+    } else if (MaterialPhase < 4 && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0) {
+      v = 0;  // bare kings or a lone minor piece: no mate is possible
+    } else {
+      CurrentRecord = &r + 1;
+      v = -Quiesce(qd - 1, ply + 1, -beta, -alpha);
+      CurrentRecord = &r;
+    }
+    UnmakeMove(m, r);
+    *cursor = MakeScored(m, v);
+    if (v > best) {
+      if (v > alpha) {
+        if (v >= beta) {
+          UpdateKillers(r, m);
+          StoreTT(m, v, 0, BoundLower);
+          return v;
+        }
+        alpha = v;
+        bound = BoundExact;
+      }
+      best = v;
+      bestMove = m;
+    }
+  }
+
+  if (inCheck) {
+    if (best == NoScore) {  // no legal evasion: mated here
+      StoreTT(ResultMate, ply - MateScore, 0, BoundExact);
+      return ply - MateScore;
+    }
+    StoreTT(bestMove, best, 1, bound);
+    return best;
+  }
+  // Only the stand-pat held: nothing worth storing.
+  if (bestMove == 0) return best;
+  StoreTT(bestMove, best, 0, bound);
+  return best;
+}

@@ -1,10 +1,329 @@
-// Iterative deepening at the root.
-#include "search/search.h"
+// The root of the search: iterative deepening with aspiration windows, the root move list,
+// the principal variation read back from the table, and the search's log lines.
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
-Move Think() { return 0; }
-int RootSearch(int alpha, int) { return alpha; }
-int MoveRepeats(Move) { return 0; }
-char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int) {
-  if (buffer < bufferEnd) *buffer = 0;
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "frontend/engine.h"
+#include "frontend/log.h"
+#include "frontend/state.h"
+#include "movegen/movegen.h"
+#include "position/notation.h"
+#include "position/setup.h"
+#include "search/ordering.h"
+
+namespace {
+
+constexpr int MateThreshold = 8050;
+constexpr int AspirationWindow = 30;
+
+// Whether a move read from the table can be made in the current position. The table
+// compares only part of the key, so a slot may hold another position's move; making such a
+// move would corrupt the board.
+bool TableMoveFits(Move m) {
+  const int kind = MoveKindOf(m), from = MoveFrom(m), to = MoveTo(m);
+  if (IsCastleKind(kind)) {
+    switch (m) {
+      case WhiteShortCastle:
+        return SideToMove == White && (CastleRights & CastleWhiteShort) && Board[60] == WhiteKing &&
+               Board[63] == WhiteRook && !Board[61] && !Board[62];
+      case WhiteLongCastle:
+        return SideToMove == White && (CastleRights & CastleWhiteLong) && Board[60] == WhiteKing &&
+               Board[56] == WhiteRook && !Board[57] && !Board[58] && !Board[59];
+      case BlackShortCastle:
+        return SideToMove == Black && (CastleRights & CastleBlackShort) && Board[4] == BlackKing &&
+               Board[7] == BlackRook && !Board[5] && !Board[6];
+      case BlackLongCastle:
+        return SideToMove == Black && (CastleRights & CastleBlackLong) && Board[4] == BlackKing &&
+               Board[0] == BlackRook && !Board[1] && !Board[2] && !Board[3];
+      default:
+        return false;
+    }
+  }
+  if (!IsMovePseudoLegal(m)) return false;
+  if (Board[from] <= BlackPawn) {
+    // Pawn captures go one file aside (no wrap over the board edge), pushes stay on the file,
+    // and a pawn reaching the last rank must promote.
+    const bool capture = kind == KindCapture || kind == KindEnPassant || kind >= KindCapturePromoQueen;
+    const int fileStep = FileOf(from) > FileOf(to) ? FileOf(from) - FileOf(to) : FileOf(to) - FileOf(from);
+    if (fileStep != (capture ? 1 : 0)) return false;
+    const bool lastRank = RowOf(to) == 0 || RowOf(to) == 7;
+    if (lastRank != IsPromotionKind(kind)) return false;
+  }
+  return true;
+}
+
+// Root probe: like the node probe, but a mate score found in the table never ends the
+// iteration (the root must produce its move), and the window is left alone while a failed
+// iteration is searched again. Returns true with score when the iteration ends at once.
+bool ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
+  const TTSlot* slot = ProbeTT();
+  if (!slot) {
+    r.TTDepth = 0;
+    r.HashMove = 0;
+    return false;
+  }
+  const int slotDepth = SlotDepth(*slot);
+  r.TTDepth = uint8_t(slotDepth);
+  if (slotDepth >= depth && SlotGeneration(*slot) != 0) {
+    const int t = SlotScore(*slot);
+    r.TTScore = int16_t(t);
+    const uint32_t bound = SlotBound(*slot);
+    if (bound == BoundExact || (bound == BoundLower && t >= beta) || (bound == BoundUpper && t <= alpha)) {
+      if (t < MateThreshold) {
+        score = t;
+        return true;
+      }
+      return false;  // keep the hash move of the previous iteration
+    }
+    const bool settled = RootFailState.load(std::memory_order_relaxed) == 0;
+    if (bound == BoundLower) {
+      if (t > alpha && settled) alpha = t;
+    } else if (t < beta && settled) {
+      beta = t;
+    }
+  }
+  r.HashMove = SlotMove(*slot);
+  return false;
+}
+
+// Appends text, never past end (which keeps room for the terminator).
+char* Append(char* buffer, char* end, const char* text) {
+  while (*text && buffer + 1 < end) *buffer++ = *text++;
+  if (buffer < end) *buffer = 0;
   return buffer;
+}
+
+}  // namespace
+
+int RootSearch(int alpha, int beta) {
+  PlyRecord& r = PlyRecords[0];
+  PlyRecord& child = PlyRecords[1];
+  const int depth = int(IterationDepth);
+  const int s = SideToMove;
+  int score;
+  if (ProbeRoot(r, depth, alpha, beta, score)) return score;
+
+  int best = NoScore;
+  uint32_t bound = BoundUpper;
+  ScoredMove* bestEntry = nullptr;
+  const bool inCheck = r.Check.Checkers != 0;
+  if (!r.ListEnd) {
+    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](RootList, r.Check);
+    SaveUndoState(r);
+  }
+  ScoredMove* const end = r.ListEnd;
+  RescoreAlphaBeta(r, RootList, end);
+
+  TwoPhasePicker picker(RootList);
+  for (r.ListCursor = RootList; r.ListCursor < end; ++r.ListCursor) {
+    picker.Pick(r);
+    const Move m = MoveOf(*r.ListCursor);
+    MakeMove(m, r);
+    int v;
+    if (KingLeftInCheck(m, s)) {
+      v = NoScore;
+    } else if (DetectDraw(2) != 0) {
+      v = 0;
+    } else {
+      CurrentRecord = &child;
+      child.ListEnd = nullptr;
+      if (bound == BoundExact) {
+        v = -AlphaBeta(depth - 1, 1, -alpha - 1, -alpha, true);
+        if (v > alpha && v < beta) v = -AlphaBeta(depth - 1, 1, -beta, -alpha, true);
+      } else {
+        v = -AlphaBeta(depth - 1, 1, -beta, -alpha, true);
+      }
+      CurrentRecord = &r;
+    }
+    UnmakeMove(m, r);
+    if (depth > 2 && StopFlag.load(std::memory_order_relaxed)) return best;
+    *r.ListCursor = MakeScored(m, v);
+    if (v > best) {
+      best = v;
+      bestEntry = r.ListCursor;
+      if (v > alpha) {
+        if (v >= beta) {
+          if (IsKillerKind(m)) UpdateKillers(r, m);
+          MoveHistory[s][m & 0xfff] += uint32_t(depth * depth);
+          StoreTT(m, v, depth, BoundLower);
+          std::swap(*bestEntry, RootList[0]);
+          return v;
+        }
+        alpha = v;
+        bound = BoundExact;
+      }
+    }
+  }
+
+  if (best != NoScore) {
+    StoreTT(MoveOf(*bestEntry), best, depth, bound);
+    std::swap(*bestEntry, RootList[0]);
+    return best;
+  }
+  if (!inCheck) {
+    RootList[0] = MakeScored(ResultStalemate, 0);
+    StoreTT(ResultStalemate, 0, depth, BoundExact);
+    return 0;
+  }
+  RootList[0] = MakeScored(ResultMate, -MateScore);
+  StoreTT(ResultMate, -MateScore, depth, BoundExact);
+  return -MateScore;
+}
+
+int MoveRepeats(Move m) {
+  if (MoveKindOf(m) != KindQuiet) return 0;
+  const int from = MoveFrom(m), to = MoveTo(m);
+  const PieceCode p = Board[from];
+  if (p <= BlackPawn) return 0;  // pawn moves (and an empty square) never repeat
+  const uint64_t key = HashKey ^ ZobristKeys[p][from] ^ ZobristKeys[p][to];
+  const int counter = HistoryPtr->Reversible + 1;
+  if (counter < 4) return 0;
+  if (counter > 99) return 2;
+  if (counter > 75) return 1;
+  // Positions with the same side to move as after m: 1, 3, 5, ... half-moves back.
+  int i = int(HistoryPtr - GameHistory) - 1;
+  if (i < 0) return 0;
+  int n = GameHistory[i].Reversible;
+  int count = 0;
+  for (;;) {
+    if (GameHistory[i].Key == key && ++count == 2) return 2;
+    n -= 2;
+    i -= 2;
+    if (n < 0 || i < 0) return count;
+  }
+}
+
+char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
+  if (buffer >= bufferEnd) return buffer;
+  *buffer = 0;
+  if (n <= 0) return buffer;
+  const TTSlot* slot = ProbeTT();
+  if (!slot) return Append(buffer, bufferEnd, "NOE ");
+  const Move m = SlotMove(*slot);
+  if (MoveKindOf(m) == KindResult) {
+    switch (m) {
+      case ResultMate: return Append(buffer, bufferEnd, "# ");
+      case ResultStalemate: return Append(buffer, bufferEnd, "1/2 - 1/2 (stalemate)");
+      case ResultRepetition: return Append(buffer, bufferEnd, "1/2 - 1/2 (repetition)");
+      case NullMoveMarker: return Append(buffer, bufferEnd, "NULL");
+      default: return Append(buffer, bufferEnd, "ERROR");
+    }
+  }
+  // Room for a move, its blank and the terminator; and a record for the move.
+  if (bufferEnd - buffer < 7 || CurrentRecord >= PlyRecords + PlyRecordCount - 1) return buffer;
+  if (!TableMoveFits(m)) return Append(buffer, bufferEnd, "ERROR");
+  PlyRecord& r = *CurrentRecord;
+  const int mover = SideToMove;
+  SaveUndoState(r);
+  MakeMove(m, r);
+  if (KingLeftInCheck(m, mover)) {
+    UnmakeMove(m, r);
+    return Append(buffer, bufferEnd, "ERROR");
+  }
+  buffer = MoveToText(buffer, m);
+  *buffer++ = ' ';
+  *buffer = 0;
+  CurrentRecord = &r + 1;
+  buffer = FormatPrincipalVariation(buffer, bufferEnd, n - 1);
+  CurrentRecord = &r;
+  UnmakeMove(m, r);
+  return buffer;
+}
+
+Move Think() {
+  CurrentRecord = PlyRecords;
+  PlyRecord& root = PlyRecords[0];
+  if (const Move draw = DetectDraw(2)) {
+    RootList[0] = MakeScored(draw, 0);
+    return draw;
+  }
+  CheckCount[0] = CheckCount[1] = 0;
+  RootList[0] = MakeScored(0, ScoreOf(RootList[0]));
+  root.ListEnd = nullptr;
+  IterationDepth = 2;
+  int alpha = -MateScore, beta = MateScore;
+
+  // Start from what the table knows about the root: a deep exact entry lets the search begin
+  // at its depth with a narrow window. Book entries carry no score and are only a first answer.
+  if (const TTSlot* slot = ProbeTT()) {
+    const int t = SlotScore(*slot);
+    if (SlotDepth(*slot) >= 2 && SlotGeneration(*slot) != 0) {
+      switch (SlotBound(*slot)) {
+        case BoundExact:
+          alpha = t - AspirationWindow;
+          beta = t + AspirationWindow;
+          IterationDepth = uint32_t(SlotDepth(*slot));
+          break;
+        case BoundLower:
+          if (t > -MateScore) alpha = t;
+          break;
+        default:
+          if (t < MateScore) beta = t;
+          break;
+      }
+    }
+    RootList[0] = MakeScored(SlotMove(*slot), t);
+    if (MoveRepeats(SlotMove(*slot)) > 0) IterationDepth = 2;
+    if (alpha > MateThreshold) {
+      beta = MateScore;
+      IterationDepth = 2;
+    }
+  }
+
+  char text[1024 + 64];
+  char* p = text + std::snprintf(text, 64, "-FEN:\t");
+  PositionToFen(p);
+  LogLine(text);
+  ComputeCheckInfo(root);
+
+  char line[1024 + 64];
+  while (IterationDepth <= MaxDepth.load(std::memory_order_relaxed)) {
+    int v = RootSearch(alpha, beta);
+    if (v <= alpha || v >= beta) {
+      int low, high;
+      if (v <= alpha) {
+        RootFailState.store(-1, std::memory_order_relaxed);
+        low = -MateScore;
+        high = v + 1;
+      } else {
+        RootFailState.store(1, std::memory_order_relaxed);
+        low = v - 1;
+        high = MateScore - 1;
+      }
+      v = RootSearch(low, high);
+      if (v <= low || v >= high) v = RootSearch(-MateScore, MateScore - 1);
+      RootFailState.store(0, std::memory_order_relaxed);
+    }
+    if ((IterationDepth > 2 && StopFlag.load(std::memory_order_relaxed)) ||
+        MoveOf(RootList[0]) == ResultStalemate)
+      break;
+    if (EngineState.load(std::memory_order_relaxed) == EnginePondering) LogLine("-PONDER:");
+    const int depth = int(IterationDepth);
+    int len = std::snprintf(line, 64, "-E: %d:\t%d\t", depth, v);
+    FormatPrincipalVariation(line + len, line + sizeof line, depth);
+    LogLine(line);
+    if (v <= depth - MateScore || v >= MateScore - depth) {
+      LogFormat("--- MATE: %d", v);
+      break;
+    }
+    ++IterationDepth;
+    alpha = v - AspirationWindow;
+    beta = v + AspirationWindow;
+  }
+
+  // The answer is the table's root entry: it holds the last iteration that stored one, also
+  // when the running iteration was cut short.
+  if (const TTSlot* slot = ProbeTT()) {
+    if (SlotMove(*slot) != MoveOf(RootList[0])) LogLine("-E: DIFFERENT MOVE");
+    RootList[0] = MakeScored(SlotMove(*slot), SlotScore(*slot));
+    LogFormat("-***HT: %d", SlotScore(*slot));
+  } else {
+    LogLine("**************************************************** WARNING "
+            "*****************************************************************");
+  }
+  return MoveOf(RootList[0]);
 }

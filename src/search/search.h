@@ -24,5 +24,10 @@ Move DetectDraw(int occurrences);
 int MoveRepeats(Move move);
 char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n);
 
+// The null move: the side to move passes (the en-passant square lapses). The record keeps
+// what UnmakeNullMove restores.
+void MakeNullMove(PlyRecord& record);
+void UnmakeNullMove(PlyRecord& record);
+
 void ClearMoveHistory();
 void ClearKillers();
