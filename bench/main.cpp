@@ -1,6 +1,7 @@
 // horvel-bench: the engine's yardstick, outside the protocol.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "bench.h"
 #include "board/tables.h"

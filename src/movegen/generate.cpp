@@ -1,7 +1,330 @@
+// The six staged move generators: all moves, captures and check evasions, each for both colours.
+// They write pseudo-legal moves with ordering scores; the caller rejects moves that leave the
+// own king attacked after making them. Squares and pieces are visited lowest bit first
+// (h1 towards a8): the emission order decides ties between equal scores in the search.
+#include "board/tables.h"
 #include "movegen/movegen.h"
 
 namespace {
-ScoredMove* NoMoves(ScoredMove* list, const CheckInfo&) { return list; }
+
+constexpr Bitboard FileA = 0x8080808080808080ull, FileH = 0x0101010101010101ull;
+constexpr Bitboard Rank8 = 0xff00000000000000ull, Rank7 = 0x00ff000000000000ull;
+constexpr Bitboard Rank6 = 0x0000ff0000000000ull, Rank3 = 0x0000000000ff0000ull;
+constexpr Bitboard Rank2 = 0x000000000000ff00ull, Rank1 = 0x00000000000000ffull;
+
+// Ordering scores.
+constexpr int QuietScore = -30000;
+constexpr int PawnCaptureBase = -9600;
+constexpr int EnPassantScore = -9500;
+constexpr int PromoScore[4] = {-9401, -30005, -30025, -30050};  // queen, knight, rook, bishop
+constexpr int ShortCastleScore = -29000, LongCastleScore = -29500;
+constexpr int CaptureFilter = -10000;
+
+// Colour-dependent geometry of the side to move. Forward is towards rank 8 for White.
+template <int C>
+struct Side {
+  static constexpr int Them = C ^ 1;
+  static constexpr PieceCode Pawn = C == White ? WhitePawn : BlackPawn;
+  static constexpr PieceCode King = C == White ? WhiteKing : BlackKing;
+  static constexpr int Push = C == White ? -8 : 8;   // to - from of a single push
+  static constexpr int DirA = C == White ? -9 : 7;   // capture towards the a-file side
+  static constexpr int DirB = C == White ? -7 : 9;   // capture towards the h-file side
+  static constexpr Bitboard LastRank = C == White ? Rank8 : Rank1;
+  static constexpr Bitboard ThirdRank = C == White ? Rank3 : Rank6;
+  static constexpr Bitboard SeventhRank = C == White ? Rank7 : Rank2;
+  static Bitboard Forward(Bitboard b) { return C == White ? b << 8 : b >> 8; }
+  static Bitboard CaptureA(Bitboard b) { return C == White ? (b & ~FileA) << 9 : (b & ~FileA) >> 7; }
+  static Bitboard CaptureB(Bitboard b) { return C == White ? (b & ~FileH) << 7 : (b & ~FileH) >> 9; }
+};
+
+// The piece code of a kind (knight 3, bishop 5, rook 7, queen 9 as White's codes) for colour C.
+template <int C, int WhiteCode>
+constexpr PieceCode CodeOf = PieceCode(WhiteCode + (C == White ? 0 : 1));
+
+template <int WhiteCode>
+inline Bitboard AttacksFrom(int s) {
+  if constexpr (WhiteCode == WhiteKnight) return KnightAttacks[s];
+  else if constexpr (WhiteCode == WhiteBishop) return BishopAttacksOf(s);
+  else if constexpr (WhiteCode == WhiteRook) return RookAttacksOf(s);
+  else return QueenAttacksOf(s);
+}
+
+template <int WhiteCode>
+inline Bitboard RaysFrom(int s) {
+  if constexpr (WhiteCode == WhiteBishop) return BishopRays[s];
+  else if constexpr (WhiteCode == WhiteRook) return RookRays[s];
+  else return QueenRays[s];
+}
+
+inline ScoredMove* Put(ScoredMove* list, int from, int to, int kind, int score) {
+  *list = MakeScored(MakeMoveWord(from, to, kind), score);
+  return list + 1;
+}
+
+// The four promotions of one pawn move; kind is the queen's kind (4 push, 8 capture).
+inline ScoredMove* PutPromotions(ScoredMove* list, int from, int to, int kind, int value) {
+  list = Put(list, from, to, kind, value + PromoScore[0]);
+  list = Put(list, from, to, kind + 1, value + PromoScore[1]);
+  list = Put(list, from, to, kind + 2, value + PromoScore[2]);
+  return Put(list, from, to, kind + 3, value + PromoScore[3]);
+}
+
+struct Sliders {
+  Bitboard Rook, Diagonal;
+  Sliders()
+      : Rook(PieceBB[WhiteRook] | PieceBB[BlackRook] | PieceBB[WhiteQueen] | PieceBB[BlackQueen]),
+        Diagonal(PieceBB[WhiteBishop] | PieceBB[BlackBishop] | PieceBB[WhiteQueen] |
+                 PieceBB[BlackQueen]) {}
+};
+
+// Score of a capture by a knight, bishop, rook, queen or king worth a: the exchange is played
+// out only when the victim is worth clearly less than the capturer.
+template <int Value>
+inline int CaptureScore(int code, int from, int to, const Sliders& sliders) {
+  const int v = PieceValue[Board[to]];
+  if (v < Value - 50) return StaticExchange(code, from, to, sliders.Rook, sliders.Diagonal);
+  return v - 9500 - Value;
+}
+
+// Pawn captures in one direction, en passant first, then promotions, then the rest.
+template <int C, int Dir>
+inline ScoredMove* PawnCaptures(ScoredMove* list, Bitboard attacks) {
+  using S = Side<C>;
+  if (EpSquare && (attacks & SquareMask[EpSquare]))
+    list = Put(list, EpSquare - Dir, EpSquare, KindEnPassant, EnPassantScore);
+  Bitboard targets = attacks & ColorBB[S::Them];
+  for (Bitboard b = targets & S::LastRank; b; b &= b - 1) {
+    const int to = BitScan(b);
+    list = PutPromotions(list, to - Dir, to, KindCapturePromoQueen, PieceValue[Board[to]]);
+  }
+  for (Bitboard b = targets & ~S::LastRank; b; b &= b - 1) {
+    const int to = BitScan(b);
+    list = Put(list, to - Dir, to, KindCapture, PieceValue[Board[to]] + PawnCaptureBase);
+  }
+  return list;
+}
+
+// Every move of the pieces of one kind: captures first, then quiet moves.
+template <int C, int WhiteCode, bool Quiet>
+inline ScoredMove* PieceMoves(ScoredMove* list, const Sliders& sliders) {
+  constexpr PieceCode code = CodeOf<C, WhiteCode>;
+  constexpr int value = PieceValue[WhiteCode];
+  const Bitboard enemy = ColorBB[C ^ 1];
+  for (Bitboard pieces = PieceBB[code]; pieces; pieces &= pieces - 1) {
+    const int from = BitScan(pieces);
+    const Bitboard targets = AttacksFrom<WhiteCode>(from) & ~ColorBB[C];
+    for (Bitboard b = targets & enemy; b; b &= b - 1) {
+      const int to = BitScan(b);
+      const int score = CaptureScore<value>(code, from, to, sliders);
+      if (Quiet || score >= CaptureFilter) list = Put(list, from, to, KindCapture, score);
+    }
+    if constexpr (Quiet)
+      for (Bitboard b = targets & ~enemy; b; b &= b - 1)
+        list = Put(list, from, BitScan(b), KindQuiet, QuietScore);
+  }
+  return list;
+}
+
+inline Bitboard KingTargets(int own, int k) {
+  return KingAttacks[k] & ~KingAttacks[KingSquare[own ^ 1]] & ~ColorBB[own];
+}
+
+template <int C>
+ScoredMove* GenerateAllMoves(ScoredMove* list, const CheckInfo&) {
+  using S = Side<C>;
+  const Sliders sliders;
+  const Bitboard pawns = PieceBB[S::Pawn];
+  list = PawnCaptures<C, S::DirA>(list, S::CaptureA(pawns));
+  list = PawnCaptures<C, S::DirB>(list, S::CaptureB(pawns));
+  list = PieceMoves<C, WhiteKnight, true>(list, sliders);
+  list = PieceMoves<C, WhiteQueen, true>(list, sliders);
+  list = PieceMoves<C, WhiteRook, true>(list, sliders);
+  list = PieceMoves<C, WhiteBishop, true>(list, sliders);
+
+  const Bitboard empty = ~Occupied;
+  const Bitboard single = S::Forward(pawns) & empty;
+  for (Bitboard b = single & S::LastRank; b; b &= b - 1) {
+    const int to = BitScan(b);
+    list = PutPromotions(list, to - S::Push, to, KindPromoQueen, 0);
+  }
+  for (Bitboard b = S::Forward(single & S::ThirdRank) & empty; b; b &= b - 1) {
+    const int to = BitScan(b);
+    list = Put(list, to - 2 * S::Push, to, KindQuiet, QuietScore);
+  }
+  for (Bitboard b = single & ~S::LastRank; b; b &= b - 1) {
+    const int to = BitScan(b);
+    list = Put(list, to - S::Push, to, KindQuiet, QuietScore);
+  }
+
+  const int k = KingSquare[C];
+  const Bitboard targets = KingTargets(C, k);
+  for (Bitboard b = targets & ColorBB[S::Them]; b; b &= b - 1) {
+    const int to = BitScan(b);
+    list = Put(list, k, to, KindCapture, StaticExchange(S::King, k, to, sliders.Rook, sliders.Diagonal));
+  }
+  for (Bitboard b = targets & empty; b; b &= b - 1) list = Put(list, k, BitScan(b), KindQuiet, QuietScore);
+
+  if (CastleRights) {
+    if constexpr (C == White) {
+      // f1, g1 empty; b1, c1, d1 empty.
+      if ((CastleRights & CastleWhiteShort) && !(Occupied & 0x06ull))
+        list = Put(list, 60, 62, KindWhiteShortCastle, ShortCastleScore);
+      if ((CastleRights & CastleWhiteLong) && !(Occupied & 0x70ull))
+        list = Put(list, 60, 58, KindWhiteLongCastle, LongCastleScore);
+    } else {
+      if ((CastleRights & CastleBlackShort) && !(Occupied & 0x0600000000000000ull))
+        list = Put(list, 4, 6, KindBlackShortCastle, ShortCastleScore);
+      if ((CastleRights & CastleBlackLong) && !(Occupied & 0x7000000000000000ull))
+        list = Put(list, 4, 2, KindBlackLongCastle, LongCastleScore);
+    }
+  }
+  return list;
+}
+
+template <int C>
+ScoredMove* GenerateCaptures(ScoredMove* list, const CheckInfo&) {
+  using S = Side<C>;
+  const Sliders sliders;
+  const Bitboard pawns = PieceBB[S::Pawn];
+  list = PawnCaptures<C, S::DirA>(list, S::CaptureA(pawns));
+  list = PawnCaptures<C, S::DirB>(list, S::CaptureB(pawns));
+
+  // Queen promotions by a push that do not lose the new queen.
+  if (pawns & S::SeventhRank) {
+    for (Bitboard b = S::Forward(pawns & S::SeventhRank) & ~Occupied; b; b &= b - 1) {
+      const int to = BitScan(b);
+      const int score = StaticExchange(S::Pawn, to - S::Push, to, sliders.Rook, sliders.Diagonal);
+      if (score >= CaptureFilter) list = Put(list, to - S::Push, to, KindPromoQueen, score);
+    }
+  }
+
+  list = PieceMoves<C, WhiteKnight, false>(list, sliders);
+  list = PieceMoves<C, WhiteBishop, false>(list, sliders);
+  list = PieceMoves<C, WhiteRook, false>(list, sliders);
+  list = PieceMoves<C, WhiteQueen, false>(list, sliders);
+
+  const int k = KingSquare[C];
+  for (Bitboard b = KingTargets(C, k) & ColorBB[S::Them]; b; b &= b - 1) {
+    const int to = BitScan(b);
+    const int score = StaticExchange(S::King, k, to, sliders.Rook, sliders.Diagonal);
+    if (score >= CaptureFilter) list = Put(list, k, to, KindCapture, score);
+  }
+  return list;
+}
+
+// Evasions by the bishops, rooks or queens (one kind): captures of the checker on c, then
+// interpositions on the squares of block. A kind's attack set is looked up only when an
+// empty-board ray of that kind could reach the square at all.
+template <int C, int WhiteCode>
+inline ScoredMove* SliderEvasions(ScoredMove* list, int c, int v, Bitboard block) {
+  constexpr PieceCode code = CodeOf<C, WhiteCode>;
+  constexpr int captureScore = -9500 - PieceValue[WhiteCode];
+  constexpr int blockScore = -30000 - PieceValue[WhiteCode];
+  const Bitboard pieces = PieceBB[code];
+  if (RaysFrom<WhiteCode>(c) & pieces)
+    for (Bitboard b = AttacksFrom<WhiteCode>(c) & pieces; b; b &= b - 1)
+      list = Put(list, BitScan(b), c, KindCapture, v + captureScore);
+  if (block)
+    for (Bitboard p = pieces; p; p &= p - 1) {
+      const int from = BitScan(p);
+      if (!(RaysFrom<WhiteCode>(from) & block)) continue;
+      for (Bitboard b = AttacksFrom<WhiteCode>(from) & block; b; b &= b - 1)
+        list = Put(list, from, BitScan(b), KindQuiet, blockScore);
+    }
+  return list;
+}
+
+template <int C>
+ScoredMove* GenerateEvasions(ScoredMove* list, const CheckInfo& check) {
+  using S = Side<C>;
+  const int k = KingSquare[C];
+  Bitboard block = 0;  // empty squares between a distant sliding checker and the king
+  if (!(check.Checkers & (check.Checkers - 1))) {
+    const int c = BitScan(check.Checkers);
+    const int checker = Board[c];
+    const int v = PieceValue[checker];
+    if (checker > BlackKnight && !(KingAttacks[k] & SquareMask[c]))
+      block = check.KingRankFileAttacks ? RookAttacksOf(c) & check.KingRankFileAttacks
+                                        : BishopAttacksOf(c) & check.KingDiagonalAttacks;
+    const Bitboard pawns = PieceBB[S::Pawn];
+
+    // En passant removes a checking pawn that has just made its double step.
+    const int e = EpSquare;
+    if (e && c == e - S::Push) {
+      if constexpr (C == White) {
+        if (FileOf(e) != 0 && Board[e + 7] == WhitePawn) list = Put(list, e + 7, e, KindEnPassant, EnPassantScore);
+        if (FileOf(e) != 7 && Board[e + 9] == WhitePawn) list = Put(list, e + 9, e, KindEnPassant, EnPassantScore);
+      } else {
+        if (FileOf(e) != 0 && Board[e - 9] == BlackPawn) list = Put(list, e - 9, e, KindEnPassant, EnPassantScore);
+        if (FileOf(e) != 7 && Board[e - 7] == BlackPawn) list = Put(list, e - 7, e, KindEnPassant, EnPassantScore);
+      }
+    }
+
+    // Pawn captures of the checker (the pawns that attack c, a-file side first).
+    const Bitboard pawnAttackers = (C == White ? BlackPawnAttacks[c] : WhitePawnAttacks[c]) & pawns;
+    if (pawnAttackers) {
+      const bool promotes = SquareMask[c] & S::LastRank;
+      auto capture = [&](int from) {
+        if (!(pawnAttackers & SquareMask[from])) return;
+        if (promotes) list = PutPromotions(list, from, c, KindCapturePromoQueen, v);
+        else list = Put(list, from, c, KindCapture, v + PawnCaptureBase);
+      };
+      if (FileOf(c) != 0) capture(c - S::DirB);  // White: c + 7, Black: c - 9
+      if (FileOf(c) != 7) capture(c - S::DirA);  // White: c + 9, Black: c - 7
+    }
+
+    // Knights: captures of the checker, then interpositions.
+    const Bitboard knights = PieceBB[CodeOf<C, WhiteKnight>];
+    for (Bitboard b = KnightAttacks[c] & knights; b; b &= b - 1)
+      list = Put(list, BitScan(b), c, KindCapture, v - 9810);
+    if (block)
+      for (Bitboard p = knights; p; p &= p - 1) {
+        const int from = BitScan(p);
+        for (Bitboard b = KnightAttacks[from] & block; b; b &= b - 1)
+          list = Put(list, from, BitScan(b), KindQuiet, -30310);
+      }
+
+    list = SliderEvasions<C, WhiteBishop>(list, c, v, block);
+    list = SliderEvasions<C, WhiteRook>(list, c, v, block);
+    list = SliderEvasions<C, WhiteQueen>(list, c, v, block);
+
+    // Pawn interpositions: double pushes, then single pushes (promotions first).
+    if (block) {
+      const Bitboard single = S::Forward(pawns) & ~Occupied;
+      if (single) {
+        for (Bitboard b = S::Forward(single & S::ThirdRank) & ~Occupied & block; b; b &= b - 1) {
+          const int to = BitScan(b);
+          list = Put(list, to - 2 * S::Push, to, KindQuiet, QuietScore);
+        }
+        for (Bitboard b = single & block & S::LastRank; b; b &= b - 1) {
+          const int to = BitScan(b);
+          list = PutPromotions(list, to - S::Push, to, KindPromoQueen, 0);
+        }
+        for (Bitboard b = single & block & ~S::LastRank; b; b &= b - 1) {
+          const int to = BitScan(b);
+          list = Put(list, to - S::Push, to, KindQuiet, QuietScore);
+        }
+      }
+    }
+  }
+
+  // King moves (the only ones in double check).
+  const Bitboard targets = KingTargets(C, k) & ~block;
+  Bitboard captures = targets & ColorBB[S::Them];
+  if (captures) {
+    const Sliders sliders;
+    for (; captures; captures &= captures - 1) {
+      const int to = BitScan(captures);
+      list = Put(list, k, to, KindCapture, StaticExchange(S::King, k, to, sliders.Rook, sliders.Diagonal));
+    }
+  }
+  for (Bitboard b = targets & ~Occupied; b; b &= b - 1) list = Put(list, k, BitScan(b), KindQuiet, QuietScore);
+  return list;
+}
+
 }  // namespace
 
-const MoveGenerator MoveGenTable[6] = {NoMoves, NoMoves, NoMoves, NoMoves, NoMoves, NoMoves};
+const MoveGenerator MoveGenTable[6] = {
+    GenerateAllMoves<Black>, GenerateAllMoves<White>, GenerateCaptures<Black>,
+    GenerateCaptures<White>, GenerateEvasions<Black>, GenerateEvasions<White>,
+};

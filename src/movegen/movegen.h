@@ -18,5 +18,7 @@ bool IsMovePseudoLegal(Move move);
 // Checks and plays a book line, takes it back and plants each move in the table (generation 0).
 bool ReplayBookLine(const Move* moves, int count);
 
-// A legal position has at most 218 moves; every caller's list holds at least this many.
-constexpr int MaxMoves = 256;
+// Room for every generated move of any accepted position. Legal play from the start stays
+// below 218 moves, but a set-up position may hold 15 queens: no piece has more than 27 targets
+// and a king 8 plus two castlings, so 16 pieces of one side write at most 415 entries.
+constexpr int MaxMoves = 512;

@@ -1,3 +1,144 @@
+// Static exchange: plays out the captures on one square, least valuable attacker first, and
+// turns the material balance into an ordering score on the generators' scale (about -9500 plus
+// the gain for winning moves, about -30000 for even or losing ones). 16-bit arithmetic.
+#include "board/tables.h"
 #include "movegen/movegen.h"
 
-int16_t StaticExchange(int, int, int, Bitboard, Bitboard) { return -29985; }
+namespace {
+
+inline int Pst(int code, int s) { return PstByPhaseOfCode[code][PhaseIndex()][s]; }
+
+// Sliders of the given set standing behind `from` on a line through `to`, seen from `from`.
+inline Bitboard DiagonalXray(int from, int to, Bitboard& diagonalSliders) {
+  const Bitboard found = BishopRays[from] & BishopRays[to] & diagonalSliders & BishopAttacksOf(from);
+  diagonalSliders &= ~found;
+  return found;
+}
+inline Bitboard RookXray(int from, int to, Bitboard& rookSliders) {
+  const Bitboard found = RookRays[from] & RookRays[to] & rookSliders & RookAttacksOf(from);
+  rookSliders &= ~found;
+  return found;
+}
+
+// The result when the side that moved does not lose material: an even trade (first gain 0)
+// scores just above a quiet move, a win scores by the gain and the victim's square value.
+inline int16_t WinningScore(int firstGain, int gain, int delta, int victim, int to) {
+  if (firstGain == 0) return int16_t(delta - 29985);
+  return int16_t(gain + delta + (victim ? Pst(victim, to) : 0) - 9500);
+}
+
+}  // namespace
+
+int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders) {
+  const int mover = SideToMove;
+  const Bitboard moverMask = SquareMask[from];
+  const int victim = Board[to];
+  int16_t gain[40];
+  gain[0] = PieceValue[victim];
+
+  // Every piece of both colours that attacks the target square.
+  Bitboard kingsNear = 0;
+  if (KingAttacks[to] & SquareMask[KingSquare[White]]) kingsNear |= SquareMask[KingSquare[White]];
+  if (KingAttacks[to] & SquareMask[KingSquare[Black]]) kingsNear |= SquareMask[KingSquare[Black]];
+  const Bitboard pawns = (BlackPawnAttacks[to] & PieceBB[WhitePawn]) | (WhitePawnAttacks[to] & PieceBB[BlackPawn]);
+  Bitboard attackers = (BishopAttacksOf(to) & diagonalSliders) | (RookAttacksOf(to) & rookSliders) | kingsNear |
+                       (KnightAttacks[to] & (PieceBB[WhiteKnight] | PieceBB[BlackKnight])) | pawns;
+  attackers &= ~moverMask;
+
+  // Where each side starts looking for its next capturer.
+  int cursor[2];
+  if (attackers & (PieceBB[WhitePawn] | PieceBB[BlackPawn])) cursor[White] = WhitePawn, cursor[Black] = BlackPawn;
+  else cursor[White] = WhiteKnight, cursor[Black] = BlackKnight;
+
+  int treated = piece;  // the moving piece as it stands on the target
+  const Bitboard opponent = ColorBB[mover ^ 1];
+  if ((piece == WhitePawn && to < 8) || (piece == BlackPawn && to >= 56)) {
+    gain[0] = int16_t(gain[0] + 800);
+    treated = piece == WhitePawn ? WhiteQueen : BlackQueen;
+    diagonalSliders &= ~moverMask;
+    attackers |= DiagonalXray(from, to, diagonalSliders);
+  } else if (piece <= BlackPawn || piece == WhiteBishop || piece == BlackBishop) {
+    diagonalSliders &= ~moverMask;
+    attackers |= DiagonalXray(from, to, diagonalSliders);
+  } else if (piece == WhiteRook || piece == BlackRook) {
+    rookSliders &= ~moverMask;
+    attackers |= RookXray(from, to, rookSliders);
+  } else if (piece == WhiteQueen || piece == BlackQueen) {
+    diagonalSliders &= ~moverMask;
+    rookSliders &= ~moverMask;
+    const Bitboard found = RookXray(from, to, rookSliders);
+    attackers |= found ? found : DiagonalXray(from, to, diagonalSliders);
+  } else if (piece >= WhiteKing) {
+    if (attackers & opponent) return -32767;
+  }
+
+  const int delta = Pst(treated, to) - Pst(piece, from);
+  if (!(attackers & opponent)) return WinningScore(gain[0], gain[0], delta, victim, to);
+  rookSliders &= ~attackers;
+  diagonalSliders &= ~attackers;
+
+  int i = 1;
+  int side = mover ^ 1;
+  int onTarget = treated;
+  for (;;) {
+    // The side's least valuable piece that attacks the target.
+    int capturer = 0, square = 0;
+    const int topCode = side == White ? WhiteQueen : BlackQueen;
+    for (int code = cursor[side]; code <= topCode; code += 2) {
+      const Bitboard b = PieceBB[code] & attackers;
+      if (b) {
+        capturer = code;
+        square = BitScan(b);
+        attackers &= ~SquareMask[square];
+        break;
+      }
+    }
+    if (!capturer) {
+      const int k = KingSquare[side];
+      if (!(KingAttacks[to] & SquareMask[k])) break;
+      attackers &= ~SquareMask[k];
+      if (attackers) break;
+      capturer = side == White ? WhiteKing : BlackKing;
+      square = k;
+    }
+    cursor[side] = capturer;
+    gain[i] = int16_t(PieceValue[onTarget] - gain[i - 1]);
+
+    // Stop as soon as one side would not go on capturing.
+    if (gain[i] - PieceValue[capturer] > 50) {
+      if (side == mover) return WinningScore(gain[0], gain[i - 2], delta, victim, to);
+      return int16_t(PieceValue[capturer] / 2 - gain[i] + delta - 30000);
+    }
+
+    // Pieces revealed behind the capturer join the exchange.
+    if (capturer <= BlackPawn || capturer == WhiteBishop || capturer == BlackBishop) {
+      attackers |= DiagonalXray(square, to, diagonalSliders);
+    } else if (capturer == WhiteRook || capturer == BlackRook) {
+      attackers |= RookXray(square, to, rookSliders);
+    } else if (capturer == WhiteQueen || capturer == BlackQueen) {
+      const Bitboard rookLine = RookXray(square, to, rookSliders);
+      if (rookLine) {
+        attackers |= rookLine;
+        if (cursor[White] > WhiteRook) cursor[White] = WhiteRook;
+        if (cursor[Black] > BlackRook) cursor[Black] = BlackRook;
+      } else {
+        const Bitboard diagonal = DiagonalXray(square, to, diagonalSliders);
+        if (diagonal) {
+          attackers |= diagonal;
+          if (cursor[White] > WhiteBishop) cursor[White] = WhiteBishop;
+          if (cursor[Black] > BlackBishop) cursor[Black] = BlackBishop;
+        }
+      }
+    }
+
+    onTarget = capturer;
+    side ^= 1;
+    ++i;
+    if (!(attackers & ColorBB[side]) || !attackers) break;
+  }
+
+  for (int k = i - 1; k >= 1; --k)
+    if (-gain[k] < gain[k - 1]) gain[k - 1] = int16_t(-gain[k]);
+  if (gain[0] <= -50) return int16_t(gain[0] + delta - 30000);
+  return WinningScore(gain[0], gain[0], delta, victim, to);
+}

@@ -1,4 +1,97 @@
+// Move validity test for the SAN reader and the replay of book lines into the table.
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/tables.h"
 #include "movegen/movegen.h"
+#include "search/tt.h"
 
-bool IsMovePseudoLegal(Move) { return false; }
-bool ReplayBookLine(const Move*, int count) { return count == 0; }
+namespace {
+
+bool HoldsEnemy(int s, int side) { return Board[s] && ColorOf(Board[s]) != side; }
+
+// A pawn of `side` on from can capture towards to: one rank forward, one file aside.
+bool PawnCaptureShape(int from, int to, int side) {
+  const int forward = side == White ? -8 : 8;
+  return RowOf(to) == RowOf(from) + forward / 8 && (FileOf(to) - FileOf(from) == 1 || FileOf(from) - FileOf(to) == 1);
+}
+
+bool PawnMovePossible(int from, int to, int kind, int side) {
+  const int forward = side == White ? -8 : 8;
+  const int lastRow = side == White ? 0 : 7;
+  const int doubleRow = side == White ? 4 : 3;  // rank 4 for White, rank 5 for Black
+  switch (kind) {
+    case KindQuiet:
+      if (Board[to]) return false;
+      if (to == from + forward) return true;
+      return to == from + 2 * forward && RowOf(to) == doubleRow && !Board[to - forward];
+    case KindCapture:
+      return PawnCaptureShape(from, to, side) && HoldsEnemy(to, side);
+    case KindEnPassant:
+      return EpSquare && to == EpSquare && !Board[to] && PawnCaptureShape(from, to, side);
+    case KindPromoQueen: case KindPromoKnight: case KindPromoRook: case KindPromoBishop:
+      return RowOf(to) == lastRow && to == from + forward && !Board[to];
+    case KindCapturePromoQueen: case KindCapturePromoKnight: case KindCapturePromoRook:
+    case KindCapturePromoBishop:
+      return RowOf(to) == lastRow && PawnCaptureShape(from, to, side) && HoldsEnemy(to, side);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool IsMovePseudoLegal(Move move) {
+  const int from = MoveFrom(move), to = MoveTo(move), kind = MoveKindOf(move);
+  const int side = SideToMove;
+  const int piece = Board[from];
+  if (!piece || ColorOf(piece) != side) return false;
+  if (piece <= BlackPawn) return PawnMovePossible(from, to, kind, side);
+
+  Bitboard reach;
+  switch (piece) {
+    case WhiteKnight: case BlackKnight: reach = KnightAttacks[from]; break;
+    case WhiteBishop: case BlackBishop: reach = BishopAttacksOf(from); break;
+    case WhiteRook: case BlackRook: reach = RookAttacksOf(from); break;
+    case WhiteQueen: case BlackQueen: reach = QueenAttacksOf(from); break;
+    default:
+      // The king never steps next to the other king.
+      if (from != KingSquare[side]) return false;
+      reach = KingAttacks[from] & ~KingAttacks[KingSquare[side ^ 1]];
+      break;
+  }
+  if (!(reach & SquareMask[to])) return false;
+  if (kind == KindQuiet) return !Board[to];
+  if (kind == KindCapture) return HoldsEnemy(to, side);
+  return false;
+}
+
+bool ReplayBookLine(const Move* moves, int count) {
+  // One record per move; a line longer than the records left is refused before anything moves.
+  if (count < 0 || count > PlyRecords + PlyRecordCount - CurrentRecord) return false;
+  ScoredMove list[MaxMoves];
+  for (int played = 0; played < count; ++played) {
+    const Move move = moves[played];
+    const ScoredMove* end = MoveGenTable[GenAll + SideToMove](list, CurrentRecord->Check);
+    bool found = false;
+    for (const ScoredMove* e = list; e != end && !found; ++e) found = MoveOf(*e) == move;
+    if (found) {
+      SaveUndoState(*CurrentRecord);
+      MakeMove(move, *CurrentRecord);
+      ++CurrentRecord;
+      // A move that leaves its own king attacked would let the next move take a king.
+      if (!KingLeftInCheck(move, SideToMove ^ 1)) continue;
+      ++played;
+    }
+    while (played-- > 0) {
+      --CurrentRecord;
+      UnmakeMove(moves[played], *CurrentRecord);
+    }
+    return false;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    --CurrentRecord;
+    UnmakeMove(moves[i], *CurrentRecord);
+    StoreBookMove(moves[i]);
+  }
+  return true;
+}
