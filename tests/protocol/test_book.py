@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""The opening book seen through the protocol: book moves, setups with and without a book.
+
+Environment: HORVEL is the engine binary; HORVEL_DEFAULT_BOOK, when set, is the book the build
+made, which must load in full and give varied first moves.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+ENGINE = os.environ.get("HORVEL", "build/horvel")
+DEFAULT_BOOK = os.environ.get("HORVEL_DEFAULT_BOOK", "")
+HANDSHAKE = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n"
+START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"
+
+
+def book_bytes(lines):
+    out = b"%d\n" % len(lines)
+    for line in lines:
+        out += bytes([len(line)]) + b"".join(struct.pack("<H", m) for m in line)
+    return out
+
+
+class Engine:
+    """The engine in a working directory of its own."""
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.proc = subprocess.Popen([os.path.abspath(ENGINE)], cwd=workdir, text=True, bufsize=1,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.send("xboard", "protover 2")
+
+    def send(self, *words):
+        self.proc.stdin.write("\n".join(words) + "\n")
+        self.proc.stdin.flush()
+
+    def read_line(self):
+        line = self.proc.stdout.readline()
+        if not line:
+            raise AssertionError("the engine ended its output early")
+        return line
+
+    def read_move(self):
+        while True:
+            line = self.read_line()
+            if line.startswith("move "):
+                return line.split()[1]
+
+    def finish(self):
+        """Quits and returns everything the engine printed after the last read."""
+        out, _ = self.proc.communicate("quit\n", timeout=30)
+        self.assertExit()
+        return out
+
+    def assertExit(self):
+        if self.proc.returncode != 0:
+            raise AssertionError("exit status %d" % self.proc.returncode)
+
+    def log(self):
+        with open(os.path.join(self.workdir, "Horvel.log")) as f:
+            return f.read()
+
+
+class BookTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="horvel-book-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def write_book(self, lines):
+        with open(os.path.join(self.dir, "Horvel.book"), "wb") as f:
+            f.write(book_bytes(lines))
+
+    def test_new_go_plays_the_book_move_at_once(self):
+        self.write_book([[0x0D24]])  # 1. e4
+        engine = Engine(self.dir)
+        engine.send("new", "time 100000", "otim 100000", "go")
+        start = time.monotonic()
+        self.assertEqual(engine.read_move(), "e2e4")
+        self.assertLess(time.monotonic() - start, 1.0)
+        # Out of book now: a searched reply to 1...e5 comes, legal and in the log.
+        engine.send("time 500", "otim 500", "e7e5")
+        reply = engine.read_move()
+        engine.finish()
+        log = engine.log()
+        self.assertIn("-M: move(book): e2e4\n", log)
+        self.assertNotIn("move(book): " + reply, log)
+        self.assertNotIn("BOOK ERROR", log)
+
+    def test_book_errors_only_for_the_start_position(self):
+        cases = [  # commands, whether the book file exists, the error expected
+            (["new"], True, False),
+            (["new"], False, True),
+            (["setboard " + START], False, True),
+            (["setboard " + AFTER_E4], False, False),
+            (["setboard " + AFTER_E4], True, False),
+            (["setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "go"], False, False),
+        ]
+        for commands, with_book, error in cases:
+            with self.subTest(commands=commands, book=with_book):
+                book = os.path.join(self.dir, "Horvel.book")
+                if with_book:
+                    self.write_book([[0x0D24]])
+                elif os.path.exists(book):
+                    os.remove(book)
+                engine = Engine(self.dir)
+                engine.send(*commands)
+                out = engine.finish()
+                self.assertEqual("tellusererror BOOK ERROR!" in out, error, out)
+                if not error and commands[-1] != "go":
+                    self.assertEqual(out, HANDSHAKE)
+
+    @unittest.skipUnless(DEFAULT_BOOK, "no default book configured")
+    def test_default_book_loads_in_full_and_varies_the_first_move(self):
+        self.assertTrue(os.path.exists(DEFAULT_BOOK), "the build made no book: " + DEFAULT_BOOK)
+        shutil.copy(DEFAULT_BOOK, os.path.join(self.dir, "Horvel.book"))
+        engine = Engine(self.dir)
+        first_moves = set()
+        for _ in range(20):
+            engine.send("new", "time 100000", "otim 100000", "go")
+            first_moves.add(engine.read_move())
+        engine.finish()
+        log = engine.log()
+        self.assertNotIn("BOOK ERROR", log)
+        self.assertEqual(log.count("-M: move(book): "), 20)
+        self.assertGreater(len(first_moves), 1, first_moves)
+
+
+if __name__ == "__main__":
+    unittest.main()
