@@ -1,0 +1,38 @@
+// FEN/EPD text, as "setboard" and the bench hand it to the setup. A rejected text must leave no
+// position; an accepted one must be consistent, give back its own FEN, and survive a two-ply
+// walk of every legal move.
+#include <cstring>
+#include <string>
+
+#include "position/position.h"
+#include "position/setup.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  PrepareFuzzProcess(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return -1;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (!SetupPosition(text.c_str(), false)) {
+    if (PositionIsValid()) FuzzFailure("a rejected setup left a valid position");
+    return 0;
+  }
+  if (!PositionIsValid()) FuzzFailure("an accepted setup left no valid position");
+  CheckPosition("after setup");
+
+  char fen[128] = {};
+  PositionToFen(fen);
+  const uint64_t key = HashKey;
+  const uint32_t pawnKey = PawnHashKey;
+  if (!SetupPosition(fen, false)) FuzzFailure("the engine rejects its own FEN");
+  char again[128] = {};
+  PositionToFen(again);
+  if (strcmp(fen, again) != 0) FuzzFailure("FEN round trip changes the text");
+  if (HashKey != key || PawnHashKey != pawnKey) FuzzFailure("FEN round trip changes the keys");
+
+  CheckMoveTree(2);
+  return 0;
+}

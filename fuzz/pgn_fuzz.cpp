@@ -1,0 +1,43 @@
+// PGN text: the reader on a memory stream game after game, then the same bytes as a file through
+// "pgn2game" into a GAME file, whose games "game2pgn" must write back. Reading errors are
+// ordinary results; crashes, hangs, sanitizer reports and an inconsistent position are findings.
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "position/setup.h"
+#include "support.h"
+#include "tools/converters.h"
+#include "tools/pgn.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  PrepareFuzzProcess(argc, argv);
+  return 0;
+}
+
+static GameRecord Record;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return -1;
+  {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    // Each call reads one game or fails; the stream only moves forward, so this ends.
+    for (int games = 0; games < 1000 && in.good(); ++games) {
+      try {
+        ReadGame(in, Record);
+      } catch (...) {
+        // A reading error: the converters report it and go on with the next file.
+      }
+      CheckPosition("after ReadGame");
+      if (in.eof()) break;
+    }
+  }
+  WriteFile("in.pgn", data, size);
+  std::remove("out.game");
+  std::remove("out.pgn");
+  Pgn2Game("in.pgn", "out.game");
+  CheckPosition("after pgn2game");
+  Game2Pgn("out.game", "out.pgn");
+  CheckPosition("after game2pgn");
+  return 0;
+}
