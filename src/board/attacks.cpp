@@ -1,7 +1,115 @@
+// Attack, check and legality tests: fixed sequences of table lookups, no loops.
 #include "board/attacks.h"
+#include <initializer_list>
+#include "board/tables.h"
 
-bool SquareAttacked(int, int) { return false; }
-void ComputeCheckInfo(PlyRecord& record) { record.Check = CheckInfo{}; }
-bool KingLeftInCheck(Move, int) { return false; }
-bool WhiteCastlePathAttacked(Move) { return false; }
-bool BlackCastlePathAttacked(Move) { return false; }
+namespace {
+
+// Piece code of a piece kind (white code) for colour c: Black's codes are one higher.
+inline PieceCode CodeOf(PieceCode whiteCode, int c) { return PieceCode(whiteCode + 1 - c); }
+
+inline Bitboard PawnAttackersOf(int s, int byColor) {
+  return byColor == White ? BlackPawnAttacks[s] & PieceBB[WhitePawn]
+                          : WhitePawnAttacks[s] & PieceBB[BlackPawn];
+}
+
+// Whether s is attacked by byColor, knights first, then pawns, then rook lines, then diagonals.
+// The line lookups get their shifts and masks from the caller so fixed squares fold them.
+inline bool Attacked(int s, int byColor, int a1h8Shift, int a1h8Mask, int a8h1Shift,
+                     int a8h1Mask) {
+  if (KnightAttacks[s] & PieceBB[CodeOf(WhiteKnight, byColor)]) return true;
+  if (PawnAttackersOf(s, byColor)) return true;
+  const Bitboard queens = PieceBB[CodeOf(WhiteQueen, byColor)];
+  const Bitboard rookLike = PieceBB[CodeOf(WhiteRook, byColor)] | queens;
+  const Bitboard bishopLike = PieceBB[CodeOf(WhiteBishop, byColor)] | queens;
+  if (!((rookLike | bishopLike) & QueenRays[s])) return false;
+  if (rookLike & RookRays[s]) {
+    const Bitboard lines = RankAttacks[s][(Occupied >> (56 - 8 * (s >> 3))) & 255] |
+                           FileAttacks[s][(OccupiedRot90 >> (8 * (s & 7))) & 255];
+    if (lines & rookLike) return true;
+  }
+  if (bishopLike & BishopRays[s]) {
+    const Bitboard lines = DiagA1H8Attacks[s][(OccupiedA1H8 >> a1h8Shift) & a1h8Mask] |
+                           DiagA8H1Attacks[s][(OccupiedA8H1 >> a8h1Shift) & a8h1Mask];
+    if (lines & bishopLike) return true;
+  }
+  return false;
+}
+
+template <int S>
+inline bool AttackedAt(int byColor) {
+  return Attacked(S, byColor, DiagA1H8ShiftOf(S), DiagA1H8LenMaskOf(S), DiagA8H1ShiftOf(S),
+                  DiagA8H1LenMaskOf(S));
+}
+
+constexpr Bitboard Squares(std::initializer_list<int> list) {
+  Bitboard b = 0;
+  for (int s : list) b |= Bitboard(1) << (63 - s);
+  return b;
+}
+
+// Squares next to the castling king's path where the enemy king may not stand.
+constexpr Bitboard WhiteLongKingZone = Squares({57, 58, 59, 49, 50, 51});             // b1-d1, b2-d2
+constexpr Bitboard WhiteShortKingZone = Squares({60, 61, 62, 63, 52, 53, 54, 55});    // e1-h1, e2-h2
+constexpr Bitboard BlackLongKingZone = Squares({1, 2, 3, 9, 10, 11});                 // b8-d8, b7-d7
+constexpr Bitboard BlackShortKingZone = Squares({4, 5, 6, 7, 12, 13, 14, 15});        // e8-h8, e7-h7
+
+}  // namespace
+
+bool SquareAttacked(int s, int byColor) {
+  return Attacked(s, byColor, DiagA1H8Shift[s], DiagA1H8LenMask[s], DiagA8H1Shift[s],
+                  DiagA8H1LenMask[s]);
+}
+
+void ComputeCheckInfo(PlyRecord& record) {
+  CheckInfo& check = record.Check;
+  const int k = KingSquare[SideToMove];
+  const int enemy = int(SideToMove ^ 1);
+  const Bitboard queens = PieceBB[CodeOf(WhiteQueen, enemy)];
+  const Bitboard rookLike = PieceBB[CodeOf(WhiteRook, enemy)] | queens;
+  const Bitboard bishopLike = PieceBB[CodeOf(WhiteBishop, enemy)] | queens;
+  Bitboard checkers = 0;
+  if ((rookLike | bishopLike) & QueenRays[k]) {
+    if (rookLike & RookRays[k]) {
+      check.KingRankFileAttacks = RookAttacksOf(k);
+      checkers = check.KingRankFileAttacks & rookLike;
+    }
+    if (bishopLike & BishopRays[k]) {
+      if (!checkers) check.KingRankFileAttacks = 0;
+      check.KingDiagonalAttacks = BishopAttacksOf(k);
+      checkers |= check.KingDiagonalAttacks & bishopLike;
+    }
+  }
+  checkers |= KnightAttacks[k] & PieceBB[CodeOf(WhiteKnight, enemy)];
+  checkers |= PawnAttackersOf(k, enemy);
+  check.Checkers = checkers;
+}
+
+bool KingLeftInCheck(Move move, int mover) {
+  if (SquareAttacked(KingSquare[mover], mover ^ 1)) return true;
+  if (MoveKindOf(move) >= KindBlackShortCastle)
+    return mover == White ? WhiteCastlePathAttacked(move) : BlackCastlePathAttacked(move);
+  return false;
+}
+
+bool WhiteCastlePathAttacked(Move move) {
+  if (AttackedAt<60>(Black)) return true;  // e1: castling out of check
+  const Bitboard enemyKing = SquareMask[KingSquare[Black]];
+  if (MoveKindOf(move) == KindWhiteLongCastle) {
+    if (AttackedAt<59>(Black)) return true;  // d1
+    return (enemyKing & WhiteLongKingZone) != 0;
+  }
+  if (AttackedAt<61>(Black)) return true;  // f1
+  return (enemyKing & WhiteShortKingZone) != 0;
+}
+
+bool BlackCastlePathAttacked(Move move) {
+  if (AttackedAt<4>(White)) return true;  // e8
+  const Bitboard enemyKing = SquareMask[KingSquare[White]];
+  if (MoveKindOf(move) == KindBlackLongCastle) {
+    if (AttackedAt<3>(White)) return true;  // d8
+    return (enemyKing & BlackLongKingZone) != 0;
+  }
+  if (AttackedAt<5>(White)) return true;  // f8
+  return (enemyKing & BlackShortKingZone) != 0;
+}

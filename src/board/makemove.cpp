@@ -1,4 +1,335 @@
+// Making and taking back moves. Every update is a table read and an exclusive-or, OR or
+// assignment; taking back copies the saved occupancies, keys and rights from the record.
 #include "board/makemove.h"
+#include <cstdlib>
+#include <initializer_list>
+#include "board/tables.h"
 
-void MakeMove(Move, PlyRecord&) {}
-void UnmakeMove(Move, PlyRecord&) {}
+namespace {
+
+constexpr Bitboard BitOf(int s) { return Bitboard(1) << (63 - s); }
+
+// Castling by kind - 12: black short, white short, black long, white long.
+struct CastleSquares {
+  int kingFrom, kingTo, rookFrom, rookTo;
+};
+constexpr CastleSquares Castles[4] = {{4, 6, 7, 5}, {60, 62, 63, 61}, {4, 2, 0, 3}, {60, 58, 56, 59}};
+
+// The four squares a castling move toggles, in each layout.
+struct CastleMasks {
+  Bitboard normal, rot90, a1h8, a8h1;
+};
+constexpr CastleMasks MakeCastleMasks(const CastleSquares& c) {
+  CastleMasks m{};
+  for (int s : {c.kingFrom, c.kingTo, c.rookFrom, c.rookTo}) {
+    m.normal |= BitOf(s);
+    m.rot90 |= Bitboard(1) << Rot90Bit(s);
+    m.a1h8 |= Bitboard(1) << RotA1H8Bit(s);
+    m.a8h1 |= Bitboard(1) << RotA8H1Bit(s);
+  }
+  return m;
+}
+constexpr CastleMasks CastleMaskOf[4] = {MakeCastleMasks(Castles[0]), MakeCastleMasks(Castles[1]),
+                                         MakeCastleMasks(Castles[2]), MakeCastleMasks(Castles[3])};
+
+// Promoted piece by kind & 3 for White; Black's code is one higher.
+constexpr PieceCode PromotedWhite[4] = {WhiteQueen, WhiteKnight, WhiteRook, WhiteBishop};
+
+inline uint32_t Low32(uint64_t key) { return uint32_t(key); }
+
+// Clears the rights in mask that are still set, toggling their keys.
+inline void ClearRights(uint16_t mask) {
+  const uint16_t lost = CastleRights & mask;
+  CastleRights ^= lost;
+  HashKey ^= CastleRightsKey[lost];
+}
+
+inline void ToggleRotated(int s) {
+  OccupiedRot90 ^= RotMask90[s];
+  OccupiedA1H8 ^= RotMaskA1H8[s];
+  OccupiedA8H1 ^= RotMaskA8H1[s];
+}
+
+inline void SetRotated(int s) {
+  OccupiedRot90 |= RotMask90[s];
+  OccupiedA1H8 |= RotMaskA1H8[s];
+  OccupiedA8H1 |= RotMaskA8H1[s];
+}
+
+// The piece move shared by quiet moves and captures; returns the reversible-move counter.
+inline uint16_t MovePiece(int from, int to, int side, uint16_t quietCounter, UndoRecord& undo) {
+  const PieceCode p = Board[from];
+  const Bitboard ft = SquareMask[from] | SquareMask[to];
+  uint16_t counter = quietCounter;
+  ToggleRotated(from);
+  if (p <= BlackPawn) {
+    counter = 0;
+    undo.MoverBB = PieceBB[p];
+    PieceBB[p] ^= ft;
+    if (from - to == 16 || to - from == 16) {  // double step: the square passed over
+      EpSquare = uint8_t((from + to) >> 1);
+      HashKey ^= ZobristKeys[0][EpSquare];
+      PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
+    }
+    const uint64_t keys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
+    HashKey ^= keys;
+    PawnHashKey ^= Low32(keys);
+  } else if (p >= WhiteKing) {
+    KingSquare[side] = uint8_t(to);
+    HashKey ^= ZobristKeys[p][from] ^ ZobristKeys[p][to];
+    ClearRights(ColorRights[side]);
+  } else {
+    undo.MoverBB = PieceBB[p];
+    PieceBB[p] ^= ft;
+    HashKey ^= ZobristKeys[p][from] ^ ZobristKeys[p][to];
+    if (p >= WhiteRook && p <= BlackRook) ClearRights(CornerRights[from] & ColorRights[side]);
+  }
+  Board[to] = p;
+  Board[from] = NoPiece;
+  ColorBB[side] ^= ft;
+  Occupied = ColorBB[0] | ColorBB[1];
+  return counter;
+}
+
+}  // namespace
+
+void MakeMove(Move move, PlyRecord& record) {
+  UndoRecord& undo = record.Undo;
+  HistoryEntry* entry = HistoryPtr;
+  entry->LastMove = move;
+  const uint16_t quietCounter = uint16_t(entry->Reversible + 1);
+  HistoryPtr = entry + 1;
+
+  if (EpSquare) {
+    HashKey ^= ZobristKeys[0][EpSquare];
+    PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
+    EpSquare = 0;
+  }
+
+  const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
+  const int side = int(SideToMove), opponent = side ^ 1;
+  uint16_t counter = 0;
+
+  switch (kind) {
+    case KindQuiet:
+      SetRotated(to);
+      counter = MovePiece(from, to, side, quietCounter, undo);
+      break;
+
+    case KindCapture: {
+      const PieceCode c = Board[to];
+      const int8_t change = int8_t(-PieceValueUnits[c]);
+      undo.Captured = c;
+      undo.MaterialChange = change;
+      MaterialPhase = uint16_t(MaterialPhase + change);
+      PieceBB[c] &= ~SquareMask[to];
+      ColorBB[opponent] &= ~SquareMask[to];
+      if (c <= BlackPawn) {
+        --PawnCount[opponent];
+        PawnHashKey ^= Low32(ZobristKeys[c][to]);
+      } else {
+        PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] + change);
+      }
+      HashKey ^= ZobristKeys[c][to];
+      ClearRights(CornerRights[to]);
+      MovePiece(from, to, side, 0, undo);
+      break;
+    }
+
+    case KindEnPassant: {
+      const PieceCode p = Board[from];
+      const int c = side == White ? to + 8 : to - 8;
+      const PieceCode q = Board[c];
+      undo.MoverBB = PieceBB[p];
+      undo.Captured = q;
+      Board[to] = p;
+      Board[from] = NoPiece;
+      Board[c] = NoPiece;
+      --MaterialPhase;
+      --PawnCount[opponent];
+      const uint64_t keys = ZobristKeys[q][c] ^ ZobristKeys[p][to] ^ ZobristKeys[p][from];
+      HashKey ^= keys;
+      PawnHashKey ^= Low32(keys);
+      PieceBB[q] &= ~SquareMask[c];
+      ColorBB[opponent] &= ~SquareMask[c];
+      const Bitboard ft = SquareMask[from] | SquareMask[to];
+      PieceBB[p] ^= ft;
+      ColorBB[side] ^= ft;
+      Occupied = ColorBB[0] | ColorBB[1];
+      OccupiedRot90 ^= RotMask90[from] ^ EpRotMask90[to];
+      OccupiedA1H8 ^= RotMaskA1H8[from] ^ EpRotMaskA1H8[to];
+      OccupiedA8H1 ^= RotMaskA8H1[from] ^ EpRotMaskA8H1[to];
+      break;
+    }
+
+    case KindPromoQueen: case KindPromoKnight: case KindPromoRook: case KindPromoBishop:
+    case KindCapturePromoQueen: case KindCapturePromoKnight: case KindCapturePromoRook:
+    case KindCapturePromoBishop: {
+      const PieceCode n = PieceCode(PromotedWhite[kind & 3] + opponent);
+      const PieceCode pawn = PawnOf(side);
+      const int gain = PieceValueUnits[n];
+      if (kind < KindCapturePromoQueen) {
+        const int8_t change = int8_t(gain - 1);
+        undo.MaterialChange = change;
+        MaterialPhase = uint16_t(MaterialPhase + change);
+        SetRotated(to);
+        PieceMaterial[side] = uint8_t(PieceMaterial[side] + gain);
+      } else {
+        const PieceCode c = Board[to];
+        undo.Captured = c;
+        ClearRights(CornerRights[to]);
+        PieceMaterial[side] = uint8_t(PieceMaterial[side] + gain);
+        PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] - PieceValueUnits[c]);
+        const int8_t change = int8_t(gain - 1 - PieceValueUnits[c]);
+        undo.MaterialChange = change;
+        MaterialPhase = uint16_t(MaterialPhase + change);
+        PieceBB[c] &= ~SquareMask[to];
+        ColorBB[opponent] &= ~SquareMask[to];
+        HashKey ^= ZobristKeys[c][to];
+      }
+      ToggleRotated(from);
+      undo.MoverBB = PieceBB[pawn];
+      Board[from] = NoPiece;
+      Board[to] = n;
+      PawnHashKey ^= Low32(ZobristKeys[pawn][from]);
+      HashKey ^= ZobristKeys[n][to] ^ ZobristKeys[pawn][from];
+      --PawnCount[side];
+      PieceBB[n] |= SquareMask[to];
+      PieceBB[pawn] &= ~SquareMask[from];
+      ColorBB[side] ^= SquareMask[from] | SquareMask[to];
+      Occupied = ColorBB[0] | ColorBB[1];
+      break;
+    }
+
+    case KindResult:  // a result marker is not a move: reaching here is a programming error
+      std::abort();
+
+    default: {  // castling, kinds 12 to 15
+      const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
+      const CastleMasks& cm = CastleMaskOf[kind - KindBlackShortCastle];
+      const PieceCode king = side == White ? WhiteKing : BlackKing;
+      const PieceCode rook = side == White ? WhiteRook : BlackRook;
+      ClearRights(ColorRights[side]);
+      KingSquare[side] = uint8_t(cs.kingTo);
+      HashKey ^= ZobristKeys[king][cs.kingFrom] ^ ZobristKeys[king][cs.kingTo] ^
+                 ZobristKeys[rook][cs.rookFrom] ^ ZobristKeys[rook][cs.rookTo];
+      Board[cs.kingFrom] = NoPiece;
+      Board[cs.rookFrom] = NoPiece;
+      Board[cs.kingTo] = king;
+      Board[cs.rookTo] = rook;
+      PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
+      ColorBB[side] ^= cm.normal;
+      Occupied ^= cm.normal;
+      OccupiedRot90 ^= cm.rot90;
+      OccupiedA1H8 ^= cm.a1h8;
+      OccupiedA8H1 ^= cm.a8h1;
+      break;
+    }
+  }
+
+  SideToMove = uint32_t(opponent);
+  HistoryPtr->Key = HashKey;
+  HistoryPtr->Reversible = counter;
+}
+
+void UnmakeMove(Move move, PlyRecord& record) {
+  const UndoRecord& undo = record.Undo;
+  const int side = int(SideToMove ^ 1), opponent = side ^ 1;
+  SideToMove = uint32_t(side);
+  Occupied = undo.SavedOccupied;
+  OccupiedRot90 = undo.SavedRot90;
+  OccupiedA1H8 = undo.SavedA1H8;
+  OccupiedA8H1 = undo.SavedA8H1;
+  ColorBB[side] = undo.SavedOwnPieces;
+  EpSquare = undo.SavedEpSquare;
+  HashKey = undo.SavedHashKey;
+  PawnHashKey = undo.SavedPawnHashKey;
+
+  const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
+  switch (kind) {
+    case KindQuiet:
+      CastleRights = undo.SavedCastleRights;
+      if (to == KingSquare[side]) KingSquare[side] = uint8_t(from);
+      else PieceBB[Board[to]] = undo.MoverBB;
+      Board[from] = Board[to];
+      Board[to] = NoPiece;
+      break;
+
+    case KindCapture: {
+      const PieceCode c = undo.Captured;
+      CastleRights = undo.SavedCastleRights;
+      MaterialPhase = uint16_t(MaterialPhase - undo.MaterialChange);
+      if (c <= BlackPawn) ++PawnCount[opponent];
+      else PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] - undo.MaterialChange);
+      PieceBB[c] |= SquareMask[to];
+      ColorBB[opponent] |= SquareMask[to];
+      if (to == KingSquare[side]) KingSquare[side] = uint8_t(from);
+      else PieceBB[Board[to]] = undo.MoverBB;
+      Board[from] = Board[to];
+      Board[to] = c;
+      break;
+    }
+
+    case KindEnPassant: {
+      const PieceCode p = Board[to];
+      const int c = side == White ? to + 8 : to - 8;
+      Board[from] = p;
+      Board[to] = NoPiece;
+      ++MaterialPhase;
+      ++PawnCount[opponent];
+      Board[c] = undo.Captured;
+      ColorBB[opponent] |= SquareMask[c];
+      PieceBB[undo.Captured] |= SquareMask[c];
+      PieceBB[p] = undo.MoverBB;
+      break;
+    }
+
+    case KindPromoQueen: case KindPromoKnight: case KindPromoRook: case KindPromoBishop: {
+      PieceMaterial[side] = uint8_t(PieceMaterial[side] - (undo.MaterialChange + 1));
+      MaterialPhase = uint16_t(MaterialPhase - undo.MaterialChange);
+      const PieceCode pawn = PawnOf(side);
+      Board[from] = pawn;
+      PieceBB[pawn] = undo.MoverBB;
+      PieceBB[Board[to]] &= ~SquareMask[to];
+      Board[to] = NoPiece;
+      ++PawnCount[side];
+      break;
+    }
+
+    case KindCapturePromoQueen: case KindCapturePromoKnight: case KindCapturePromoRook:
+    case KindCapturePromoBishop: {
+      const PieceCode c = undo.Captured;
+      const PieceCode n = Board[to];
+      const PieceCode pawn = PawnOf(side);
+      CastleRights = undo.SavedCastleRights;
+      MaterialPhase = uint16_t(MaterialPhase - undo.MaterialChange);
+      ++PawnCount[side];
+      Board[from] = pawn;
+      PieceBB[pawn] = undo.MoverBB;
+      PieceBB[c] |= SquareMask[to];
+      ColorBB[opponent] |= SquareMask[to];
+      PieceBB[n] &= ~SquareMask[to];
+      PieceMaterial[side] = uint8_t(PieceMaterial[side] - PieceValueUnits[n]);
+      PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] + PieceValueUnits[c]);
+      Board[to] = c;
+      break;
+    }
+
+    case KindResult:
+      std::abort();
+
+    default: {  // castling
+      const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
+      const PieceCode rook = side == White ? WhiteRook : BlackRook;
+      CastleRights = undo.SavedCastleRights;
+      KingSquare[side] = uint8_t(cs.kingFrom);
+      Board[cs.kingFrom] = Board[cs.kingTo];
+      Board[cs.rookFrom] = rook;
+      Board[cs.kingTo] = NoPiece;
+      Board[cs.rookTo] = NoPiece;
+      PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
+      break;
+    }
+  }
+  --HistoryPtr;
+}

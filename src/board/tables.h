@@ -32,6 +32,38 @@ inline const int16_t* const* const PstByPhaseOfCode[13] = {
     BishopPstByPhase, BishopPstByPhase, RookPstByPhase,   RookPstByPhase,   QueenPstByPhase,
     QueenPstByPhase,  KingPstByPhase,   KingPstByPhase};
 
+// Rotated layouts. The a1-h8 diagonals are numbered by r + f (0 = a8 alone, 14 = h1 alone), the
+// a8-h1 diagonals by 7 + f - r (0 = a1 alone, 14 = h8 alone); each diagonal fills consecutive
+// bits, the square on the highest file in the lowest bit.
+constexpr int DiagLength(int j) { return j <= 7 ? j + 1 : 15 - j; }
+constexpr int DiagStart(int j) { return j <= 8 ? j * (j + 1) / 2 : 64 - (15 - j) * (16 - j) / 2; }
+constexpr int DiagA1H8ShiftOf(int s) { return DiagStart(14 - ((s >> 3) + (s & 7))); }
+constexpr int DiagA8H1ShiftOf(int s) { return DiagStart(7 + (s & 7) - (s >> 3)); }
+constexpr int DiagA1H8LenMaskOf(int s) { return (1 << DiagLength((s >> 3) + (s & 7))) - 1; }
+constexpr int DiagA8H1LenMaskOf(int s) { return (1 << DiagLength(7 + (s & 7) - (s >> 3))) - 1; }
+// Bit of square s in the file-major and the two diagonal layouts.
+constexpr int Rot90Bit(int s) { return 8 * (s & 7) + 7 - (s >> 3); }
+constexpr int RotA1H8Bit(int s) {
+  const int k = (s >> 3) + (s & 7);
+  return DiagA1H8ShiftOf(s) + (k < 7 ? k : 7) - (s & 7);
+}
+constexpr int RotA8H1Bit(int s) {
+  const int m = 7 + (s & 7) - (s >> 3);
+  return DiagA8H1ShiftOf(s) + (m < 7 ? m : 7) - (s & 7);
+}
+
+// Castling rights that a move touching square s takes away: the corners for rook moves and
+// captures there (indexed by square), and both rights of a colour for its king.
+constexpr uint16_t CornerRights[64] = {
+    CastleBlackLong, 0, 0, 0, 0, 0, 0, CastleBlackShort,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    CastleWhiteLong, 0, 0, 0, 0, 0, 0, CastleWhiteShort};
+constexpr uint16_t ColorRights[2] = {CastleBlackShort | CastleBlackLong,
+                                     CastleWhiteShort | CastleWhiteLong};
+// XOR of the castling keys of every right set in the index (CastleRights values 0..31).
+inline uint64_t CastleRightsKey[32];
+
 // Constant diagonal tables (see the rotated layouts).
 extern const uint8_t DiagA1H8Shift[64], DiagA8H1Shift[64];
 extern const uint8_t DiagA1H8LenMask[64], DiagA8H1LenMask[64];

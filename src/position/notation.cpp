@@ -1,4 +1,61 @@
+// Coordinate move notation: e2e4, e7e8q; castling written and read as the king's move.
 #include "position/notation.h"
+#include "position/position.h"
 
-char* MoveToText(char* buffer, Move) { *buffer = 0; return buffer; }
-Move ParseCoordinateMove(const char*) { return 0; }
+char* MoveToText(char* buffer, Move move) {
+  static const char* const castleText[4] = {"e8g8", "e1g1", "e8c8", "e1c1"};
+  static const char promotionLetter[4] = {'q', 'n', 'r', 'b'};
+  const int kind = MoveKindOf(move);
+  char* out = buffer;
+  if (IsCastleKind(kind)) {
+    for (const char* t = castleText[kind - KindBlackShortCastle]; *t; ++t) *out++ = *t;
+  } else {
+    *out++ = FileLetter(MoveFrom(move));
+    *out++ = RankDigit(MoveFrom(move));
+    *out++ = FileLetter(MoveTo(move));
+    *out++ = RankDigit(MoveTo(move));
+    if (IsPromotionKind(kind)) *out++ = promotionLetter[kind & 3];
+  }
+  *out = '\0';
+  return out;
+}
+
+Move ParseCoordinateMove(const char* text) {
+  const auto isFile = [](char c) { return c >= 'a' && c <= 'h'; };
+  const auto isRank = [](char c) { return c >= '1' && c <= '8'; };
+  if (!isFile(text[0]) || !isRank(text[1]) || !isFile(text[2]) || !isRank(text[3])) return 0;
+  const int from = SquareOf(text[0] - 'a', '8' - text[1]);
+  const int to = SquareOf(text[2] - 'a', '8' - text[3]);
+  const Move m = Move(from * 64 + to);
+  const uint16_t rights = GamePosition.CastleRights;
+
+  if (rights) {
+    if (from == 4 && (rights & (CastleBlackShort | CastleBlackLong))) {
+      if (to == 2 && (rights & CastleBlackLong)) return Move(m | (KindBlackLongCastle << 12));
+      if (to == 6 && (rights & CastleBlackShort)) return Move(m | (KindBlackShortCastle << 12));
+    }
+    if (from == 60 && (rights & (CastleWhiteShort | CastleWhiteLong))) {
+      if (to == 58 && (rights & CastleWhiteLong)) return Move(m | (KindWhiteLongCastle << 12));
+      if (to == 62 && (rights & CastleWhiteShort)) return Move(m | (KindWhiteShortCastle << 12));
+    }
+  }
+
+  const bool toOccupied = GamePosition.Board[to] != NoPiece;
+  if (GamePosition.Board[from] < WhiteKnight) {  // a pawn, or nothing
+    if (text[4]) {
+      int kind;
+      switch (text[4]) {
+        case 'q': kind = KindPromoQueen; break;
+        case 'n': kind = KindPromoKnight; break;
+        case 'r': kind = KindPromoRook; break;
+        case 'b': kind = KindPromoBishop; break;
+        default: return m;
+      }
+      if (toOccupied) kind += 4;
+      return Move(m | (kind << 12));
+    }
+    if (GamePosition.EpSquare != 0 && GamePosition.EpSquare == to)
+      return Move(m | (KindEnPassant << 12));
+  }
+  return toOccupied ? Move(m | (KindCapture << 12)) : m;
+}

@@ -14,5 +14,7 @@ void PrintBoard(const PieceCode* board);
 // The key of the standard starting position (XOR of its 32 piece-square keys).
 uint64_t StartPositionKey();
 // Recomputes the board-derived fields (bitboards, rotations, king squares, material, keys)
-// from Board and compares them with the kept ones; true when all agree.
+// from Board and compares them with the kept ones; true when all agree. The keys are compared
+// as setup and MakeMove/UnmakeMove keep them (setup leaves out the castling and en-passant
+// keys that moves toggle later).
 bool PositionInvariantsHold();
