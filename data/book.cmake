@@ -1,5 +1,6 @@
 # The default opening book: build/Horvel.book made from data/openings.pgn by the engine itself
-# (pgn2game, then game2book), so the book always matches the engine's move encoding.
+# (pgn2game, then game2book), so the book always matches the engine's move encoding. pgn2game
+# skips games with the result "*": every line of openings.pgn needs a result such as 1/2-1/2.
 #
 # Included by the main CMakeLists.txt it defines the target; run with `cmake -P` (below) it is
 # the build step, fed ENGINE, PGN, BOOK and WORKDIR.

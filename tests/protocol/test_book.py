@@ -55,12 +55,9 @@ class Engine:
     def finish(self):
         """Quits and returns everything the engine printed after the last read."""
         out, _ = self.proc.communicate("quit\n", timeout=30)
-        self.assertExit()
-        return out
-
-    def assertExit(self):
         if self.proc.returncode != 0:
             raise AssertionError("exit status %d" % self.proc.returncode)
+        return out
 
     def log(self):
         with open(os.path.join(self.workdir, "Horvel.log")) as f:
