@@ -1,0 +1,354 @@
+// The search: draw detection, move ordering, quiescence with book entries, the root's answers
+// and log lines, and the stop rule of the first iteration.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "frontend/engine.h"
+#include "frontend/log.h"
+#include "movegen/movegen.h"
+#include "position/notation.h"
+#include "position/setup.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+namespace {
+
+PlyRecord GameRecords[64];
+int GameMoves = 0;
+
+void SetUpPosition(const char* fen) {
+  static bool tablesReady = false;
+  if (!tablesReady) {
+    InitTables();
+    tablesReady = true;
+  }
+  ASSERT_TRUE(SetupPosition(fen, false)) << fen;
+  GameMoves = 0;
+  CurrentRecord = PlyRecords;
+}
+
+// The legal move of the side to move written as text, or 0.
+Move FindMove(const std::string& text) {
+  ScoredMove list[MaxMoves];
+  PlyRecord& r = GameRecords[GameMoves];
+  ComputeCheckInfo(r);
+  const int kind = r.Check.Checkers ? GenEvasions : GenAll;
+  ScoredMove* end = MoveGenTable[kind + SideToMove](list, r.Check);
+  for (ScoredMove* p = list; p < end; ++p) {
+    char buffer[8];
+    MoveToText(buffer, MoveOf(*p));
+    if (text == buffer) return MoveOf(*p);
+  }
+  return 0;
+}
+
+// Plays moves as game moves (never taken back).
+void Play(std::initializer_list<const char*> moves) {
+  for (const char* text : moves) {
+    const Move m = FindMove(text);
+    ASSERT_NE(m, 0) << text;
+    PlyRecord& r = GameRecords[GameMoves++];
+    SaveUndoState(r);
+    MakeMove(m, r);
+  }
+}
+
+void PrepareSearch(uint32_t depth) {
+  ClearTT();
+  MaxDepth.store(depth);
+  StopFlag.store(0);
+  NodeCount = 0;
+}
+
+std::string Text(Move m) {
+  char buffer[8];
+  MoveToText(buffer, m);
+  return buffer;
+}
+
+// Runs the body with the log open in a fresh temporary directory; returns the log's lines.
+template <typename Body>
+std::vector<std::string> WithLog(Body body) {
+  char dir[] = "/tmp/horvel-search-XXXXXX";
+  EXPECT_NE(mkdtemp(dir), nullptr);
+  char old[4096];
+  EXPECT_NE(getcwd(old, sizeof old), nullptr);
+  EXPECT_EQ(chdir(dir), 0);
+  OpenLog();
+  body();
+  CloseLog();
+  std::vector<std::string> lines;
+  std::ifstream in("Horvel.log");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::remove("Horvel.log");
+  EXPECT_EQ(chdir(old), 0);
+  rmdir(dir);
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------
+// Draws by rule
+
+TEST(DetectDraw, KnightShuffleRepeatsOnceThenTwice) {
+  SetUpPosition(StartFen);
+  Play({"g1f3", "g8f6", "f3g1"});
+  EXPECT_EQ(DetectDraw(1), 0);  // three reversible moves: too few to repeat
+  EXPECT_EQ(MoveRepeats(FindMove("f6g8")), 1);
+  Play({"f6g8"});
+  EXPECT_EQ(DetectDraw(1), ResultRepetition);
+  EXPECT_EQ(DetectDraw(2), 0);
+  Play({"g1f3", "g8f6", "f3g1"});
+  EXPECT_EQ(MoveRepeats(FindMove("f6g8")), 2);
+  EXPECT_EQ(MoveRepeats(FindMove("e7e5")), 0);  // pawn moves never repeat
+  Play({"f6g8"});
+  EXPECT_EQ(DetectDraw(2), ResultRepetition);
+  // The search does not start in a position already drawn: the marker, no node, no log line.
+  PrepareSearch(6);
+  const auto log = WithLog([] { EXPECT_EQ(Think(), ResultRepetition); });
+  EXPECT_EQ(ScoreOf(RootList[0]), 0);
+  EXPECT_EQ(NodeCount, 0u);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(DetectDraw, FiftyMovesAndMaterial) {
+  struct Case {
+    const char* fen;
+    int counter;
+    Move expected;
+  };
+  const Case cases[] = {
+      {"8/8/4k3/8/8/3BK3/8/8 w - -", 0, ResultNoMaterial},      // bishop alone
+      {"8/8/4k3/8/8/3NK3/8/8 b - -", 150, ResultNoMaterial},    // material decides first
+      {"8/8/3nk3/8/8/3NK3/8/8 w - -", 0, 0},                    // two minor pieces
+      {"8/8/4k3/8/8/4K3/4P3/8 w - -", 0, 0},                    // a pawn
+      {"8/8/3rk3/8/8/3RK3/8/8 w - -", 100, ResultFiftyMoves},
+      {"8/8/3rk3/8/8/3RK3/8/8 w - -", 99, 0},
+  };
+  for (const Case& c : cases) {
+    SetUpPosition(c.fen);
+    HistoryPtr->Reversible = uint16_t(c.counter);
+    EXPECT_EQ(DetectDraw(1), c.expected) << c.fen << " counter " << c.counter;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ordering
+
+TEST(Ordering, SinglePhaseTakesTheEarliestOfEqualScores) {
+  ScoredMove list[] = {MakeScored(1, -30000), MakeScored(2, 50), MakeScored(3, -30000),
+                       MakeScored(4, 50), MakeScored(5, -30000)};
+  std::vector<Move> order;
+  for (ScoredMove* p = list; p < list + 5; ++p) {
+    PickNextMove(p, list + 5);
+    order.push_back(MoveOf(*p));
+  }
+  // 4 moves up to the second place when 2 is taken, 3 and 5 keep their relative order after 1
+  // is exchanged away: the earliest entry of equal score is always the one taken.
+  EXPECT_EQ(order, (std::vector<Move>{2, 4, 3, 1, 5}));
+}
+
+TEST(Ordering, TwoPhasePickOrdersQuietMovesByHistoryKeys) {
+  ClearMoveHistory();
+  SideToMove = White;
+  PlyRecord& r = PlyRecords[1];
+  // Keys 3, 3 and 9 (history 0 + 33000 + score): 9 first, exchanged with the first 3, after
+  // which the second 3 stands before the first.
+  ScoredMove* list = MoveStack + 100;
+  list[0] = MakeScored(0x0041, -32997);
+  list[1] = MakeScored(0x0042, -32997);
+  list[2] = MakeScored(0x0043, -32991);
+  r.ListEnd = list + 3;
+  TwoPhasePicker picker(list);
+  std::vector<Move> order;
+  for (r.ListCursor = list; r.ListCursor < r.ListEnd; ++r.ListCursor) {
+    picker.Pick(r);
+    order.push_back(MoveOf(*r.ListCursor));
+  }
+  EXPECT_EQ(order, (std::vector<Move>{0x0043, 0x0042, 0x0041}));
+
+  // Promising moves (score -10000 and up) first by score; then the rest by history plus
+  // score, so castling precedes plain quiet moves of equal history and history beats order.
+  MoveHistory[White][0x0101 & 0xfff] = 2000;
+  list[0] = MakeScored(0x0100, -30000);
+  list[1] = MakeScored(0x0101, -30000);
+  list[2] = MakeScored(0x0102, -9400);
+  list[3] = MakeScored(WhiteShortCastle, -29000);
+  list[4] = MakeScored(0x0104, -9998);
+  r.ListEnd = list + 5;
+  TwoPhasePicker picker2(list);
+  order.clear();
+  for (r.ListCursor = list; r.ListCursor < r.ListEnd; ++r.ListCursor) {
+    picker2.Pick(r);
+    order.push_back(MoveOf(*r.ListCursor));
+  }
+  EXPECT_EQ(order, (std::vector<Move>{0x0102, 0x0104, 0x0101, WhiteShortCastle, 0x0100}));
+  ClearMoveHistory();
+}
+
+TEST(Ordering, RescoringPutsHashMoveFirstAndPlacesKillers) {
+  PlyRecord r{};
+  r.HashMove = 0x0200;
+  r.Killer1 = 0x0200;  // a killer that is also the hash move counts as the hash move
+  r.Killer2 = 0x0201;
+  const ScoredMove original[] = {MakeScored(0x0200, -30000), MakeScored(0x0201, -9300),
+                                 MakeScored(0x0202, -9000)};
+  ScoredMove list[3];
+  std::memcpy(list, original, sizeof list);
+  RescoreAlphaBeta(r, list, list + 3);
+  EXPECT_EQ(ScoreOf(list[0]), 30000);
+  EXPECT_EQ(ScoreOf(list[1]), -9999);  // a capture as killer drops below the good captures
+  EXPECT_EQ(ScoreOf(list[2]), -9000);
+  std::memcpy(list, original, sizeof list);
+  r.HashMove = 0;
+  RescoreQuiesce(r, list, list + 3);
+  EXPECT_EQ(ScoreOf(list[0]), -28500);
+  EXPECT_EQ(ScoreOf(list[1]), -8300);
+  EXPECT_EQ(ScoreOf(list[2]), -9000);
+}
+
+// ---------------------------------------------------------------------------------------
+// Quiescence and book entries
+
+TEST(Quiesce, BookEntryDoesNotEndTheNode) {
+  // The book plants e2e4 for the initial position over a cleared slot (depth 0, exact,
+  // score -8190). Inside the search that slot must not be taken as a result.
+  SetUpPosition(StartFen);
+  const int standPat = Evaluate();
+  StoreBookMove(0x0d24);
+  PlyRecords[0].ListEnd = RootList;
+  CurrentRecord = PlyRecords + 1;
+  IterationDepth = 3;
+  EXPECT_EQ(Quiesce(0, 1, -MateScore, MateScore), standPat);
+  EXPECT_GT(AlphaBeta(1, 1, -MateScore, MateScore, false), -100);
+  CurrentRecord = PlyRecords;
+}
+
+TEST(Quiesce, ScoresMateAndBareMaterial) {
+  // Black is mated: no evasion, ply - 8100, stored as an exact mate entry.
+  SetUpPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - -");
+  PlyRecords[0].ListEnd = RootList;
+  CurrentRecord = PlyRecords + 1;
+  EXPECT_EQ(Quiesce(0, 1, -MateScore, MateScore), 1 - MateScore);
+  const TTSlot* slot = ProbeTT();
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(SlotMove(*slot), ResultMate);
+  EXPECT_EQ(SlotBound(*slot), BoundExact);
+  // White, a rook down, captures it and leaves a lone knight: a draw, better than standing pat.
+  SetUpPosition("8/8/8/3kr3/8/5N2/8/7K w - -");
+  PlyRecords[0].ListEnd = RootList;
+  CurrentRecord = PlyRecords + 1;
+  ASSERT_LT(Evaluate(), 0);
+  EXPECT_EQ(Quiesce(0, 1, -MateScore, MateScore), 0);
+  CurrentRecord = PlyRecords;
+}
+
+// ---------------------------------------------------------------------------------------
+// The root
+
+TEST(Think, MateInOneLogsTheIterationAndTheMate) {
+  SetUpPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - -");
+  PrepareSearch(127);
+  Move best = 0;
+  const auto log = WithLog([&] { best = Think(); });
+  EXPECT_EQ(Text(best), "a1a8");
+  EXPECT_EQ(MoveOf(RootList[0]), best);
+  EXPECT_EQ(ScoreOf(RootList[0]), 8099);
+  EXPECT_EQ(log, (std::vector<std::string>{"-FEN:\t6k1/5ppp/8/8/8/8/8/R5K1 w - -",
+                                           "-E: 2:\t8099\ta1a8 # ", "--- MATE: 8099",
+                                           "-***HT: 8099"}));
+}
+
+TEST(Think, FindsMatesAtTheirDistance) {
+  struct Case {
+    const char* fen;
+    int score;
+    const char* move;
+  };
+  const Case cases[] = {
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", 8097, "g3g6"},  // mate in two
+      {"rnbqkbnr/ppppp2p/5p2/6pQ/4P3/8/PPPP1PPP/RNB1KBNR b KQkq -", -8100, nullptr},
+      // The widest position known (218 moves): its lists fit the move stack and keys.
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -", 8099, nullptr},
+  };
+  for (const Case& c : cases) {
+    SetUpPosition(c.fen);
+    PrepareSearch(5);
+    const Move best = Think();
+    EXPECT_EQ(ScoreOf(RootList[0]), c.score) << c.fen;
+    if (c.move) {
+      EXPECT_EQ(Text(best), c.move);
+    }
+    if (c.score == -8100) {
+      EXPECT_EQ(best, ResultMate);
+    }
+    EXPECT_TRUE(PositionInvariantsHold());
+  }
+}
+
+TEST(Think, StalemateAtTheRootEndsAfterOneIteration) {
+  SetUpPosition("7k/5Q2/6K1/8/8/8/8/8 b - -");
+  PrepareSearch(127);
+  Move best = 0;
+  const auto log = WithLog([&] { best = Think(); });
+  EXPECT_EQ(best, ResultStalemate);
+  EXPECT_EQ(ScoreOf(RootList[0]), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"-FEN:\t7k/5Q2/6K1/8/8/8/8/8 b - -", "-***HT: 0"}));
+}
+
+TEST(Think, DepthTwoCompletesDespiteARaisedStopFlag) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
+  SetUpPosition(fen);
+  PrepareSearch(2);
+  const Move depthTwo = Think();
+  const int depthTwoScore = ScoreOf(RootList[0]);
+
+  SetUpPosition(fen);
+  PrepareSearch(127);
+  StopFlag.store(1);
+  Move best = 0;
+  const auto log = WithLog([&] { best = Think(); });
+  StopFlag.store(0);
+  EXPECT_EQ(best, depthTwo);
+  EXPECT_EQ(ScoreOf(RootList[0]), depthTwoScore);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].rfind("-E: 2:\t", 0), 0u) << log[1];
+  EXPECT_EQ(log[2], "-***HT: " + std::to_string(depthTwoScore));
+  EXPECT_TRUE(PositionInvariantsHold());
+}
+
+TEST(PrincipalVariation, FollowsOnlyMovesThatFitThePosition) {
+  SetUpPosition(StartFen);
+  const uint64_t key = HashKey;
+  char buffer[1024];
+  // A slot of this position holding a move that does not fit it (black pawn move, White to
+  // move), as a key collision would leave.
+  StoreTT(MakeMoveWord(12, 28, KindQuiet), 0, 3, BoundExact);  // e7e5
+  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  EXPECT_STREQ(buffer, "ERROR");
+  EXPECT_EQ(HashKey, key);
+  // A fitting chain is followed up to n moves; then "NOE " where the table has nothing.
+  ClearTT();
+  StoreTT(FindMove("e2e4"), 0, 3, BoundExact);
+  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  EXPECT_STREQ(buffer, "e2e4 NOE ");
+  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 1);
+  EXPECT_STREQ(buffer, "e2e4 ");
+  // A small buffer is never overrun.
+  FormatPrincipalVariation(buffer, buffer + 4, 3);
+  EXPECT_LT(std::strlen(buffer), 4u);
+  EXPECT_EQ(HashKey, key);
+  EXPECT_TRUE(PositionInvariantsHold());
+}
+
+}  // namespace
