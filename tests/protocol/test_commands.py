@@ -1,0 +1,167 @@
+"""Start-up, the command words and their arguments, and the robustness of the input reading."""
+import unittest
+
+from chessrules import Game
+from harness import BOOK_ERROR, HANDSHAKE, Engine, in_order, run_session
+
+XBOARD = ["xboard", "protover 2"]
+
+
+def output_lines(stdout):
+    return [l for l in stdout.split("\n") if l != BOOK_ERROR]
+
+
+class StartAndEnd(unittest.TestCase):
+    def test_handshake_output_is_exact(self):
+        for first, warning in (("xboard", []), ("uci", ["Engine works only with xboard protocol ver. 2"])):
+            with self.subTest(first=first):
+                status, out, log = run_session([first, "protover 2", "quit"])
+                self.assertEqual(status, 0)
+                self.assertEqual(out, "\n".join(warning + HANDSHAKE) + "\n")
+                self.assertTrue(in_order(log, ["::cmd:: protover", "::cmd:: 2", "::cmd:: quit"]), log)
+
+    def test_quit_while_idle_wakes_and_ends_the_engine_thread(self):
+        status, _, log = run_session(XBOARD + ["quit"])
+        self.assertEqual(status, 0)
+        tail = log[log.index("::cmd:: quit"):]
+        self.assertTrue(in_order(tail, ["-M: entered StopEngine", "-M: exited StopEngine",
+                                        "-M: entered StartEngine"]), tail)
+        else_at = next(i for i, l in enumerate(tail) if l.startswith("-------------- ELSE  "))
+        self.assertRegex(tail[else_at], r"^-------------- ELSE  \d+$")
+        self.assertEqual(tail[else_at + 1:else_at + 3], ["-------------- STARTED", "-M: exited StartEngine"])
+
+    def test_end_of_input_ends_like_quit(self):
+        status, out, log = run_session(XBOARD + ["new", "force", "e2e4"], timeout=5)
+        self.assertEqual(status, 0)
+        self.assertEqual(output_lines(out), HANDSHAKE + [""])
+        self.assertIn("-------------- STARTED", log)
+
+    def test_benchmark_and_unknown_words(self):
+        status, out, log = run_session(XBOARD + ["post", "computer", "easy2", "benchmark", "quit"])
+        self.assertEqual(status, 0)
+        self.assertEqual(out, "\n".join(HANDSHAKE + ["Define __STAT"]) + "\n")
+        self.assertIn("::cmd:: easy2", log)
+
+
+class InputReading(unittest.TestCase):
+    def test_overlong_word_is_cut_at_255_characters(self):
+        status, out, log = run_session(XBOARD + ["x" * 10000, "go" * 5000, "quit"])
+        self.assertEqual(status, 0)
+        self.assertTrue(in_order(log, ["::cmd:: " + "x" * 255, "::cmd:: " + "go" * 127 + "g", "::cmd:: quit"]))
+        self.assertFalse(any(len(l) > 8 + 255 for l in log if l.startswith("::cmd:: ")))
+
+    def test_overlong_setboard_line_is_cut(self):
+        # The first 254 characters are the setup text; the rest of the line is read as words.
+        fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1"
+        line = "setboard " + fen + " " * (254 - len(fen) - 1) + "Z quit"
+        status, _, log = run_session(XBOARD + [line, "go"])
+        self.assertEqual(status, 0)
+        self.assertIn("::cmd:: Z", log)
+        self.assertNotIn("::cmd:: go", log)  # "quit" on the same line ended the program
+
+    def test_time_and_level_settings(self):
+        cases = [
+            (["time 30000", "otim 29000"], ["-M: move time 7470 ms"]),
+            (["time 150 otim 100"], ["-M: move time 30 ms"]),
+            (["level 0 5 3", "time 30000 otim 1"], ["-M: level 40 moves, increment 3000 ms",
+                                                    "-M: move time 10470 ms"]),
+            (["level 40 0:15 0", "time 6000 otim 1"], ["-M: level 40 moves, increment 0 ms",
+                                                       "-M: move time 1470 ms"]),
+            (["level 0 0:20 0.5", "time 2000 otim 2000"], ["-M: level 40 moves, increment 500 ms",
+                                                          "-M: move time 970 ms"]),
+            (["level 20 5 0", "time 3000 otim 1"], ["-M: level 20 moves, increment 0 ms",
+                                                    "-M: move time 1450 ms"]),
+            # A negative clock gives the increment alone, with a small minimum.
+            (["level 40 1 2", "time -500 otim 100"], ["-M: move time 2000 ms"]),
+            (["time -5 otim 100"], ["-M: move time 10 ms"]),
+            # A large increment never plans more than the clock holds.
+            (["level 40 0:02 5", "time 150 otim 100"], ["-M: move time 750 ms"]),
+        ]
+        for lines, wanted in cases:
+            with self.subTest(lines=lines):
+                status, _, log = run_session(XBOARD + lines + ["quit"])
+                self.assertEqual(status, 0)
+                self.assertTrue(in_order(log, wanted), [l for l in log if l.startswith("-M: ")])
+
+    def test_bad_numbers_consume_nothing_else(self):
+        cases = [
+            # The word that is no number is read again as a command of its own.
+            (["time abc", "time 30000 otim 1"], ["::cmd:: time", "::cmd:: abc", "-M: move time 7470 ms"]),
+            (["time 30000 e2e4"], ["-M: move time 7470 ms", "::cmd:: e2e4"]),
+            (["level 20 garbage", "time 3000"], ["-M: level 20 moves, increment 0 ms", "::cmd:: garbage",
+                                                 "-M: move time 1450 ms"]),
+            # A bad increment keeps the old one.
+            (["level 40 5 2", "level 40 5 x1", "time 3000"], ["::cmd:: x1", "-M: move time 2720 ms"]),
+            (["level quit"], ["::cmd:: quit"]),
+        ]
+        for lines, wanted in cases:
+            with self.subTest(lines=lines):
+                status, _, log = run_session(XBOARD + lines + ["quit"])
+                self.assertEqual(status, 0)
+                self.assertTrue(in_order(log, wanted), log)
+
+
+class Moves(unittest.TestCase):
+    def setUp(self):
+        self.engine = Engine()
+
+    def tearDown(self):
+        self.engine.close()
+
+    def test_illegal_move_words_are_answered_and_ignored(self):
+        e = self.engine
+        e.send("new", "force")
+        for word in ("e2e5", "e7e5", "e1g1", "a2a1q", "e1e2", "g1g3"):
+            e.send(word)
+            self.assertEqual(e.read_line(), "Illegal move: " + word)
+        # The board is untouched: a legal move still plays and the engine answers it.
+        e.send("e2e4", "go")
+        game = Game()
+        game.play("e2e4")
+        reply = e.read_line()
+        self.assertTrue(reply.startswith("move "), reply)
+        game.play(reply.split()[1])
+
+    def test_nothing_runs_on_a_rejected_setup(self):
+        e = self.engine
+        e.send("setboard 8/8/8/8/8/8/8/8 w - - 0 1")
+        self.assertIsNotNone(e.wait_log(lambda l: l == "-M: tellusererror Illegal position"))
+        e.send("e2e4")
+        self.assertEqual(e.read_line(), "Illegal move: e2e4")
+        e.send("go", "white", "black", "force", "go", "a7a8q")
+        self.assertEqual(e.read_line(), "Illegal move: a7a8q")
+        e.expect_silence()
+        e.send("new", "e2e4")
+        reply = e.read_line()
+        self.assertTrue(reply.startswith("move "), reply)
+        self.assertEqual(e.quit()[0], 0)
+
+    def test_side_change_never_exposes_a_king(self):
+        # Black to move in check: handing White the move would let it take the king.
+        e = self.engine
+        e.send("setboard 4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", "white", "go")
+        reply = e.read_line()
+        self.assertTrue(reply.startswith("move "), reply)
+        game = Game("4k3/8/8/8/8/8/4R3/4K3 b - - 0 1")
+        game.play(reply.split()[1])
+        self.assertIsNotNone(e.wait_log(lambda l: l.startswith("-M: side to move not changed")))
+
+    def test_result_line_is_logged_not_acted_on(self):
+        e = self.engine
+        e.send("new", "force", "e2e4",
+               "result 1-0 {Xboard: Forfeit due to invalid move: e2e4 (e2e4) res=1}",
+               "result 0-1 {White wins on time}")
+        e.expect_silence(0.5)
+        log = e.log()
+        self.assertTrue(in_order(log, ["::cmd:: result", "::cmd:: e2e4", "::cmd:: result",
+                                       "::cmd:: time}"]), log)
+        self.assertFalse(any(l.startswith("-M: move time") for l in log))
+        # The result reset the game: the engine waits with White to move and answers a move.
+        e.send("e2e4")
+        reply = e.read_line()
+        self.assertTrue(reply.startswith("move "), reply)
+        Game().play("e2e4")
+
+
+if __name__ == "__main__":
+    unittest.main()
