@@ -1,0 +1,253 @@
+// Position setup from FEN/EPD (including the rejected positions), FEN output, the board
+// diagram and coordinate notation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/tables.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "position/setup.h"
+
+namespace {
+
+constexpr Bitboard Sq(int s) { return Bitboard(1) << (63 - s); }
+int SquareNamed(const char* name) { return SquareOf(name[0] - 'a', '8' - name[1]); }
+
+class PositionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitTables(); }
+  static std::string Fen() {
+    char buffer[90];
+    PositionToFen(buffer);
+    return buffer;
+  }
+};
+
+TEST_F(PositionTest, StartPositionFields) {
+  ASSERT_TRUE(SetupPosition(StartFen, false));
+  EXPECT_TRUE(PositionIsValid());
+  EXPECT_EQ(CastleRights, 27);
+  EXPECT_EQ(EpSquare, 0);
+  EXPECT_EQ(SideToMove, uint32_t(White));
+  EXPECT_EQ(MaterialPhase, 78);
+  EXPECT_EQ(PieceMaterial[White], 31);
+  EXPECT_EQ(PieceMaterial[Black], 31);
+  EXPECT_EQ(PawnCount[White], 8);
+  EXPECT_EQ(PawnCount[Black], 8);
+  EXPECT_EQ(ColorBB[White], 0xFFFFULL);
+  EXPECT_EQ(ColorBB[Black], 0xFFFFULL << 48);
+  EXPECT_EQ(KingSquare[White], 60);
+  EXPECT_EQ(KingSquare[Black], 4);
+  EXPECT_EQ(HashKey, StartPositionKey());
+  EXPECT_EQ(HistoryPtr, GameHistory);
+  EXPECT_EQ(GameHistory[0].Key, HashKey);
+  EXPECT_EQ(GamePosition.CastleRights, 27);
+  EXPECT_EQ(GamePosition.Board[60], WhiteKing);
+  EXPECT_TRUE(PositionInvariantsHold());
+
+  // Clock fields are ignored; the key holds the pieces alone, whatever the rights and side.
+  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - - 0 1", false));
+  EXPECT_EQ(HashKey, StartPositionKey());
+  EXPECT_EQ(CastleRights, 0);
+  EXPECT_EQ(SideToMove, uint32_t(Black));
+}
+
+TEST_F(PositionTest, FieldsReadFromText) {
+  struct Case {
+    const char* fen;
+    int castleRights, epSquare;
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", 27, 20},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", 27, 44},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Kq -", 17, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK -", 27, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R W - -", 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetupPosition(c.fen, false)) << c.fen;
+    EXPECT_EQ(CastleRights, c.castleRights) << c.fen;
+    EXPECT_EQ(EpSquare, c.epSquare) << c.fen;
+    EXPECT_EQ(GamePosition.EpSquare, c.epSquare) << c.fen;
+  }
+}
+
+TEST_F(PositionTest, FenRoundTrips) {
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+      "r3k2r/8/8/8/8/8/8/R3K2R w Qk -",
+      "7k/8/8/8/8/8/8/K7 b - -",
+      "k7/8/8/3pP3/8/8/8/7K w - d6",
+  };
+  for (const char* fen : fens) {
+    ASSERT_TRUE(SetupPosition(fen, false)) << fen;
+    EXPECT_EQ(Fen(), fen);
+  }
+}
+
+TEST_F(PositionTest, RejectedTextsLeaveNoUsablePosition) {
+  struct Case {
+    const char* fen;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "digit 9"},
+      {"rnbqkbnr/pppppppp/0/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "digit 0"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -", "side x"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "no side"},
+      {"rnbqkbnr/pppppppp/8/8", "text ends inside the board"},
+      {"", "empty text"},
+      {"rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -", "no black king"},
+      {"8/8/8/8/8/8/8/8 w - -", "no kings"},
+      {"k6k/8/8/8/8/8/8/K7 w - -", "two black kings"},
+      {"P3k3/8/8/8/8/8/8/4K3 w - -", "pawn on rank 8"},
+      {"4k3/8/8/8/8/8/8/p3K3 b - -", "pawn on rank 1"},
+      {"4k3/8/8/8/8/QQQQQQQQ/QQQQQQQQ/Q3K3 w - -", "17 white pieces"},
+      {"4k3/8/8/8/8/8/8/4R1K1 w - -", "side not to move in check"},
+      {"8/8/8/8/8/8/8/3kK3 w - -", "kings next to each other"},
+      {"4k3/8/8/8/8/8/2n5/4K3 b - -", "knight gives check with the checker's side to move"},
+  };
+  for (const Case& c : cases) {
+    // A good setup first, so a rejection must also clear the valid state.
+    ASSERT_TRUE(SetupPosition(StartFen, false));
+    EXPECT_FALSE(SetupPosition(c.fen, false)) << c.why;
+    EXPECT_FALSE(PositionIsValid()) << c.why;
+  }
+  // The side to move may stand in check, even in double check.
+  EXPECT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K2r w - -", false));
+  EXPECT_TRUE(SetupPosition("4k3/8/8/8/1b6/3n4/8/4K3 w - -", false));
+  EXPECT_TRUE(PositionIsValid());
+}
+
+TEST_F(PositionTest, InconsistentEnPassantSquareAndRightsAreDropped) {
+  struct Case {
+    const char* fen;
+    int epSquare, castleRights;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", 19, 0},           // black pawn passed d6
+      {"4k3/8/8/3pP3/8/8/8/4K3 b - d6", 0, 0},            // wrong side to move
+      {"4k3/8/8/4P3/8/8/8/4K3 w - d6", 0, 0},             // no pawn in front
+      {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6", 0, 0},          // d7 still occupied
+      {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3", 43, 0},           // white pawn passed d3
+      {"4k3/8/8/8/3Pp3/8/8/4K3 b - d4", 0, 0},            // rank 4 is no target
+      {"4k3/8/8/8/3Pp3/8/8/4K3 b - z9", 0, 0},            // out of the board
+      {"4k3/8/8/8/3Pp3/8/8/4K3 b - a8", 0, 0},            // a8 can never be one
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 0, 27},
+      {"r3k3/8/8/8/8/8/8/4K2R w KQkq -", 0, 1 | 16},      // missing rooks lose their rights
+      {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq -", 0, 8 | 16},    // king off e1 loses both
+      {"r2k3r/8/8/8/8/8/8/R3K2R w KQkq -", 0, 1 | 2},
+      {"r3k2n/8/8/8/8/8/8/R3K2R w KQkq -", 0, 27 & ~8},  // a knight is no rook
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetupPosition(c.fen, false)) << c.fen;
+    EXPECT_EQ(EpSquare, c.epSquare) << c.fen;
+    EXPECT_EQ(CastleRights, c.castleRights) << c.fen;
+  }
+}
+
+TEST_F(PositionTest, EpdOperations) {
+  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Nf3;", false));
+  EXPECT_EQ(TestBestMove, MakeMoveWord(62, 45, KindQuiet));
+  EXPECT_EQ(TestAvoidMove, 0);
+  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - am e4; id \"x\"", false));
+  EXPECT_EQ(TestAvoidMove, MakeMoveWord(52, 36, KindQuiet));
+  EXPECT_EQ(TestBestMove, 0);
+  // Without a closing ";" or blank at the end of the text nothing is remembered.
+  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Nf3", false));
+  EXPECT_EQ(TestBestMove, 0);
+  // An unreadable move: warning and false, though the position itself stands.
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Qh5;", false));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning cannot recognize move: Qh5\r\n");
+  EXPECT_EQ(TestBestMove, 0);
+  EXPECT_EQ(HashKey, StartPositionKey());
+}
+
+TEST_F(PositionTest, BookErrorOnlyForTheStartPositionWithBookLoading) {
+  // The test runs where no "Horvel.book" exists, so loading it fails.
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K3 w - -", true));
+  EXPECT_TRUE(SetupPosition(StartFen, false));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(SetupPosition(StartFen, true));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "tellusererror BOOK ERROR!\n");
+}
+
+TEST_F(PositionTest, FenAndDiagramAfterAMove) {
+  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", false));
+  EXPECT_EQ(Fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+  testing::internal::CaptureStdout();
+  PrintBoard(Board);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n8 r n b q k b n r "
+            "\n7 p p p p p p p p "
+            "\n6 . . . . . . . . "
+            "\n5 . . . . . . . . "
+            "\n4 . . . . P . . . "
+            "\n3 . . . . . . . . "
+            "\n2 P P P P . P P P "
+            "\n1 R N B Q K B N R "
+            "\n\n  A B C D E F G H\n");
+}
+
+TEST_F(PositionTest, CoordinateNotation) {
+  struct Case {
+    const char* fen;
+    const char* text;
+    Move expected;
+  };
+  const Case cases[] = {
+      {StartFen, "e2e4", 0x0d24},
+      {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", WhiteShortCastle},
+      {"4k3/8/8/8/8/8/8/4K2R w - -", "e1g1", 0x0f3e},
+      {"r3k3/8/8/8/8/8/8/4K3 b q -", "e8c8", BlackLongCastle},
+      {"k7/4P3/8/8/8/8/8/4K3 w - -", "e7e8q", MakeMoveWord(12, 4, KindPromoQueen)},
+      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", 0x5200},
+      {"k2n4/4P3/8/8/8/8/8/4K3 w - -", "e7d8n", MakeMoveWord(12, 3, KindCapturePromoKnight)},
+      {"k7/4P3/8/8/8/8/8/4K3 w - -", "e7e8Q", MakeMoveWord(12, 4, KindQuiet)},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", MakeMoveWord(28, 19, KindEnPassant)},
+      {"4k3/8/8/3pN3/8/8/8/4K3 w - -", "e5d6", MakeMoveWord(28, 19, KindQuiet)},
+      {"4k3/8/8/8/8/8/4N3/4K3 w - -", "e2e4", MakeMoveWord(52, 36, KindQuiet)},
+      {"4k3/8/8/8/4p3/8/4N3/4K3 w - -", "e2e4", MakeMoveWord(52, 36, KindCapture)},
+      {"4k3/8/8/8/8/8/4N3/4K3 w - -", "e2e4q", MakeMoveWord(52, 36, KindQuiet)},
+      {StartFen, "hard", 0},
+      {StartFen, "e2e", 0},
+      {StartFen, "e2e9", 0},
+      {StartFen, "E2E4", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetupPosition(c.fen, false)) << c.fen;
+    EXPECT_EQ(ParseCoordinateMove(c.text), c.expected) << c.text << " in " << c.fen;
+  }
+
+  // The parser reads the game snapshot, not the live board.
+  ASSERT_TRUE(SetupPosition("4k3/8/8/8/4p3/8/4N3/4K3 w - -", false));
+  Board[36] = NoPiece;
+  EXPECT_EQ(MoveKindOf(ParseCoordinateMove("e2e4")), KindCapture);
+
+  struct Text {
+    Move move;
+    const char* text;
+  };
+  const Text texts[] = {
+      {BlackShortCastle, "e8g8"}, {WhiteShortCastle, "e1g1"}, {BlackLongCastle, "e8c8"},
+      {WhiteLongCastle, "e1c1"},  {0x0d24, "e2e4"},
+      {MakeMoveWord(SquareNamed("b7"), SquareNamed("a8"), KindCapturePromoRook), "b7a8r"},
+      {MakeMoveWord(SquareNamed("g2"), SquareNamed("g1"), KindPromoBishop), "g2g1b"},
+      {MakeMoveWord(SquareNamed("d5"), SquareNamed("e6"), KindEnPassant), "d5e6"},
+  };
+  for (const Text& t : texts) {
+    char buffer[6];
+    char* end = MoveToText(buffer, t.move);
+    EXPECT_STREQ(buffer, t.text);
+    EXPECT_EQ(end, buffer + std::char_traits<char>::length(t.text));
+  }
+}
+
+}  // namespace
