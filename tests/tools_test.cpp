@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/tables.h"
+#include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
 #include "tools/converters.h"
@@ -432,6 +434,35 @@ TEST_F(ConverterTest, CorruptGameFilesStopWithAnError) {
   EXPECT_EQ(Pgn2Game(in, game),
             "converted: 0 games. (skipped: 0)\nERROR: WRONG RESULT file: " + in + "\n");
   ExpectStartPosition();
+}
+
+// The legality check of the readers must accept exactly the moves the generator produces.
+TEST(GameFileTest, GeneratedMoveTestMatchesTheGenerator) {
+  const char* const fens[] = {
+      StartFen, Castles, NoCastles, EnPassant, Promote, BlackPromote, KnightPinned,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+      "r1bq1rk1/pP3ppp/2n5/8/8/5N2/P1p2PPP/RNBQKB1R b KQ -",
+      "3k4/8/8/2Pp4/8/8/8/4K2r w - d6",
+  };
+  for (const char* fen : fens) {
+    UsePosition(fen);
+    PlyRecord record;
+    ComputeCheckInfo(record);
+    ScoredMove list[MaxMoves];
+    const int generator = (record.Check.Checkers ? GenEvasions : GenAll) + int(SideToMove);
+    const ScoredMove* end = MoveGenTable[generator](list, record.Check);
+    std::vector<bool> generated(65536);
+    for (const ScoredMove* e = list; e < end; ++e) generated[MoveOf(*e)] = true;
+    int mismatches = 0;
+    for (int word = 1; word < 65536; ++word) {
+      if (IsGeneratedMove(Move(word), record.Check) != generated[word] && ++mismatches <= 3) {
+        char text[8];
+        MoveToText(text, Move(word));
+        ADD_FAILURE() << fen << ": " << text << " kind " << (word >> 12);
+      }
+    }
+  }
 }
 
 TEST(GameIndexTest, FindsExactlyTheStoredGames) {

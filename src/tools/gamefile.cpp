@@ -56,14 +56,28 @@ bool GamesEqual(const GameRecord& a, const GameRecord& b) {
          std::memcmp(a.Moves, b.Moves, sizeof(Move) * GameMoveCount(a)) == 0;
 }
 
+bool IsGeneratedMove(Move move, const CheckInfo& check) {
+  const int kind = MoveKindOf(move);
+  if (!check.Checkers && !IsCastleKind(kind)) {
+    // Out of check the all-moves generator yields exactly the pseudo-legal moves, except that
+    // a pawn reaching the last rank always promotes.
+    if (!IsMovePseudoLegal(move)) return false;
+    const int from = MoveFrom(move), to = MoveTo(move);
+    const bool lastRank = RowOf(to) == 0 || RowOf(to) == 7;
+    return !(lastRank && Board[from] <= BlackPawn && !IsPromotionKind(kind));
+  }
+  ScoredMove list[MaxMoves];
+  const int generator = (check.Checkers ? GenEvasions : GenAll) + int(SideToMove);
+  const ScoredMove* end = MoveGenTable[generator](list, check);
+  for (const ScoredMove* entry = list; entry < end; ++entry) {
+    if (MoveOf(*entry) == move) return true;
+  }
+  return false;
+}
+
 bool MakeCheckedMove(Move move, PlyRecord& record) {
   ComputeCheckInfo(record);
-  ScoredMove list[MaxMoves];
-  const int generator = (record.Check.Checkers ? GenEvasions : GenAll) + int(SideToMove);
-  const ScoredMove* end = MoveGenTable[generator](list, record.Check);
-  const ScoredMove* entry = list;
-  while (entry < end && MoveOf(*entry) != move) ++entry;
-  if (entry == end) return false;
+  if (!IsGeneratedMove(move, record.Check)) return false;
   const int mover = int(SideToMove);
   SaveUndoState(record);
   MakeMove(move, record);

@@ -8,6 +8,7 @@
 #include "board/makemove.h"
 #include "movegen/movegen.h"
 #include "position/setup.h"
+#include "tools/gamefile.h"
 #include "tools/pgn.h"
 
 namespace {
@@ -61,13 +62,6 @@ void TakeBack(const GameRecord& record, int count) {
 
 void ReportMove(const GameRecord& record, int plyNo) {
   std::printf("move: %s, plyNo:%d\n", record.Token, plyNo);
-}
-
-bool InList(const ScoredMove* list, const ScoredMove* end, Move move) {
-  for (; list < end; ++list) {
-    if (MoveOf(*list) == move) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -190,10 +184,7 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
 
       PlyRecord& ply = ReplayRecords[n - 1];
       ComputeCheckInfo(ply);
-      ScoredMove list[MaxMoves];
-      const int generator = (ply.Check.Checkers ? GenEvasions : GenAll) + int(SideToMove);
-      ScoredMove* end = MoveGenTable[generator](list, ply.Check);
-      if (!InList(list, end, move)) {
+      if (!IsGeneratedMove(move, ply.Check)) {
         PrintBoard(Board);
         ReportMove(record, n);
         throw ToolError("MOVE NOT LEGAL 1");

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Throughput of pgn2game and game2pos through the engine's command loop, on generated games.
+#   bench/pgn/pgn_throughput.sh [BUILD_DIR] [GAMES]
+# Writes COUNT random legal games as PGN, converts them with "pgn2game", converts them again
+# (every game is then a duplicate), lists their positions with "game2pos", and prints games
+# per second for each, net of the engine's start-up time.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+games=${2:-20000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+g++ -O2 -std=c++20 -I"$root/src" "$root/bench/pgn/make_games.cpp" "$build/libhorvel_core.a" \
+    -lpthread -o "$work/make_games"
+"$work/make_games" "$games" 7 > "$work/games.pgn"
+echo "games: $games, PGN size: $(wc -c < "$work/games.pgn") bytes"
+
+cd "$work"
+now() { date +%s.%N; }
+run() {  # run COMMAND-LINES: feed the engine a handshake, the lines and quit; print seconds
+  start=$(now)
+  printf 'xboard\n%s\nquit\n' "$1" | "$build/horvel" > "$work/out.txt"
+  end=$(now)
+  echo "$end - $start" | bc
+}
+base=$(run "")
+report() {  # report NAME SECONDS
+  net=$(echo "$2 - $base" | bc)
+  echo "$1: $(echo "scale=3; $net / 1" | bc) s, $(echo "$games / $net" | bc) games/s"
+}
+report "pgn2game (new games)" "$(run "pgn2game games.pgn out.game")"
+grep -a "converted:" out.txt
+report "pgn2game (all duplicates)" "$(run "pgn2game games.pgn out.game")"
+grep -a "converted:" out.txt
+report "game2pos" "$(run "game2pos out.game out.db")"
+grep -a "converted:" out.txt
+echo "DB lines: $(wc -l < out.db)"
