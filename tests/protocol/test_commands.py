@@ -1,4 +1,5 @@
 """Start-up, the command words and their arguments, and the robustness of the input reading."""
+import signal
 import unittest
 
 from chessrules import Game
@@ -107,6 +108,18 @@ class Moves(unittest.TestCase):
 
     def tearDown(self):
         self.engine.close()
+
+    def test_interrupt_signal_is_ignored(self):
+        # Front ends send SIGINT while they believe the engine thinks.
+        e = self.engine
+        e.send("new", "hard", "e2e4")
+        self.assertTrue(e.read_line().startswith("move "))
+        e.proc.send_signal(signal.SIGINT)
+        e.send("force", "d2d4")
+        e.proc.send_signal(signal.SIGINT)
+        e.send("go")
+        self.assertTrue(e.read_line().startswith("move "))
+        self.assertEqual(e.quit()[0], 0)
 
     def test_illegal_move_words_are_answered_and_ignored(self):
         e = self.engine

@@ -73,6 +73,9 @@ class ForceMode(unittest.TestCase):
         game.play(played_move(self, e.read_line()))
 
 
+SHUFFLE = "g1f3 g8f6 f3g1 f6g8".split()
+
+
 class Claims(unittest.TestCase):
     def test_engine_results(self):
         cases = [
@@ -89,9 +92,13 @@ class Claims(unittest.TestCase):
             # The engine's only move makes the third occurrence of a position.
             (["setboard 6k1/8/8/8/8/4n3/7r/K7 w - - 0 1"] + "a1b1 g8h8 b1a1 h8g8 a1b1 g8h8 b1c1 h8g8".split()
              + ["go"], ["move c1b1", "1/2-1/2 {Draw by 3 fold repetition (22)}"]),
+            # Games longer than the history holds: repetitions and the fifty-move count survive.
+            (["new", "force"] + SHUFFLE * 255 + ["e2e3", "e7e6"] + SHUFFLE * 2 + ["go"],
+             ["1/2-1/2 {Draw by 3 fold repetition (2)}"]),
+            (["new", "force"] + SHUFFLE * 350 + ["go"], ["1/2-1/2 {Draw by 50 moves rule (3)}"]),
         ]
         for lines, wanted in cases:
-            with self.subTest(setup=lines[0]):
+            with self.subTest(setup=lines[0], plies=len(lines)):
                 status, out, _ = run_session(XBOARD + ["easy"] + lines)
                 self.assertEqual(status, 0)
                 got = [l for l in out.split("\n")[len(HANDSHAKE):] if l and l != BOOK_ERROR]
