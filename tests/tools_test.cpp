@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/makemove.h"
 #include "board/tables.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
@@ -340,6 +341,36 @@ TEST_F(ConverterTest, RealWorldFilesConvertWithTheRightCounts) {
   while (ReadGameRecord(record, in)) headers.push_back(record.Header);
   EXPECT_EQ(headers, (std::vector<uint16_t>{0x8000 | 7, 0x4000 | 4, 0xC000 | 8, 0x8000 | 33,
                                             0xC000 | 33}));
+  ExpectStartPosition();
+}
+
+// Every DB line against the position replayed here: FEN, move and key of each position,
+// through castling on both wings, captures and checks.
+TEST_F(ConverterTest, PositionListMatchesAReplay) {
+  const std::string game = Path("fixture.game"), db = Path("fixture.db");
+  Pgn2Game((Fixtures / "annotated.pgn").string(), game);
+  Pgn2Game((Fixtures / "xboard_games.pgn").string(), game);
+  EXPECT_EQ(Game2Pos(game, db), "OK\nconverted: 5 games.\n");
+
+  std::string expected;
+  std::ifstream in(game, std::ios::binary);
+  GameRecord record;
+  PlyRecord undo[40];
+  while (ReadGameRecord(record, in)) {
+    const int count = GameMoveCount(record);
+    ASSERT_LE(count, 40);
+    for (int i = 0; i < count; ++i) {
+      char fen[96], move[8];
+      PositionToFen(fen);
+      MoveToText(move, record.Moves[i]);
+      expected += std::to_string(i + 1) + "\t" + record.Result.Code + "\t" + fen + "\t" + move +
+                  "\t" + std::to_string(int64_t(HashKey)) + "\n";
+      SaveUndoState(undo[i]);
+      MakeMove(record.Moves[i], undo[i]);
+    }
+    for (int i = count - 1; i >= 0; --i) UnmakeMove(record.Moves[i], undo[i]);
+  }
+  EXPECT_EQ(ReadFile(db), expected);
   ExpectStartPosition();
 }
 

@@ -17,22 +17,25 @@ g++ -O2 -std=c++20 -I"$root/src" "$root/bench/pgn/make_games.cpp" "$build/libhor
 echo "games: $games, PGN size: $(wc -c < "$work/games.pgn") bytes"
 
 cd "$work"
-now() { date +%s.%N; }
-run() {  # run COMMAND-LINES: feed the engine a handshake, the lines and quit; print seconds
-  start=$(now)
-  printf 'xboard\n%s\nquit\n' "$1" | "$build/horvel" > "$work/out.txt"
-  end=$(now)
-  echo "$end - $start" | bc
+# Both wall-clock and CPU time (user + system) are shown: on a shared, loaded machine the
+# CPU time is the stable figure.
+run() {  # run COMMAND-LINES: feed a handshake, the lines and quit; print "wall cpu" seconds
+  printf 'xboard\n%s\nquit\n' "$1" > "$work/in.txt"
+  /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$build/horvel" < "$work/in.txt" > "$work/out.txt"
+  read -r wall user sys < "$work/time.txt"
+  echo "$wall $(echo "$user + $sys" | bc)"
 }
-base=$(run "")
-report() {  # report NAME SECONDS
-  net=$(echo "$2 - $base" | bc)
-  echo "$1: $(echo "scale=3; $net / 1" | bc) s, $(echo "$games / $net" | bc) games/s"
+set -- $(run "")
+base_wall=$1 base_cpu=$2
+report() {  # report NAME WALL CPU
+  wall=$(echo "$2 - $base_wall" | bc) cpu=$(echo "$3 - $base_cpu" | bc)
+  echo "$1: wall $wall s ($(echo "$games / $wall" | bc) games/s)," \
+       "cpu $cpu s ($(echo "$games / $cpu" | bc) games/s)"
 }
-report "pgn2game (new games)" "$(run "pgn2game games.pgn out.game")"
+report "pgn2game (new games)" $(run "pgn2game games.pgn out.game")
 grep -a "converted:" out.txt
-report "pgn2game (all duplicates)" "$(run "pgn2game games.pgn out.game")"
+report "pgn2game (all duplicates)" $(run "pgn2game games.pgn out.game")
 grep -a "converted:" out.txt
-report "game2pos" "$(run "game2pos out.game out.db")"
+report "game2pos" $(run "game2pos out.game out.db")
 grep -a "converted:" out.txt
 echo "DB lines: $(wc -l < out.db)"

@@ -3,6 +3,7 @@
 // appended to.
 #include "tools/converters.h"
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,62 @@ void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, Dupli
   std::printf("file: %s \t\tfinished\n", pgnFile);
   LogLine(std::string("<<< OK:\t") + pgnFile + "\t>>>");
 }
+
+// The FEN of the current position as PositionToFen writes it, kept row by row: a move
+// changes only the rows of its from and to squares (castling rook and en-passant victim
+// included), so only those are rebuilt.
+class FenRows {
+ public:
+  void BuildAll() {
+    for (int row = 0; row < 8; ++row) Build(row);
+  }
+  void MoveMade(Move move) {
+    Build(RowOf(MoveFrom(move)));
+    Build(RowOf(MoveTo(move)));
+  }
+  char* Write(char* out) const {
+    for (int row = 0; row < 8; ++row) {
+      if (row) *out++ = '/';
+      std::memcpy(out, text_[row], length_[row]);
+      out += length_[row];
+    }
+    *out++ = ' ';
+    *out++ = SideToMove == White ? 'w' : 'b';
+    *out++ = ' ';
+    if (CastleRights == 0) *out++ = '-';
+    if (CastleRights & CastleWhiteShort) *out++ = 'K';
+    if (CastleRights & CastleWhiteLong) *out++ = 'Q';
+    if (CastleRights & CastleBlackShort) *out++ = 'k';
+    if (CastleRights & CastleBlackLong) *out++ = 'q';
+    *out++ = ' ';
+    if (EpSquare == 0) {
+      *out++ = '-';
+    } else {
+      *out++ = FileLetter(EpSquare);
+      *out++ = RankDigit(EpSquare);
+    }
+    return out;
+  }
+
+ private:
+  void Build(int row) {
+    char* out = text_[row];
+    int empty = 0;
+    for (int s = row * 8; s < row * 8 + 8; ++s) {
+      if (Board[s] == NoPiece) {
+        ++empty;
+        continue;
+      }
+      if (empty) *out++ = char('0' + empty);
+      empty = 0;
+      *out++ = PieceLetters[Board[s]];
+    }
+    if (empty) *out++ = char('0' + empty);
+    length_[row] = uint8_t(out - text_[row]);
+  }
+  char text_[8][8];
+  uint8_t length_[8];
+};
 
 bool OpenGameInput(std::ifstream& in, const char* gameFile) {
   in.open(gameFile, std::ios::binary);
@@ -179,8 +236,10 @@ void Game2Pos(const char* gameFile, const char* dbFile) {
   std::string text;  // one game's lines, written once the whole game has been checked
   GameRecord& record = ConvertedGame;
   try {
+    FenRows fen;
     while (ReadGameRecord(record, in)) {
       text.clear();
+      fen.BuildAll();
       const int moves = GameMoveCount(record);
       for (int i = 0; i < moves; ++i) {
         char line[160];
@@ -188,7 +247,7 @@ void Game2Pos(const char* gameFile, const char* dbFile) {
         *p++ = '\t';
         *p++ = record.Result.Code;
         *p++ = '\t';
-        p = PositionToFen(p);
+        p = fen.Write(p);
         *p++ = '\t';
         p = MoveToText(p, record.Moves[i]);
         *p++ = '\t';
@@ -204,6 +263,7 @@ void Game2Pos(const char* gameFile, const char* dbFile) {
                         count + 1, i + 1, move);
           throw ToolError(what);
         }
+        fen.MoveMade(record.Moves[i]);
       }
       for (int i = moves - 1; i >= 0; --i) UnmakeMove(record.Moves[i], ReplayRecords[i]);
       out.write(text.data(), std::streamsize(text.size()));
