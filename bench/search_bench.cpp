@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 
 #include "bench.h"
@@ -84,22 +85,28 @@ void StartSearch(int depth) {
 
 int SearchSuite(int depth) {
   uint64_t total = 0;
-  const auto start = std::chrono::steady_clock::now();
+  // Time spent searching only, not in the setups (each clears 20 MB of tables): processor
+  // time of this single-threaded program, so that a busy machine does not distort the rate,
+  // and wall-clock time for reference.
+  double seconds = 0, wallSeconds = 0;
   int index = 0;
   for (const char* fen : BenchPositions) {
     ++index;
     if (!BenchSetup(fen)) return 2;
     StartSearch(depth);
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t startCpu = std::clock();
     const Move best = Think();
+    seconds += double(std::clock() - startCpu) / CLOCKS_PER_SEC;
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char text[8];
     std::printf("%2d %-10s %6d %12" PRIu64 "  %s\n", index, MoveName(best, text), ScoreOf(RootList[0]),
                 NodeCount, fen);
     total += NodeCount;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("total nodes %" PRIu64 "\n", total);
-  std::printf("nodes/second %.0f (%.3f s)\n", seconds > 0 ? double(total) / seconds : 0.0, seconds);
+  std::printf("nodes/second %.0f (%.3f s processor time, %.3f s elapsed)\n",
+              seconds > 0 ? double(total) / seconds : 0.0, seconds, wallSeconds);
   return 0;
 }
 

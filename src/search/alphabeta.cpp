@@ -57,14 +57,15 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
   PlyRecord& r = *CurrentRecord;
   PlyRecord& child = *(&r + 1);
   const int s = SideToMove;
+  // Board-only work first, while the prefetched bucket arrives; then the probe as usual.
+  ComputeCheckInfo(r);
+  const bool inCheck = r.Check.Checkers != 0;
   int score;
   if (ProbeNode(r, d, alpha, beta, score)) return score;
 
   int best = NoScore;
   uint32_t bound = BoundUpper;
   Move bestMove = 0;
-  ComputeCheckInfo(r);
-  const bool inCheck = r.Check.Checkers != 0;
 
   if (nullAllowed && !inCheck && PieceMaterial[s] != 0) {
     const int reduction = NullReduction(PieceMaterial[s], d);
@@ -114,6 +115,7 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
     picker.Pick(r);
     const Move m = MoveOf(*r.ListCursor);
     MakeMove(m, r);
+    PrefetchTT();
     int v;
     if (KingLeftInCheck(m, s)) {
       v = NoScore;

@@ -13,19 +13,22 @@ constexpr int QuiesceFloor = -8;
 int Quiesce(int qd, int ply, int alpha, int beta) {
   ++NodeCount;
   PlyRecord& r = *CurrentRecord;
+  // The check test and the static evaluation depend on the board alone, so they are done
+  // while the table's bucket (prefetched by the parent) is still on its way from memory; the
+  // probe then decides exactly as if it had come first.
+  ComputeCheckInfo(r);
+  const bool inCheck = r.Check.Checkers != 0;
+  const int standPat = inCheck ? NoScore : Evaluate();
   int score;
   if (ProbeNode(r, qd, alpha, beta, score)) return score;
 
   Move bestMove = 0;
   uint32_t bound = BoundUpper;
   ScoredMove* const begin = (&r - 1)->ListEnd;
-  ComputeCheckInfo(r);
-  const bool inCheck = r.Check.Checkers != 0;
   const int mover = SideToMove;
   int best;
   ScoredMove* end;
   if (!inCheck) {
-    const int standPat = Evaluate();
     best = standPat;
     if (standPat > alpha) {
       if (standPat >= beta) return standPat;
@@ -45,6 +48,8 @@ int Quiesce(int qd, int ply, int alpha, int beta) {
     PickNextMove(cursor, end);
     const Move m = MoveOf(*cursor);
     MakeMove(m, r);
+    PrefetchTT();
+    __builtin_prefetch(&PawnHashTable[PawnHashKey & (PawnHashSize - 1)]);
     int v;
     if (KingLeftInCheck(m, mover)) {
       v = NoScore;

@@ -123,6 +123,7 @@ int RootSearch(int alpha, int beta) {
     picker.Pick(r);
     const Move m = MoveOf(*r.ListCursor);
     MakeMove(m, r);
+    PrefetchTT();
     int v;
     if (KingLeftInCheck(m, s)) {
       v = NoScore;
