@@ -377,7 +377,7 @@ TEST_F(ConverterTest, PositionListMatchesAReplay) {
 TEST_F(ConverterTest, ListFileWithTrailingNewline) {
   const std::string a = Path("a.pgn"), b = Path("b.pgn"), list = Path("list.txt"),
                     game = Path("list.game");
-  WriteFile(a, TwoMoveGame);
+  WriteFile(a, "\xEF\xBB\xBF" + std::string(TwoMoveGame));  // with a byte-order mark
   WriteFile(b, "[Result \"0-1\"]\n1. f3 e5 2. g4 Qh4# 0-1\n\n" + std::string(TwoMoveGame));
   WriteFile(list, a + "\n" + b + "\n");
   EXPECT_EQ(PgnList2Game(list, game),

@@ -61,6 +61,15 @@ void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, Dupli
     return;
   }
 
+  // A byte-order mark written by some editors and databases precedes the first tag.
+  if (in.rdbuf()->sgetc() == 0xEF) {
+    char mark[3];
+    if (!in.read(mark, 3) || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) {
+      in.clear();
+      in.seekg(0);
+    }
+  }
+
   SetupPosition(StartFen, false);
   int converted = 0, skipped = 0;
   try {
