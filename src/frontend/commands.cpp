@@ -257,8 +257,14 @@ bool BeginsWith(const char* word, const char* name) { return std::strncmp(word, 
 bool Handshake() {
   BookMovePlayed = 0;
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  if (CommandInput == stdin) std::setvbuf(stdin, nullptr, _IONBF, 0);
+  // Every line must reach the front end at once. A stream's buffering can be set only before
+  // its first use, so once per process (the loop may run again, e.g. under a fuzzer).
+  static bool unbuffered = false;
+  if (!unbuffered) {
+    unbuffered = true;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (CommandInput == stdin) std::setvbuf(stdin, nullptr, _IONBF, 0);
+  }
   std::fflush(nullptr);
   char word[WordSize];
   if (!ReadWord(word) || std::strncmp(word, "xboard", 6) != 0)
