@@ -28,13 +28,10 @@ inline TTBucket& BucketOfPosition() {
   return TranspositionTable[(uint32_t(HashKey) & 0x3ffff) + (SideToMove << 18)];
 }
 
-// Starts loading the position's bucket (it may straddle two cache lines) so that the probe
-// which follows soon after finds it in the cache.
-inline void PrefetchTT() {
-  const char* const bucket = reinterpret_cast<const char*>(&BucketOfPosition());
-  __builtin_prefetch(bucket);
-  __builtin_prefetch(bucket + sizeof(TTBucket) - 1);
-}
+// Starts loading the position's bucket so that the probe which follows soon after finds it
+// in the cache. Only the line holding slot 0 is asked for: measured, a second request for a
+// bucket that straddles two lines costs more than it saves.
+inline void PrefetchTT() { __builtin_prefetch(&BucketOfPosition()); }
 
 // The first slot of the position's bucket whose key matches, or nullptr.
 inline TTSlot* ProbeTT() {
