@@ -122,7 +122,9 @@ void ThinkAndMove() {
   Move best = MoveOf(RootList[0]);
   const int score = ScoreOf(RootList[0]);
   // The answer comes from the table; never send a move that is not legal here.
-  if (MoveKindOf(best) != KindResult && !IsLegalGameMove(best)) {
+  const bool isResult = best == ResultMate || best == ResultStalemate || best == ResultRepetition ||
+                        best == ResultFiftyMoves || best == ResultNoMaterial;
+  if (!isResult && !IsLegalGameMove(best)) {
     LogLine("-M: search answer not legal, playing the first legal move");
     best = FirstLegalMove();
     if (best == 0) best = CheckRecord.Check.Checkers ? ResultMate : ResultStalemate;
@@ -138,10 +140,6 @@ void ThinkAndMove() {
     case ResultMate: std::snprintf(result, sizeof result, "%s {Horvel mated 0}\n", SideToMove == Black ? "1-0" : "0-1"); break;
     case ResultStalemate: std::snprintf(result, sizeof result, "1/2-1/2 {Draw by stalemate (1)}\n"); break;
     default: {
-      if (MoveKindOf(best) == KindResult) {  // a marker this engine does not know: no move to send
-        LogLine("-M: unknown result marker");
-        break;
-      }
       char text[8];
       MoveToText(text, best);
       PlayMove(best);
