@@ -245,6 +245,14 @@ TEST(PgnTest, GamesThatAreNotRecorded) {
   }
 }
 
+TEST(PgnTest, FenTagOfTheInitialPositionIsRecorded) {
+  const ReadResult r = Read(
+      "[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n[Result \"0-1\"]\n"
+      "1. f3 e5 2. g4 Qh4# 0-1\n");
+  EXPECT_EQ(r.bits, 0x4000);
+  EXPECT_EQ(r.record.Header, 0x4000 | 4);
+}
+
 TEST(PgnTest, FileEndingBeforeTheResultTokenIsAccepted) {
   const ReadResult r = Read("[Result \"1/2-1/2\"]\n1. e4 e5");
   EXPECT_EQ(r.bits, 0xC000);
@@ -328,9 +336,11 @@ TEST_F(ConverterTest, RealWorldFilesConvertWithTheRightCounts) {
   const std::string game = Path("all.game");
   const std::string xboard = (Fixtures / "xboard_games.pgn").string();
   const std::string annotated = (Fixtures / "annotated.pgn").string();
-  // Four xboard games (CR-LF): mate, mate, repetition draw and an unfinished "*" game.
+  // Five xboard games (CR-LF): mate, mate, repetition draw, an unfinished "*" game and a
+  // game from a set-up position, which a GAME file cannot hold.
   EXPECT_EQ(Pgn2Game(xboard, game), "Warning: game 4 (skipped) file: " + xboard +
-                                         "\nconverted: 3 games. (skipped: 1)\nfile: " + xboard +
+                                         "\nWarning: game 5 (skipped) file: " + xboard +
+                                         "\nconverted: 3 games. (skipped: 2)\nfile: " + xboard +
                                          " \t\tfinished\n");
   EXPECT_EQ(Pgn2Game(annotated, game),
             "converted: 2 games. (skipped: 0)\nfile: " + annotated + " \t\tfinished\n");

@@ -75,7 +75,11 @@ bool AtEndOfGames(std::istream& in) {
   return !in.good();
 }
 
-Move ReadSanToken(std::istream& in, GameRecord& record) {
+namespace {
+
+// Reads the next movetext token into the record's buffer: at most 10 characters, up to a
+// blank, a line end or a comment.
+void ReadToken(std::istream& in, GameRecord& record) {
   int length = 0;
   while (length < 10) {
     const int c = Peek(in);
@@ -83,12 +87,19 @@ Move ReadSanToken(std::istream& in, GameRecord& record) {
     record.Token[length++] = char(Get(in));
   }
   record.Token[length] = 0;
+}
+
+}  // namespace
+
+Move ReadSanToken(std::istream& in, GameRecord& record) {
+  ReadToken(in, record);
   return ParseSan(record.Token);
 }
 
 bool ReadTags(std::istream& in, GameResult& result) {
   result.Text[0] = 0;
   result.Code = '?';
+  result.OtherStart = false;
   SkipSpace(in);
   int c = Peek(in);
   while (c == '[' || c == '%') {
@@ -119,6 +130,11 @@ bool ReadTags(std::istream& in, GameResult& result) {
           }
         }
         if (!known) throw ToolError("Result Error 1");
+      } else if (!std::strncmp(line, "FEN", 3)) {
+        // Games from a set-up position cannot be stored: every stored game starts from the
+        // initial position.
+        const char* value = std::strchr(line, '"');
+        result.OtherStart = !value || std::strncmp(value + 1, StartFen, std::strlen(StartFen)) != 0;
       }
     }
     SkipSpace(in);
@@ -174,6 +190,10 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
           break;
       }
 
+      if (result.OtherStart) {
+        ReadToken(in, record);  // read over the moves to the result token
+        continue;
+      }
       const Move move = ReadSanToken(in, record);
       if (!move) {
         ReportMove(record, n);
@@ -202,7 +222,7 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
       ++n;
     }
 
-    if (n == 1) {
+    if (n == 1 && !result.OtherStart) {
       SkipSpace(in);
       return 0;
     }
@@ -219,6 +239,7 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
     throw;
   }
 
+  if (result.OtherStart) return 0;
   uint16_t bits = 0;
   if (result.Code == 'W') bits = 0x8000;
   else if (result.Code == 'B') bits = 0x4000;

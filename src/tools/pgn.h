@@ -8,6 +8,7 @@
 struct GameResult {
   char Text[8];  // "1-0", "0-1", "1/2-1/2", "*" or empty
   char Code;     // 'W', 'B', 'D', '*' or '?'
+  bool OtherStart;  // a FEN tag names a start other than the initial position
 };
 
 constexpr int MaxGameMoves = 1023;
