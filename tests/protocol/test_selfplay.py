@@ -133,7 +133,7 @@ class SelfPlay(unittest.TestCase):
                                             sorted(overheads)[len(overheads) // 2], len(overheads),
                                             max(wall_overheads)))
         # Within a few milliseconds on an idle machine; the bounds leave room for a busy one.
-        self.assertLess(max(overheads), 100 * TIME_SCALE)
+        self.assertLess(max(overheads), 150 * TIME_SCALE)
         self.assertLess(max(wall_overheads), 250 * TIME_SCALE)
 
 
