@@ -245,6 +245,28 @@ TEST(PgnTest, GamesThatAreNotRecorded) {
   }
 }
 
+// Knights going out and back: any number of legal plies.
+std::string KnightShuffle(int plies) {
+  static const char* const cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+  std::string text;
+  for (int i = 0; i < plies; ++i) {
+    if (i % 2 == 0) text += std::to_string(i / 2 + 1) + ". ";
+    text += cycle[i % 4];
+    text += i % 8 == 7 ? "\n" : " ";
+  }
+  return text;
+}
+
+TEST(PgnTest, LongGamesStopAtTheLastStoredMove) {
+  ReadResult r = Read("[Result \"1/2-1/2\"]\n" + KnightShuffle(1023) + " 1/2-1/2\n");
+  EXPECT_EQ(r.record.Header, 0xC000 | 1023);
+  EXPECT_EQ(r.record.Moves[1022], Mv("f3", "g1"));
+  // The 1024th move is read but neither played nor stored.
+  r = Read("[Result \"1/2-1/2\"]\n" + KnightShuffle(1024) + " 1/2-1/2\n");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.record.Header, 0xC000 | 1023);
+}
+
 TEST(PgnTest, FenTagOfTheInitialPositionIsRecorded) {
   const ReadResult r = Read(
       "[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n[Result \"0-1\"]\n"
@@ -381,6 +403,18 @@ TEST_F(ConverterTest, PositionListMatchesAReplay) {
     for (int i = count - 1; i >= 0; --i) UnmakeMove(record.Moves[i], undo[i]);
   }
   EXPECT_EQ(ReadFile(db), expected);
+  ExpectStartPosition();
+}
+
+TEST_F(ConverterTest, LongestGameThroughAllForms) {
+  const std::string pgn = Path("long.pgn"), game = Path("long.game");
+  WriteFile(pgn, "[Result \"1/2-1/2\"]\n" + KnightShuffle(1023) + " 1/2-1/2\n");
+  Pgn2Game(pgn, game);
+  EXPECT_EQ(ReadFile(game).size(), 2u * 1024);
+  EXPECT_EQ(Game2Pos(game, Path("long.db")), "OK\nconverted: 1 games.\n");
+  const std::string lines = ReadFile(Path("long.db"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1023);
+  EXPECT_EQ(Game2Pgn(game, Path("back.pgn")), "OK\nconverted: 1 games.\n");
   ExpectStartPosition();
 }
 
