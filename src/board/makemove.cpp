@@ -44,232 +44,142 @@ inline void ClearRights(uint16_t mask) {
   HashKey ^= CastleRightsKey[lost];
 }
 
-inline void ToggleRotated(int s) {
-  OccupiedRot90 ^= RotMask90[s];
-  OccupiedA1H8 ^= RotMaskA1H8[s];
-  OccupiedA8H1 ^= RotMaskA8H1[s];
-}
-
-inline void SetRotated(int s) {
-  OccupiedRot90 |= RotMask90[s];
-  OccupiedA1H8 |= RotMaskA1H8[s];
-  OccupiedA8H1 |= RotMaskA8H1[s];
-}
-
-// The piece move shared by quiet moves and captures; returns the reversible-move counter.
+// The piece move of a quiet move or a capture; returns the reversible-move counter. A quiet
+// move also fills the to-square of the rotated occupancies, which a capture finds occupied.
+template <bool Capture>
 inline uint16_t MovePiece(int from, int to, int side, uint16_t quietCounter, UndoRecord& undo) {
   const PieceCode p = Board[from];
   const Bitboard ft = SquareMask[from] | SquareMask[to];
-  uint16_t counter = quietCounter;
-  ToggleRotated(from);
+  uint16_t counter = Capture ? 0 : quietCounter;
+  if (Capture) {
+    OccupiedRot90 ^= RotMask90[from];
+    OccupiedA1H8 ^= RotMaskA1H8[from];
+    OccupiedA8H1 ^= RotMaskA8H1[from];
+    Occupied ^= SquareMask[from];
+  } else {
+    OccupiedRot90 ^= RotMask90[from] | RotMask90[to];
+    OccupiedA1H8 ^= RotMaskA1H8[from] | RotMaskA1H8[to];
+    OccupiedA8H1 ^= RotMaskA8H1[from] | RotMaskA8H1[to];
+    Occupied ^= ft;
+  }
+  const uint64_t keys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
+  HashKey ^= keys;
   if (p <= BlackPawn) {
     counter = 0;
     undo.MoverBB = PieceBB[p];
     PieceBB[p] ^= ft;
-    if (from - to == 16 || to - from == 16) {  // double step: the square passed over
+    PawnHashKey ^= Low32(keys);
+    if ((from ^ to) == 16) {  // a double step (the only pawn move with this difference)
       EpSquare = uint8_t((from + to) >> 1);
       HashKey ^= ZobristKeys[0][EpSquare];
       PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
     }
-    const uint64_t keys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
-    HashKey ^= keys;
-    PawnHashKey ^= Low32(keys);
   } else if (p >= WhiteKing) {
     KingSquare[side] = uint8_t(to);
-    HashKey ^= ZobristKeys[p][from] ^ ZobristKeys[p][to];
     ClearRights(ColorRights[side]);
   } else {
     undo.MoverBB = PieceBB[p];
     PieceBB[p] ^= ft;
-    HashKey ^= ZobristKeys[p][from] ^ ZobristKeys[p][to];
     if (p >= WhiteRook && p <= BlackRook) ClearRights(CornerRights[from] & ColorRights[side]);
   }
   Board[to] = p;
   Board[from] = NoPiece;
   ColorBB[side] ^= ft;
-  Occupied = ColorBB[0] | ColorBB[1];
   return counter;
 }
 
-}  // namespace
-
-void MakeMove(Move move, PlyRecord& record) {
-  UndoRecord& undo = record.Undo;
-  HistoryEntry* entry = HistoryPtr;
-  entry->LastMove = move;
-  const uint16_t quietCounter = uint16_t(entry->Reversible + 1);
-  HistoryPtr = entry + 1;
-
-  if (EpSquare) {
-    HashKey ^= ZobristKeys[0][EpSquare];
-    PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
-    EpSquare = 0;
-  }
-
-  const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
-  const int side = int(SideToMove), opponent = side ^ 1;
-  uint16_t counter = 0;
-
-  switch (kind) {
-    case KindQuiet:
-      SetRotated(to);
-      counter = MovePiece(from, to, side, quietCounter, undo);
-      break;
-
-    case KindCapture: {
-      const PieceCode c = Board[to];
-      const int8_t change = int8_t(-PieceValueUnits[c]);
-      undo.Captured = c;
-      undo.MaterialChange = change;
-      MaterialPhase = uint16_t(MaterialPhase + change);
-      PieceBB[c] &= ~SquareMask[to];
-      ColorBB[opponent] &= ~SquareMask[to];
-      if (c <= BlackPawn) {
-        --PawnCount[opponent];
-        PawnHashKey ^= Low32(ZobristKeys[c][to]);
-      } else {
-        PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] + change);
-      }
-      HashKey ^= ZobristKeys[c][to];
-      ClearRights(CornerRights[to]);
-      MovePiece(from, to, side, 0, undo);
-      break;
-    }
-
-    case KindEnPassant: {
-      const PieceCode p = Board[from];
-      const int c = side == White ? to + 8 : to - 8;
-      const PieceCode q = Board[c];
-      undo.MoverBB = PieceBB[p];
-      undo.Captured = q;
-      Board[to] = p;
-      Board[from] = NoPiece;
-      Board[c] = NoPiece;
-      --MaterialPhase;
-      --PawnCount[opponent];
-      const uint64_t keys = ZobristKeys[q][c] ^ ZobristKeys[p][to] ^ ZobristKeys[p][from];
-      HashKey ^= keys;
-      PawnHashKey ^= Low32(keys);
-      PieceBB[q] &= ~SquareMask[c];
-      ColorBB[opponent] &= ~SquareMask[c];
-      const Bitboard ft = SquareMask[from] | SquareMask[to];
-      PieceBB[p] ^= ft;
-      ColorBB[side] ^= ft;
-      Occupied = ColorBB[0] | ColorBB[1];
-      OccupiedRot90 ^= RotMask90[from] ^ EpRotMask90[to];
-      OccupiedA1H8 ^= RotMaskA1H8[from] ^ EpRotMaskA1H8[to];
-      OccupiedA8H1 ^= RotMaskA8H1[from] ^ EpRotMaskA8H1[to];
-      break;
-    }
-
-    case KindPromoQueen: case KindPromoKnight: case KindPromoRook: case KindPromoBishop:
-    case KindCapturePromoQueen: case KindCapturePromoKnight: case KindCapturePromoRook:
-    case KindCapturePromoBishop: {
-      const PieceCode n = PieceCode(PromotedWhite[kind & 3] + opponent);
-      const PieceCode pawn = PawnOf(side);
-      const int gain = PieceValueUnits[n];
-      if (kind < KindCapturePromoQueen) {
-        const int8_t change = int8_t(gain - 1);
-        undo.MaterialChange = change;
-        MaterialPhase = uint16_t(MaterialPhase + change);
-        SetRotated(to);
-        PieceMaterial[side] = uint8_t(PieceMaterial[side] + gain);
-      } else {
-        const PieceCode c = Board[to];
-        undo.Captured = c;
-        ClearRights(CornerRights[to]);
-        PieceMaterial[side] = uint8_t(PieceMaterial[side] + gain);
-        PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] - PieceValueUnits[c]);
-        const int8_t change = int8_t(gain - 1 - PieceValueUnits[c]);
-        undo.MaterialChange = change;
-        MaterialPhase = uint16_t(MaterialPhase + change);
-        PieceBB[c] &= ~SquareMask[to];
-        ColorBB[opponent] &= ~SquareMask[to];
-        HashKey ^= ZobristKeys[c][to];
-      }
-      ToggleRotated(from);
-      undo.MoverBB = PieceBB[pawn];
-      Board[from] = NoPiece;
-      Board[to] = n;
-      PawnHashKey ^= Low32(ZobristKeys[pawn][from]);
-      HashKey ^= ZobristKeys[n][to] ^ ZobristKeys[pawn][from];
-      --PawnCount[side];
-      PieceBB[n] |= SquareMask[to];
-      PieceBB[pawn] &= ~SquareMask[from];
-      ColorBB[side] ^= SquareMask[from] | SquareMask[to];
-      Occupied = ColorBB[0] | ColorBB[1];
-      break;
-    }
-
-    case KindResult:  // a result marker is not a move: reaching here is a programming error
-      std::abort();
-
-    default: {  // castling, kinds 12 to 15
-      const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
-      const CastleMasks& cm = CastleMaskOf[kind - KindBlackShortCastle];
-      const PieceCode king = side == White ? WhiteKing : BlackKing;
-      const PieceCode rook = side == White ? WhiteRook : BlackRook;
-      ClearRights(ColorRights[side]);
-      KingSquare[side] = uint8_t(cs.kingTo);
-      HashKey ^= ZobristKeys[king][cs.kingFrom] ^ ZobristKeys[king][cs.kingTo] ^
-                 ZobristKeys[rook][cs.rookFrom] ^ ZobristKeys[rook][cs.rookTo];
-      Board[cs.kingFrom] = NoPiece;
-      Board[cs.rookFrom] = NoPiece;
-      Board[cs.kingTo] = king;
-      Board[cs.rookTo] = rook;
-      PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
-      ColorBB[side] ^= cm.normal;
-      Occupied ^= cm.normal;
-      OccupiedRot90 ^= cm.rot90;
-      OccupiedA1H8 ^= cm.a1h8;
-      OccupiedA8H1 ^= cm.a8h1;
-      break;
-    }
-  }
-
-  SideToMove = uint32_t(opponent);
-  HistoryPtr->Key = HashKey;
-  HistoryPtr->Reversible = counter;
+[[gnu::noinline]] void MakeEnPassant(int from, int to, int side, UndoRecord& undo) {
+  const int opponent = side ^ 1;
+  const PieceCode p = Board[from];
+  const int c = side == White ? to + 8 : to - 8;
+  const PieceCode q = Board[c];
+  undo.MoverBB = PieceBB[p];
+  undo.Captured = q;
+  Board[to] = p;
+  Board[from] = NoPiece;
+  Board[c] = NoPiece;
+  --MaterialPhase;
+  --PawnCount[opponent];
+  const uint64_t keys = ZobristKeys[q][c] ^ ZobristKeys[p][to] ^ ZobristKeys[p][from];
+  HashKey ^= keys;
+  PawnHashKey ^= Low32(keys);
+  PieceBB[q] &= ~SquareMask[c];
+  ColorBB[opponent] &= ~SquareMask[c];
+  const Bitboard ft = SquareMask[from] | SquareMask[to];
+  PieceBB[p] ^= ft;
+  ColorBB[side] ^= ft;
+  Occupied = ColorBB[0] | ColorBB[1];
+  OccupiedRot90 ^= RotMask90[from] ^ EpRotMask90[to];
+  OccupiedA1H8 ^= RotMaskA1H8[from] ^ EpRotMaskA1H8[to];
+  OccupiedA8H1 ^= RotMaskA8H1[from] ^ EpRotMaskA8H1[to];
 }
 
-void UnmakeMove(Move move, PlyRecord& record) {
-  const UndoRecord& undo = record.Undo;
-  const int side = int(SideToMove ^ 1), opponent = side ^ 1;
-  SideToMove = uint32_t(side);
-  Occupied = undo.SavedOccupied;
-  OccupiedRot90 = undo.SavedRot90;
-  OccupiedA1H8 = undo.SavedA1H8;
-  OccupiedA8H1 = undo.SavedA8H1;
-  ColorBB[side] = undo.SavedOwnPieces;
-  EpSquare = undo.SavedEpSquare;
-  HashKey = undo.SavedHashKey;
-  PawnHashKey = undo.SavedPawnHashKey;
+[[gnu::noinline]] void MakePromotion(int from, int to, int kind, int side, UndoRecord& undo) {
+  const int opponent = side ^ 1;
+  const PieceCode n = PieceCode(PromotedWhite[kind & 3] + opponent);
+  const PieceCode pawn = PawnOf(side);
+  const int gain = PieceValueUnits[n];
+  if (kind < KindCapturePromoQueen) {
+    const int8_t change = int8_t(gain - 1);
+    undo.MaterialChange = change;
+    MaterialPhase = uint16_t(MaterialPhase + change);
+    OccupiedRot90 |= RotMask90[to];
+    OccupiedA1H8 |= RotMaskA1H8[to];
+    OccupiedA8H1 |= RotMaskA8H1[to];
+    PieceMaterial[side] = uint8_t(PieceMaterial[side] + gain);
+  } else {
+    const PieceCode c = Board[to];
+    undo.Captured = c;
+    ClearRights(CornerRights[to]);
+    PieceMaterial[side] = uint8_t(PieceMaterial[side] + gain);
+    PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] - PieceValueUnits[c]);
+    const int8_t change = int8_t(gain - 1 - PieceValueUnits[c]);
+    undo.MaterialChange = change;
+    MaterialPhase = uint16_t(MaterialPhase + change);
+    PieceBB[c] &= ~SquareMask[to];
+    ColorBB[opponent] &= ~SquareMask[to];
+    HashKey ^= ZobristKeys[c][to];
+  }
+  OccupiedRot90 ^= RotMask90[from];
+  OccupiedA1H8 ^= RotMaskA1H8[from];
+  OccupiedA8H1 ^= RotMaskA8H1[from];
+  undo.MoverBB = PieceBB[pawn];
+  Board[from] = NoPiece;
+  Board[to] = n;
+  PawnHashKey ^= Low32(ZobristKeys[pawn][from]);
+  HashKey ^= ZobristKeys[n][to] ^ ZobristKeys[pawn][from];
+  --PawnCount[side];
+  PieceBB[n] |= SquareMask[to];
+  PieceBB[pawn] &= ~SquareMask[from];
+  ColorBB[side] ^= SquareMask[from] | SquareMask[to];
+  Occupied = ColorBB[0] | ColorBB[1];
+}
 
-  const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
+[[gnu::noinline]] void MakeCastle(int kind, int side) {
+  if (kind == KindResult) std::abort();  // a result marker is not a move: a programming error
+  const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
+  const CastleMasks& cm = CastleMaskOf[kind - KindBlackShortCastle];
+  const PieceCode king = side == White ? WhiteKing : BlackKing;
+  const PieceCode rook = side == White ? WhiteRook : BlackRook;
+  ClearRights(ColorRights[side]);
+  KingSquare[side] = uint8_t(cs.kingTo);
+  HashKey ^= ZobristKeys[king][cs.kingFrom] ^ ZobristKeys[king][cs.kingTo] ^
+             ZobristKeys[rook][cs.rookFrom] ^ ZobristKeys[rook][cs.rookTo];
+  Board[cs.kingFrom] = NoPiece;
+  Board[cs.rookFrom] = NoPiece;
+  Board[cs.kingTo] = king;
+  Board[cs.rookTo] = rook;
+  PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
+  ColorBB[side] ^= cm.normal;
+  Occupied ^= cm.normal;
+  OccupiedRot90 ^= cm.rot90;
+  OccupiedA1H8 ^= cm.a1h8;
+  OccupiedA8H1 ^= cm.a8h1;
+}
+
+[[gnu::noinline]] void UnmakeSpecial(int from, int to, int kind, int side, const UndoRecord& undo) {
+  const int opponent = side ^ 1;
   switch (kind) {
-    case KindQuiet:
-      CastleRights = undo.SavedCastleRights;
-      if (to == KingSquare[side]) KingSquare[side] = uint8_t(from);
-      else PieceBB[Board[to]] = undo.MoverBB;
-      Board[from] = Board[to];
-      Board[to] = NoPiece;
-      break;
-
-    case KindCapture: {
-      const PieceCode c = undo.Captured;
-      CastleRights = undo.SavedCastleRights;
-      MaterialPhase = uint16_t(MaterialPhase - undo.MaterialChange);
-      if (c <= BlackPawn) ++PawnCount[opponent];
-      else PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] - undo.MaterialChange);
-      PieceBB[c] |= SquareMask[to];
-      ColorBB[opponent] |= SquareMask[to];
-      if (to == KingSquare[side]) KingSquare[side] = uint8_t(from);
-      else PieceBB[Board[to]] = undo.MoverBB;
-      Board[from] = Board[to];
-      Board[to] = c;
-      break;
-    }
-
     case KindEnPassant: {
       const PieceCode p = Board[to];
       const int c = side == White ? to + 8 : to - 8;
@@ -331,5 +241,91 @@ void UnmakeMove(Move move, PlyRecord& record) {
       break;
     }
   }
+}
+
+}  // namespace
+
+void MakeMove(Move move, PlyRecord& record) {
+  UndoRecord& undo = record.Undo;
+  HistoryEntry* entry = HistoryPtr;
+  entry->LastMove = move;
+  const uint16_t quietCounter = uint16_t(entry->Reversible + 1);
+  HistoryPtr = entry + 1;
+
+  if (EpSquare) {
+    HashKey ^= ZobristKeys[0][EpSquare];
+    PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
+    EpSquare = 0;
+  }
+
+  const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
+  const int side = int(SideToMove), opponent = side ^ 1;
+  uint16_t counter = 0;
+
+  if (kind == KindQuiet) {
+    counter = MovePiece<false>(from, to, side, quietCounter, undo);
+  } else if (kind == KindCapture) {
+    const PieceCode c = Board[to];
+    const int8_t change = int8_t(-PieceValueUnits[c]);
+    undo.Captured = c;
+    undo.MaterialChange = change;
+    MaterialPhase = uint16_t(MaterialPhase + change);
+    PieceBB[c] &= ~SquareMask[to];
+    ColorBB[opponent] &= ~SquareMask[to];
+    if (c <= BlackPawn) {
+      --PawnCount[opponent];
+      PawnHashKey ^= Low32(ZobristKeys[c][to]);
+    } else {
+      PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] + change);
+    }
+    HashKey ^= ZobristKeys[c][to];
+    ClearRights(CornerRights[to]);
+    MovePiece<true>(from, to, side, 0, undo);
+  } else if (kind == KindEnPassant) {
+    MakeEnPassant(from, to, side, undo);
+  } else if (kind < KindBlackShortCastle && kind != KindResult) {
+    MakePromotion(from, to, kind, side, undo);
+  } else {
+    MakeCastle(kind, side);
+  }
+
+  SideToMove = uint32_t(opponent);
+  HistoryPtr->Key = HashKey;
+  HistoryPtr->Reversible = counter;
+}
+
+void UnmakeMove(Move move, PlyRecord& record) {
+  const UndoRecord& undo = record.Undo;
+  const int side = int(SideToMove ^ 1), opponent = side ^ 1;
+  SideToMove = uint32_t(side);
+  Occupied = undo.SavedOccupied;
+  OccupiedRot90 = undo.SavedRot90;
+  OccupiedA1H8 = undo.SavedA1H8;
+  OccupiedA8H1 = undo.SavedA8H1;
+  ColorBB[side] = undo.SavedOwnPieces;
+  EpSquare = undo.SavedEpSquare;
+  HashKey = undo.SavedHashKey;
+  PawnHashKey = undo.SavedPawnHashKey;
   --HistoryPtr;
+
+  const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
+  if (kind > KindCapture) {
+    UnmakeSpecial(from, to, kind, side, undo);
+    return;
+  }
+  CastleRights = undo.SavedCastleRights;
+  const PieceCode p = Board[to];
+  if (p >= WhiteKing) KingSquare[side] = uint8_t(from);
+  else PieceBB[p] = undo.MoverBB;
+  Board[from] = p;
+  Board[to] = NoPiece;
+  if (kind == KindCapture) {
+    const PieceCode c = undo.Captured;
+    MaterialPhase = uint16_t(MaterialPhase - undo.MaterialChange);
+    if (c <= BlackPawn) ++PawnCount[opponent];
+    else PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] - undo.MaterialChange);
+    PieceBB[c] |= SquareMask[to];
+    ColorBB[opponent] |= SquareMask[to];
+    Board[to] = c;
+  }
 }

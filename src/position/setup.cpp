@@ -196,7 +196,8 @@ bool SetupPosition(const char* text, bool loadBook) {
   ClearKillers();
   ClearPawnHash();
 
-  if (loadBook && HashKey == StartPositionKey() && !LoadBook("Horvel.book")) {
+  // Only the standard start has a book; for any other position there is nothing to load.
+  if (loadBook && IsStandardStart() && !LoadBook("Horvel.book")) {
     std::printf("tellusererror BOOK ERROR!\n");
     LogLine("-\ttellusererror BOOK ERROR!");
   }
