@@ -65,8 +65,9 @@ struct UndoRecord {
   int8_t MaterialChange;
 };
 
-// Room for the history keys of one node's quiet moves (a legal position has at most 218 moves).
-constexpr int OrderKeysSize = 256;
+// Room for the history keys of one node's list: as many as a generator may write (MaxMoves in
+// movegen.h; a set-up position with many promoted pieces goes well beyond 218 moves).
+constexpr int OrderKeysSize = 512;
 
 struct PlyRecord {
   CheckInfo Check;

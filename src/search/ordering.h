@@ -4,8 +4,14 @@
 #pragma once
 #include <utility>
 
+#include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/tt.h"
+
+// Every node's list holds at most MaxMoves entries (the generators' contract), so the keys of
+// a node and the lists of the deepest path always fit.
+static_assert(OrderKeysSize >= MaxMoves);
+static_assert(MoveStackSize >= PlyRecordCount * MaxMoves);
 
 // Node probe of the quiescence and alpha-beta searches. Returns true when the table ends the
 // node, with its score in score; otherwise it may narrow alpha or beta. Always sets TTDepth and

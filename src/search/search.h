@@ -2,11 +2,12 @@
 // Runs on the engine thread; the main thread reads RootList[0] once the search has stopped.
 #pragma once
 #include <cstdint>
+#include "movegen/movegen.h"
 #include "position/position.h"
 
 // Shared move stack: every node's list starts where its parent's ends. Sized for the deepest
-// path of the widest positions (136 plies of up to 256 entries).
-constexpr int MoveStackSize = PlyRecordCount * 256;
+// path of the widest positions (136 plies of up to MaxMoves entries).
+constexpr int MoveStackSize = PlyRecordCount * MaxMoves;
 inline ScoredMove MoveStack[MoveStackSize];
 inline ScoredMove* const RootList = MoveStack;
 
