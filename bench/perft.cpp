@@ -2,6 +2,7 @@
 // same path the search takes (check info, full or evasion generator, make, legality test,
 // unmake). Every leaf is made and taken back: no bulk counting, no hashing.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,11 +60,16 @@ bool ReadDepth(const char* text, int& depth) {
   return true;
 }
 
+// Prints the count, then the rate by the wall clock and by the process's CPU time (the two
+// differ when other programs share the processor).
 int RunPerft(int depth) {
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   const uint64_t leaves = CountLeaves(depth);
   const double s = Seconds(start);
-  std::printf("%llu leaves in %.3f s: %.0f leaves/s\n", (unsigned long long)leaves, s, s > 0 ? leaves / s : 0.0);
+  const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  std::printf("%llu leaves in %.3f s: %.0f leaves/s (cpu %.3f s: %.0f leaves/s)\n", (unsigned long long)leaves, s,
+              s > 0 ? leaves / s : 0.0, cpu, cpu > 0 ? leaves / cpu : 0.0);
   return 0;
 }
 
@@ -178,7 +184,7 @@ int RunSuite(const char* path, int maxDepth) {
     if (first == std::string::npos || line[first] == '#') continue;
     RunSuiteLine(line.substr(first), lineNo, maxDepth, passed, failed);
   }
-  std::fprintf(stderr, "suite time %.2f s\n", Seconds(start));
+  std::printf("time %.2f s\n", Seconds(start));
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
 }

@@ -1,0 +1,11 @@
+# Perft suite: leaf counts of reference positions through the make/unmake path.
+add_test(NAME perft_suite
+         COMMAND $<TARGET_FILE:horvel-bench> perft-suite ${CMAKE_SOURCE_DIR}/tests/perft/suite.txt)
+set_tests_properties(perft_suite PROPERTIES TIMEOUT 600)
+
+# The bench's listing: emission order of the initial position and the refusal of a bad FEN.
+add_test(NAME bench_moves_listing COMMAND $<TARGET_FILE:horvel-bench> moves)
+set_tests_properties(bench_moves_listing PROPERTIES
+                     PASS_REGULAR_EXPRESSION "^g1h3 0 -30000\ng1f3 0 -30000\nb1c3 0 -30000\n")
+add_test(NAME bench_rejects_bad_fen COMMAND $<TARGET_FILE:horvel-bench> perft 1 "8/8/8/8/8/8/8/8 w - - 0 1")
+set_tests_properties(bench_rejects_bad_fen PROPERTIES WILL_FAIL TRUE)
