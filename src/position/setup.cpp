@@ -62,7 +62,7 @@ void ResetPosition() {
   PawnCount[0] = PawnCount[1] = 0;
   GamePosition.CastleRights = 0;
   GamePosition.EpSquare = 0;
-  for (HistoryEntry* h = HistoryPtr; h >= GameHistory; --h) *h = HistoryEntry{};
+  for (long i = HistoryPtr - GameHistory; i >= 0; --i) GameHistory[i] = HistoryEntry{};
   HistoryPtr = GameHistory;
   for (PieceCode& p : Board) p = NoPiece;
 }
