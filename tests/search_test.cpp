@@ -293,7 +293,22 @@ TEST(Think, FindsMatesAtTheirDistance) {
       EXPECT_EQ(best, ResultMate);
     }
     EXPECT_TRUE(PositionInvariantsHold());
+    // Every node that counted a check took it back on its way out.
+    EXPECT_EQ(CheckCount[0], 0u);
+    EXPECT_EQ(CheckCount[1], 0u);
   }
+}
+
+TEST(Think, ResumesFromTheDepthOfAnExactRootEntry) {
+  SetUpPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
+  PrepareSearch(4);
+  Think();
+  const int depthFour = ScoreOf(RootList[0]);
+  MaxDepth.store(5);  // the table is kept
+  const auto log = WithLog([] { Think(); });
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1].rfind("-E: 4:\t" + std::to_string(depthFour) + "\t", 0), 0u) << log[1];
+  EXPECT_EQ(log[2].rfind("-E: 5:\t", 0), 0u) << log[2];
 }
 
 TEST(Think, StalemateAtTheRootEndsAfterOneIteration) {
