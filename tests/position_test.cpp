@@ -150,6 +150,15 @@ TEST_F(PositionTest, InconsistentEnPassantSquareAndRightsAreDropped) {
   }
 }
 
+TEST_F(PositionTest, ClearingTheEnPassantSquareKeepsKeysConsistent) {
+  ASSERT_TRUE(SetupPosition("4k3/8/8/3pP3/8/8/8/4K3 w - d6", false));
+  ClearEnPassantSquare();
+  EXPECT_EQ(EpSquare, 0);
+  EXPECT_EQ(GamePosition.EpSquare, 0);
+  EXPECT_EQ(MoveKindOf(ParseCoordinateMove("e5d6")), KindQuiet);
+  EXPECT_TRUE(PositionInvariantsHold());
+}
+
 TEST_F(PositionTest, EpdOperations) {
   ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Nf3;", false));
   EXPECT_EQ(TestBestMove, MakeMoveWord(62, 45, KindQuiet));

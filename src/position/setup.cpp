@@ -218,6 +218,16 @@ bool SetupPosition(const char* text, bool loadBook) {
 
 bool PositionIsValid() { return Valid; }
 
+void ClearEnPassantSquare() {
+  if (EpSquare) {
+    HashKey ^= ZobristKeys[0][EpSquare];
+    PawnHashKey ^= uint32_t(ZobristKeys[0][EpSquare]);
+    HistoryPtr->Key = HashKey;
+  }
+  EpSquare = 0;
+  GamePosition.EpSquare = 0;
+}
+
 char* PositionToFen(char* buffer) {
   char* out = buffer;
   int empty = 0;

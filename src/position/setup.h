@@ -13,6 +13,10 @@ char* PositionToFen(char* buffer);
 void PrintBoard(const PieceCode* board);
 // The key of the standard starting position (XOR of its 32 piece-square keys).
 uint64_t StartPositionKey();
+// Drops the en-passant square (live and in GamePosition) with its keys, as the next move
+// would. For commands that hand the move to the other side: a square left from the previous
+// side's turn would let the wrong pawns capture en passant.
+void ClearEnPassantSquare();
 // Recomputes the board-derived fields (bitboards, rotations, king squares, material, keys)
 // from Board and compares them with the kept ones; true when all agree. The keys are compared
 // as setup and MakeMove/UnmakeMove keep them (setup leaves out the castling and en-passant
