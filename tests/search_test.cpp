@@ -280,6 +280,9 @@ TEST(Think, FindsMatesAtTheirDistance) {
       {"rnbqkbnr/ppppp2p/5p2/6pQ/4P3/8/PPPP1PPP/RNB1KBNR b KQkq -", -8100, nullptr},
       // The widest position known (218 moves): its lists fit the move stack and keys.
       {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -", 8099, nullptr},
+      // Fifteen queens evaluate beyond the mate scores: Black's moves must still count as
+      // legal (no false stalemate) and the real mate be found.
+      {"QQQQQQQK/QQQQQQQQ/8/8/8/8/pp6/kn6 b - -", -8098, nullptr},
   };
   for (const Case& c : cases) {
     SetUpPosition(c.fen);

@@ -10,6 +10,15 @@
 // statically.
 constexpr int QuiesceFloor = -8;
 
+// The static evaluation kept below the mate scores and inside the table's score field: a
+// set-up position with many promoted queens can count more material than that, and would
+// otherwise read as a mate (ending the search) or be stored wrapped.
+inline int StaticScore() {
+  constexpr int Limit = 8000;
+  const int e = Evaluate();
+  return e > Limit ? Limit : e < -Limit ? -Limit : e;
+}
+
 int Quiesce(int qd, int ply, int alpha, int beta) {
   ++NodeCount;
   PlyRecord& r = *CurrentRecord;
@@ -18,7 +27,7 @@ int Quiesce(int qd, int ply, int alpha, int beta) {
   // probe then decides exactly as if it had come first.
   ComputeCheckInfo(r);
   const bool inCheck = r.Check.Checkers != 0;
-  const int standPat = inCheck ? NoScore : Evaluate();
+  const int standPat = inCheck ? NoScore : StaticScore();
   int score;
   if (ProbeNode(r, qd, alpha, beta, score)) return score;
 
@@ -54,7 +63,7 @@ int Quiesce(int qd, int ply, int alpha, int beta) {
     if (KingLeftInCheck(m, mover)) {
       v = NoScore;
     } else if (lastLevel) {
-      v = -Evaluate();
+      v = -StaticScore();
     } else if (MaterialPhase < 4 && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0) {
       v = 0;  // bare kings or a lone minor piece: no mate is possible
     } else {
