@@ -133,22 +133,24 @@ class FenRows {
   }
 
  private:
+  // Branch-free: each square writes a pending count of empty squares and its letter, and
+  // keeps what it really emitted; a row never needs more than 8 + 8 characters of room.
   void Build(int row) {
     char* out = text_[row];
     int empty = 0;
     for (int s = row * 8; s < row * 8 + 8; ++s) {
-      if (Board[s] == NoPiece) {
-        ++empty;
-        continue;
-      }
-      if (empty) *out++ = char('0' + empty);
-      empty = 0;
-      *out++ = PieceLetters[Board[s]];
+      const int piece = Board[s];
+      out[0] = char('0' + empty);
+      out += (piece != NoPiece) & (empty != 0);
+      out[0] = PieceLetters[piece];
+      out += piece != NoPiece;
+      empty = (piece == NoPiece) * (empty + 1);
     }
-    if (empty) *out++ = char('0' + empty);
+    out[0] = char('0' + empty);
+    out += empty != 0;
     length_[row] = uint8_t(out - text_[row]);
   }
-  char text_[8][8];
+  char text_[8][16];
   uint8_t length_[8];
 };
 
