@@ -250,7 +250,8 @@ void MakeMove(Move move, PlyRecord& record) {
   HistoryEntry* entry = HistoryPtr;
   entry->LastMove = move;
   const uint16_t quietCounter = uint16_t(entry->Reversible + 1);
-  HistoryPtr = entry + 1;
+  ++entry;
+  HistoryPtr = entry;
 
   if (EpSquare) {
     HashKey ^= ZobristKeys[0][EpSquare];
@@ -259,12 +260,13 @@ void MakeMove(Move move, PlyRecord& record) {
   }
 
   const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
-  const int side = int(SideToMove), opponent = side ^ 1;
-  uint16_t counter = 0;
+  const int side = int(SideToMove);
+  SideToMove = uint32_t(side ^ 1);
 
   if (kind == KindQuiet) {
-    counter = MovePiece<false>(from, to, side, quietCounter, undo);
+    entry->Reversible = MovePiece<false>(from, to, side, quietCounter, undo);
   } else if (kind == KindCapture) {
+    const int opponent = side ^ 1;
     const PieceCode c = Board[to];
     const int8_t change = int8_t(-PieceValueUnits[c]);
     undo.Captured = c;
@@ -281,17 +283,14 @@ void MakeMove(Move move, PlyRecord& record) {
     HashKey ^= ZobristKeys[c][to];
     ClearRights(CornerRights[to]);
     MovePiece<true>(from, to, side, 0, undo);
-  } else if (kind == KindEnPassant) {
-    MakeEnPassant(from, to, side, undo);
-  } else if (kind < KindBlackShortCastle && kind != KindResult) {
-    MakePromotion(from, to, kind, side, undo);
+    entry->Reversible = 0;
   } else {
-    MakeCastle(kind, side);
+    if (kind == KindEnPassant) MakeEnPassant(from, to, side, undo);
+    else if (kind < KindBlackShortCastle && kind != KindResult) MakePromotion(from, to, kind, side, undo);
+    else MakeCastle(kind, side);
+    entry->Reversible = 0;
   }
-
-  SideToMove = uint32_t(opponent);
-  HistoryPtr->Key = HashKey;
-  HistoryPtr->Reversible = counter;
+  entry->Key = HashKey;
 }
 
 void UnmakeMove(Move move, PlyRecord& record) {
