@@ -362,6 +362,21 @@ TEST(PrincipalVariation, FollowsOnlyMovesThatFitThePosition) {
   EXPECT_STREQ(buffer, "e2e4 NOE ");
   FormatPrincipalVariation(buffer, buffer + sizeof buffer, 1);
   EXPECT_STREQ(buffer, "e2e4 ");
+  // An en-passant word whose pawn stands far from the capture square.
+  SetUpPosition("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
+  StoreTT(MakeMoveWord(54, 21, KindEnPassant), 0, 3, BoundExact);  // g2 "takes" on f6
+  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  EXPECT_STREQ(buffer, "ERROR");
+  // Castling is followed while the right and the empty squares allow it.
+  SetUpPosition("r3k2r/8/8/8/8/8/8/R3K2R w Kkq -");
+  StoreTT(WhiteShortCastle, 0, 3, BoundExact);
+  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  EXPECT_STREQ(buffer, "e1g1 NOE ");
+  StoreTT(WhiteLongCastle, 0, 4, BoundExact);  // no right to castle long
+  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  EXPECT_STREQ(buffer, "ERROR");
+  SetUpPosition(StartFen);
+  StoreTT(FindMove("e2e4"), 0, 3, BoundExact);
   // A small buffer is never overrun.
   FormatPrincipalVariation(buffer, buffer + 4, 3);
   EXPECT_LT(std::strlen(buffer), 4u);

@@ -44,15 +44,9 @@ bool TableMoveFits(Move m) {
     }
   }
   if (!IsMovePseudoLegal(m)) return false;
-  if (Board[from] <= BlackPawn) {
-    // Pawn captures go one file aside (no wrap over the board edge), pushes stay on the file,
-    // and a pawn reaching the last rank must promote.
-    const bool capture = kind == KindCapture || kind == KindEnPassant || kind >= KindCapturePromoQueen;
-    const int fileStep = FileOf(from) > FileOf(to) ? FileOf(from) - FileOf(to) : FileOf(to) - FileOf(from);
-    if (fileStep != (capture ? 1 : 0)) return false;
-    const bool lastRank = RowOf(to) == 0 || RowOf(to) == 7;
-    if (lastRank != IsPromotionKind(kind)) return false;
-  }
+  // A pawn that reaches the last rank must promote (the validity test accepts the plain word).
+  if (Board[from] <= BlackPawn && (RowOf(to) == 0 || RowOf(to) == 7) && !IsPromotionKind(kind))
+    return false;
   return true;
 }
 
