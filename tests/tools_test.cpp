@@ -234,6 +234,7 @@ TEST(PgnTest, GamesThatAreNotRecorded) {
       {"[Result \"1-0\"]\n1-0\n", ""},                              // no moves
       {"[Result \"1-0\"]\n1. e4 Z9 2. d4 1-0\n", "move: Z9, plyNo:2\n"},
       {"[Result \"1-0\"]\n1. e4 e5 2. 0-0 1-0\n", "move: -0, plyNo:3\n"},
+      {"[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0-0 1-0\n", "move: -0-0, plyNo:7\n"},
       {"[Event \"cut\"]\n[Result \"1-0", ""},                       // file ends in the tags
       {"", ""},
   };

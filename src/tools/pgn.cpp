@@ -194,7 +194,10 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
         ReadToken(in, record);  // read over the moves to the result token
         continue;
       }
-      const Move move = ReadSanToken(in, record);
+      Move move = ReadSanToken(in, record);
+      // What follows the first zero of castling written with zeros ("-0-0" of 0-0-0) would
+      // read as the other castling once its dashes are dropped: no move starts with a dash.
+      if (record.Token[0] == '-') move = 0;
       if (!move) {
         ReportMove(record, n);
         TakeBack(record, n - 1);
