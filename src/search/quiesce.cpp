@@ -6,6 +6,8 @@
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 
+namespace {
+
 // Longest capture sequence followed: nodes at this quiescence depth score their children
 // statically.
 constexpr int QuiesceFloor = -8;
@@ -18,6 +20,8 @@ inline int StaticScore() {
   const int e = Evaluate();
   return e > Limit ? Limit : e < -Limit ? -Limit : e;
 }
+
+}  // namespace
 
 int Quiesce(int qd, int ply, int alpha, int beta) {
   ++NodeCount;
