@@ -12,6 +12,7 @@
 // cleared by a rejected setup, as in a freshly started engine.
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <thread>
 

@@ -1,6 +1,6 @@
 // FEN/EPD text, as "setboard" and the bench hand it to the setup. A rejected text must leave no
-// position; an accepted one must be consistent, give back its own FEN, and survive a two-ply
-// walk of every legal move.
+// usable position; a position that was set up must be consistent, give back its own FEN, and
+// survive a two-ply walk of every legal move.
 #include <cstring>
 #include <string>
 
@@ -16,11 +16,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return -1;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (!SetupPosition(text.c_str(), false)) {
-    if (PositionIsValid()) FuzzFailure("a rejected setup left a valid position");
+  // False with a valid position is an EPD operation whose move could not be read: the position
+  // itself is set up and must hold up like any other.
+  const bool accepted = SetupPosition(text.c_str(), false);
+  if (!PositionIsValid()) {
+    if (accepted) FuzzFailure("an accepted setup left no valid position");
     return 0;
   }
-  if (!PositionIsValid()) FuzzFailure("an accepted setup left no valid position");
   CheckPosition("after setup");
 
   char fen[128] = {};

@@ -2,6 +2,7 @@
 // book it builds loaded from the standard start. Corrupt files must give messages, never a
 // crash, and leave a consistent position.
 #include <cstdio>
+#include <initializer_list>
 
 #include "position/setup.h"
 #include "position/types.h"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -241,8 +242,9 @@ std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, PlyRecord& recor
     if (kind == KindResult) Fail("generator wrote a result marker", m);
     const PieceCode target = Board[MoveTo(m)];
     if (target == WhiteKing || target == BlackKing) Fail("generator captures a king", m);
-    if (!IsMovePseudoLegal(m)) Fail("IsMovePseudoLegal rejects a generated move", m);
     const bool castle = IsCastleKind(kind);
+    // The validity test answers for ordinary moves only; castling words are always refused.
+    if (!castle && !IsMovePseudoLegal(m)) Fail("IsMovePseudoLegal rejects a generated move", m);
     const bool castleLegal = castle && PlainCastleLegal(m, side);
 
     SaveUndoState(record);

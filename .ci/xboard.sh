@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The engine as users run it: short games under the real xboard (on Xvfb) against fairymax, one
+# match with pondering off and one with it on, each game checked from the saved PGN and xboard's
+# debug log (tests/xboard/run_games.py). The logs of the games are kept in build/xboard-games/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -x build/horvel ] || { echo "build/horvel is missing: run the test command first"; exit 1; }
+book=()
+[ -f build/Horvel.book ] && book=(--book build/Horvel.book)
+rm -rf build/xboard-games
+timeout 420 python3 tests/xboard/run_games.py --engine build/horvel "${book[@]}" \
+  --opponent /usr/games/fairymax --keep build/xboard-games

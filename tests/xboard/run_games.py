@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Short games between the engine and another engine under the real xboard, on a virtual display.
+
+Each match runs xboard in match mode with the engine as its first program (working directory: a
+scratch folder holding the book) and the opponent as its second, colours alternating, the games
+saved as PGN and xboard's debug log kept. Every match is bounded by a hard time-out, and the engine
+process is watched: xboard does not notice an engine that died, so a vanished engine that had not
+been told "quit" ends the match at once as a failure.
+
+The run passes when every game ended normally (mate, a draw claim or draw rule, resignation, or
+the move-count limit set here) with no illegal move, no false claim, no time forfeit, no error
+from the engine, and the engine alive until xboard told it to quit.
+
+Usage: run_games.py --engine build/horvel [--book build/Horvel.book] [--opponent /usr/games/fairymax]
+       [--keep DIR]    (copies each match's PGN, debug log and engine log there)
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+XBOARD = "/usr/games/xboard"
+
+# Each match: a name and xboard options. Pondering is off in the first and on in the second; the
+# engine plays both colours in each. 40 moves, then xboard ends the game as a draw ("long game").
+MATCHES = [
+    ("ponder-off", ["-xponder"]),
+    ("ponder-on", ["-ponder"]),
+]
+GAMES_PER_MATCH = 2
+MOVE_LIMIT = 40
+# Sudden death with an increment: a moves-per-session control makes the opponent flag now and
+# then at the session's last move, which would fail the run for nothing.
+TIME_CONTROL = ["-tc", "0:15", "-inc", "0.2"]
+MATCH_TIMEOUT = 150  # seconds; two games of at most 2 x 23 s of clock time each, plus start-up
+
+# How a game may end (the comment before the result) and what must never be seen.
+NORMAL_END = re.compile(
+    r"mates|checkmate|stalemate|repetition|50 move|fifty|insufficient material|"
+    r"resigns|long game|draw", re.I)
+BAD_END = re.compile(r"on time|forfeit|illegal|invalid|false|disconnect|exited|crash|abort", re.I)
+# Lines the engine sent that fail the run wherever they appear.
+BAD_ENGINE_LINE = re.compile(r"^(Illegal move|Error|tellusererror)", re.I)
+
+
+def parse_pgn(text):
+    """The games of a PGN file: list of dicts with the tags, the moves' count and the end comment."""
+    games = []
+    for chunk in re.split(r"\n(?=\[Event )", text.strip()):
+        if not chunk.strip():
+            continue
+        tags = dict(re.findall(r'^\[(\w+) "(.*)"\]$', chunk, re.M))
+        body = "\n".join(l for l in chunk.split("\n") if not l.startswith("["))
+        flat = re.sub(r"\s+", " ", body)
+        comments = re.findall(r"\{([^}]*)\}", flat)
+        moves = re.sub(r"\{[^}]*\}", " ", flat)
+        moves = re.sub(r"\d+\.(\.\.)?", " ", moves).split()
+        result = moves.pop() if moves and moves[-1] in ("1-0", "0-1", "1/2-1/2", "*") else "?"
+        games.append({
+            "white": tags.get("White", "?"), "black": tags.get("Black", "?"),
+            "result": tags.get("Result", result), "end": comments[-1] if comments else "",
+            "plies": len(moves), "final_result_token": result,
+        })
+    return games
+
+
+def engine_processes(engine, workdir):
+    """Ids of the running processes of the engine binary whose working directory is workdir."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            if (os.path.realpath("/proc/%s/exe" % pid) == engine
+                    and os.path.realpath("/proc/%s/cwd" % pid) == workdir):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def quit_sent(debug_path):
+    """Whether xboard's debug log shows "quit" sent to the engine (its first program)."""
+    try:
+        with open(debug_path, errors="replace") as f:
+            return any(re.match(r"\d+ >first : quit", line) for line in f)
+    except OSError:
+        return False
+
+
+def run_match(name, options, args, scratch):
+    """Runs one match; returns (problems, games, the engine's lowest clock in centiseconds)."""
+    problems = []
+    mdir = os.path.join(scratch, name)
+    enginedir = os.path.join(mdir, "engine")
+    os.makedirs(enginedir)
+    if args.book:
+        shutil.copy(args.book, os.path.join(enginedir, "Horvel.book"))
+    pgn = os.path.join(mdir, "games.pgn")
+    debug = os.path.join(mdir, "xboard.debug")
+    engine_log = os.path.join(enginedir, "Horvel.log")
+    command = [
+        "xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+        XBOARD, "-mg", str(GAMES_PER_MATCH), "-sgf", pgn, "-debug", "-nameOfDebugFile", debug,
+        "-xexit", "-autoflag", "-saveSettingsOnExit", "false", "-adjudicateDrawMoves", str(MOVE_LIMIT),
+        "-fcp", args.engine, "-fd", enginedir, "-scp", args.opponent, "-sd", mdir,
+    ] + TIME_CONTROL + options
+    env = dict(os.environ, HOME=mdir)
+    with open(os.path.join(mdir, "xboard.out"), "w") as out:
+        proc = subprocess.Popen(command, cwd=mdir, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+    start = time.monotonic()
+    seen = vanished = None
+    try:
+        while proc.poll() is None:
+            now = time.monotonic()
+            if now - start > MATCH_TIMEOUT:
+                problems.append("match did not end within %d s (hang)" % MATCH_TIMEOUT)
+                break
+            running = engine_processes(args.engine, os.path.realpath(enginedir))
+            if running and seen is None:
+                seen = running[0]
+            if seen is not None and seen not in running and vanished is None:
+                vanished = now
+            # After "quit" xboard ends the engine (SIGTERM) and exits itself within a second or
+            # two. An engine gone for longer while xboard plays on, without "quit", has died.
+            if vanished is not None and now - vanished > 5 and not quit_sent(debug):
+                problems.append("engine process %d ended before xboard told it to quit" % seen)
+                break
+            time.sleep(0.2)
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGTERM)
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        for pid in engine_processes(args.engine, os.path.realpath(enginedir)):
+            os.kill(pid, signal.SIGKILL)
+    if seen is None:
+        problems.append("the engine was never started")
+    if proc.returncode not in (0, None) and not problems:
+        problems.append("xboard exited with status %d" % proc.returncode)
+
+    games = []
+    if os.path.exists(pgn):
+        with open(pgn, errors="replace") as f:
+            games = parse_pgn(f.read())
+    if len(games) != GAMES_PER_MATCH:
+        problems.append("%d games saved, %d expected" % (len(games), GAMES_PER_MATCH))
+    for i, g in enumerate(games, 1):
+        if g["result"] not in ("1-0", "0-1", "1/2-1/2"):
+            problems.append("game %d unfinished (%s)" % (i, g["result"]))
+        elif BAD_END.search(g["end"]) or not NORMAL_END.search(g["end"]):
+            problems.append("game %d ended abnormally: {%s} %s" % (i, g["end"], g["result"]))
+
+    lowest_clock = None
+    if os.path.exists(debug):
+        with open(debug, errors="replace") as f:
+            for line in f:
+                m = re.match(r"\d+ >first : time (-?\d+)", line)
+                if m:
+                    clock = int(m.group(1))
+                    lowest_clock = clock if lowest_clock is None else min(lowest_clock, clock)
+                m = re.match(r"\d+ <first : (.*)", line)
+                if m and BAD_ENGINE_LINE.match(m.group(1)):
+                    problems.append("engine said: %s" % m.group(1).strip())
+                m = re.match(r"GameEnds\(\d+, (.*), \d+\)", line)
+                if m and BAD_END.search(m.group(1)):
+                    problems.append("xboard ended a game: %s" % m.group(1))
+    else:
+        problems.append("no debug log")
+    if seen is not None and not quit_sent(debug):
+        problems.append("xboard never told the engine to quit")
+
+    if args.keep:
+        dest = os.path.join(args.keep, name)
+        os.makedirs(dest, exist_ok=True)
+        for path in (pgn, debug, engine_log, os.path.join(mdir, "xboard.out")):
+            if os.path.exists(path):
+                shutil.copy(path, dest)
+    return problems, games, lowest_clock
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--engine", required=True)
+    parser.add_argument("--book")
+    parser.add_argument("--opponent", default="/usr/games/fairymax")
+    parser.add_argument("--keep")
+    args = parser.parse_args()
+    args.engine = os.path.realpath(args.engine)
+    for tool in (XBOARD, args.opponent, shutil.which("xvfb-run")):
+        if not tool or not os.path.exists(tool):
+            print("missing: %s" % tool)
+            return 2
+
+    passed = failed = 0
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, options in MATCHES:
+            began = time.monotonic()
+            problems, games, lowest_clock = run_match(name, options, args, scratch)
+            print("match %s (%.0f s):" % (name, time.monotonic() - began))
+            if lowest_clock is not None:
+                print("  the engine's lowest clock: %.2f s" % (lowest_clock / 100))
+            for g in games:
+                print("  %s - %s  %s  {%s}  %d plies" % (g["white"], g["black"], g["result"], g["end"], g["plies"]))
+            for p in problems:
+                print("  PROBLEM: %s" % p)
+            if problems:
+                failed += 1
+            else:
+                passed += 1
+    print("xboard matches: %d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
