@@ -31,12 +31,13 @@ uint64_t Perft(int depth, int ply) {
   PlyRecord& r = PlyRecords[ply];
   ScoredMove* const list = PerftLists[ply];
   const ScoredMove* const end = GenerateForSearch(r, list);
+  const int mover = int(SideToMove);
   uint64_t leaves = 0;
   for (const ScoredMove* e = list; e != end; ++e) {
     const Move move = MoveOf(*e);
     SaveUndoState(r);
     MakeMove(move, r);
-    if (!KingLeftInCheck(move, SideToMove ^ 1)) leaves += depth > 1 ? Perft(depth - 1, ply + 1) : 1;
+    if (!KingLeftInCheck(move, mover)) leaves += depth > 1 ? Perft(depth - 1, ply + 1) : 1;
     UnmakeMove(move, r);
   }
   return leaves;
