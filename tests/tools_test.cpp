@@ -374,6 +374,12 @@ TEST_F(ConverterTest, RealWorldFilesConvertWithTheRightCounts) {
   while (ReadGameRecord(record, in)) headers.push_back(record.Header);
   EXPECT_EQ(headers, (std::vector<uint16_t>{0x8000 | 7, 0x4000 | 4, 0xC000 | 8, 0x8000 | 33,
                                             0xC000 | 33}));
+
+  // The PGN that game2pgn writes reads back into the same GAME file.
+  const std::string pgn = Path("back.pgn"), again = Path("again.game");
+  EXPECT_EQ(Game2Pgn(game, pgn), "OK\nconverted: 5 games.\n");
+  EXPECT_EQ(Pgn2Game(pgn, again), "converted: 5 games. (skipped: 0)\nfile: " + pgn + " \t\tfinished\n");
+  EXPECT_EQ(ReadFile(again), ReadFile(game));
   ExpectStartPosition();
 }
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Throughput of pgn2game and game2pos through the engine's command loop, on generated games.
 #   bench/pgn/pgn_throughput.sh [BUILD_DIR] [GAMES]
-# Writes COUNT random legal games as PGN, converts them with "pgn2game", converts them again
-# (every game is then a duplicate), lists their positions with "game2pos", and prints games
+# Writes GAMES random legal games as PGN, converts them with "pgn2game", converts them again
+# (every game is then a duplicate), lists their positions with "game2pos", writes them back
+# with "game2pgn" and checks that this PGN reads back into the same GAME file. Prints games
 # per second for each, net of the engine's start-up time.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -39,3 +40,7 @@ grep -a "converted:" out.txt
 report "game2pos" $(run "game2pos out.game out.db")
 grep -a "converted:" out.txt
 echo "DB lines: $(wc -l < out.db)"
+# Round trip: the coordinate PGN of game2pgn must read back into the same GAME file.
+report "game2pgn" $(run "game2pgn out.game back.pgn")
+run "pgn2game back.pgn back.game" > /dev/null
+if cmp -s out.game back.game; then echo "round trip: identical"; else echo "round trip: DIFFERENT"; fi
