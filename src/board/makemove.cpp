@@ -245,27 +245,12 @@ inline uint16_t MovePiece(int from, int to, int side, uint16_t quietCounter, Und
 
 }  // namespace
 
-void MakeMove(Move move, PlyRecord& record) {
-  UndoRecord& undo = record.Undo;
-  HistoryEntry* entry = HistoryPtr;
-  entry->LastMove = move;
-  const uint16_t quietCounter = uint16_t(entry->Reversible + 1);
-  ++entry;
-  HistoryPtr = entry;
+namespace {
 
-  if (EpSquare) {
-    HashKey ^= ZobristKeys[0][EpSquare];
-    PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
-    EpSquare = 0;
-  }
-
+// Every kind but the quiet move; the side has already been flipped.
+[[gnu::noinline]] void MakeOtherKinds(Move move, UndoRecord& undo, HistoryEntry* entry, int side) {
   const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
-  const int side = int(SideToMove);
-  SideToMove = uint32_t(side ^ 1);
-
-  if (kind == KindQuiet) {
-    entry->Reversible = MovePiece<false>(from, to, side, quietCounter, undo);
-  } else if (kind == KindCapture) {
+  if (kind == KindCapture) {
     const int opponent = side ^ 1;
     const PieceCode c = Board[to];
     const int8_t change = int8_t(-PieceValueUnits[c]);
@@ -283,13 +268,39 @@ void MakeMove(Move move, PlyRecord& record) {
     HashKey ^= ZobristKeys[c][to];
     ClearRights(CornerRights[to]);
     MovePiece<true>(from, to, side, 0, undo);
-    entry->Reversible = 0;
+  } else if (kind == KindEnPassant) {
+    MakeEnPassant(from, to, side, undo);
+  } else if (kind < KindBlackShortCastle && kind != KindResult) {
+    MakePromotion(from, to, kind, side, undo);
   } else {
-    if (kind == KindEnPassant) MakeEnPassant(from, to, side, undo);
-    else if (kind < KindBlackShortCastle && kind != KindResult) MakePromotion(from, to, kind, side, undo);
-    else MakeCastle(kind, side);
-    entry->Reversible = 0;
+    MakeCastle(kind, side);
   }
+  entry->Reversible = 0;
+  entry->Key = HashKey;
+}
+
+}  // namespace
+
+void MakeMove(Move move, PlyRecord& record) {
+  HistoryEntry* entry = HistoryPtr;
+  entry->LastMove = move;
+  const uint16_t quietCounter = uint16_t(entry->Reversible + 1);
+  ++entry;
+  HistoryPtr = entry;
+
+  if (EpSquare) {
+    HashKey ^= ZobristKeys[0][EpSquare];
+    PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
+    EpSquare = 0;
+  }
+
+  const int side = int(SideToMove);
+  SideToMove = uint32_t(side ^ 1);
+  if (MoveKindOf(move) != KindQuiet) {
+    MakeOtherKinds(move, record.Undo, entry, side);
+    return;
+  }
+  entry->Reversible = MovePiece<false>(MoveFrom(move), MoveTo(move), side, quietCounter, record.Undo);
   entry->Key = HashKey;
 }
 
