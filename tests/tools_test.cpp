@@ -164,6 +164,7 @@ struct ReadResult {
   uint16_t bits = 0;
   std::string error;
   std::string output;
+  std::string rest;  // what is left of the text after the game
   GameRecord record{};
 };
 
@@ -174,6 +175,8 @@ ReadResult Read(const std::string& pgn) {
   testing::internal::CaptureStdout();
   try {
     r.bits = ReadGame(in, r.record);
+    AtEndOfGames(in);
+    r.rest.assign(std::istreambuf_iterator<char>(in), {});
   } catch (const ToolError& e) {
     r.error = e.what();
   }
@@ -225,24 +228,32 @@ TEST(PgnTest, ErrorsCarryTheirTextsAndRestoreThePosition) {
   EXPECT_NE(r.output.find("move: Nd5, plyNo:5\n"), std::string::npos) << r.output;
 }
 
-TEST(PgnTest, GamesThatAreNotRecorded) {
+// A game that cannot be recorded is read to its end: the next game's tags come next.
+TEST(PgnTest, GamesThatAreNotRecordedAreReadOver) {
   const struct {
     const char* pgn;
     const char* output;
   } cases[] = {
       {"[Result \"*\"]\n1. e4 e5 *\n", ""},
-      {"[Result \"1-0\"]\n1-0\n", ""},                              // no moves
-      {"[Result \"1-0\"]\n1. e4 Z9 2. d4 1-0\n", "move: Z9, plyNo:2\n"},
+      {"[Result \"1-0\"]\n1-0\n", ""},  // no moves
+      {"[Result \"1-0\"]\n1. e4 Z9 2. d4 {a comment} 1-0\n", "move: Z9, plyNo:2\n"},
+      {"[Result \"1-0\"]\n1. e4 Z9 2. d4\n", "move: Z9, plyNo:2\n"},  // no result token
       {"[Result \"1-0\"]\n1. e4 e5 2. 0-0 1-0\n", "move: -0, plyNo:3\n"},
       {"[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0-0 1-0\n", "move: -0-0, plyNo:7\n"},
-      {"[Event \"cut\"]\n[Result \"1-0", ""},                       // file ends in the tags
-      {"", ""},
+      {"[FEN \"4k3/8/4K3/8/8/8/8/7R w - - 0 1\"]\n[Result \"1-0\"]\n1. Rh8# 1-0\n", ""},
   };
   for (const auto& c : cases) {
-    const ReadResult r = Read(c.pgn);
+    const std::string next = "[Event \"next\"]\n";
+    ReadResult r = Read(std::string(c.pgn) + "\n" + next);
     EXPECT_EQ(r.error, "") << c.pgn;
     EXPECT_EQ(r.bits, 0) << c.pgn;
     EXPECT_EQ(r.output, c.output) << c.pgn;
+    EXPECT_EQ(r.rest, next) << c.pgn;
+  }
+  for (const char* pgn : {"[Event \"cut\"]\n[Result \"1-0", ""}) {  // ends in or before the tags
+    const ReadResult r = Read(pgn);
+    EXPECT_EQ(r.bits, 0);
+    EXPECT_EQ(r.error, "");
   }
 }
 
@@ -423,6 +434,15 @@ TEST_F(ConverterTest, LongestGameThroughAllForms) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1023);
   EXPECT_EQ(Game2Pgn(game, Path("back.pgn")), "OK\nconverted: 1 games.\n");
   ExpectStartPosition();
+}
+
+TEST_F(ConverterTest, UnreadableGameIsSkippedAndTheFileGoesOn) {
+  const std::string pgn = Path("mixed.pgn"), game = Path("mixed.game");
+  WriteFile(pgn, "[Result \"1-0\"]\n1. e4 Z9 2. d4 1-0\n\n" + std::string(TwoMoveGame));
+  EXPECT_EQ(Pgn2Game(pgn, game), "move: Z9, plyNo:2\nWarning: game 1 (skipped) file: " + pgn +
+                                      "\nconverted: 1 games. (skipped: 1)\nfile: " + pgn +
+                                      " \t\tfinished\n");
+  EXPECT_EQ(ReadFile(game), Words({0x8002, E2E4, E7E5}));
 }
 
 TEST_F(ConverterTest, ListFileWithTrailingNewline) {

@@ -152,6 +152,9 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
 
   int n = 1;            // number of the next move
   int resultRead = 0;   // characters of the result token already consumed
+  // A game that cannot be recorded is still read to its end, so that the next one starts
+  // at its tags: its moves are then read over without being parsed or played.
+  bool readingOver = result.OtherStart;
   try {
     while (in.good()) {
       SkipSpace(in);
@@ -190,8 +193,9 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
           break;
       }
 
-      if (result.OtherStart) {
-        ReadToken(in, record);  // read over the moves to the result token
+      if (readingOver) {
+        if (c == '[') return 0;  // the next game's tags: this one had no result token
+        ReadToken(in, record);
         continue;
       }
       Move move = ReadSanToken(in, record);
@@ -201,7 +205,9 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
       if (!move) {
         ReportMove(record, n);
         TakeBack(record, n - 1);
-        return 0;
+        n = 1;
+        readingOver = true;
+        continue;
       }
       if (n > MaxGameMoves) continue;  // beyond the records: read but not played
 
@@ -225,11 +231,6 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
       ++n;
     }
 
-    if (n == 1 && !result.OtherStart) {
-      SkipSpace(in);
-      return 0;
-    }
-
     // The result token must repeat the Result tag; a file that ends before it is accepted.
     for (int i = resultRead; result.Text[i] && in.good(); ++i) {
       SkipSpace(in);
@@ -242,7 +243,7 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
     throw;
   }
 
-  if (result.OtherStart) return 0;
+  if (readingOver || n == 1) return 0;
   uint16_t bits = 0;
   if (result.Code == 'W') bits = 0x8000;
   else if (result.Code == 'B') bits = 0x4000;
