@@ -2,6 +2,9 @@
 // diagram and coordinate notation.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "board/tables.h"
@@ -178,7 +181,19 @@ TEST_F(PositionTest, EpdOperations) {
 }
 
 TEST_F(PositionTest, BookErrorOnlyForTheStartPositionWithBookLoading) {
-  // The test runs where no "Horvel.book" exists, so loading it fails.
+  // In a directory without "Horvel.book" loading the book fails.
+  namespace fs = std::filesystem;
+  const fs::path previous = fs::current_path();
+  const fs::path empty = fs::temp_directory_path() / ("horvel-no-book-" + std::to_string(::getpid()));
+  fs::create_directories(empty);
+  fs::current_path(empty);
+  struct Restore {
+    fs::path back, dir;
+    ~Restore() {
+      fs::current_path(back);
+      fs::remove_all(dir);
+    }
+  } restore{previous, empty};
   testing::internal::CaptureStdout();
   EXPECT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K3 w - -", true));
   EXPECT_TRUE(SetupPosition(StartFen, false));
