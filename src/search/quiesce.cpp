@@ -26,14 +26,15 @@ inline int StaticScore() {
 int Quiesce(int qd, int ply, int alpha, int beta) {
   ++NodeCount;
   PlyRecord& r = *CurrentRecord;
-  // The check test and the static evaluation depend on the board alone, so they are done
-  // while the table's bucket (prefetched by the parent) is still on its way from memory; the
-  // probe then decides exactly as if it had come first.
+  // The check test depends on the board alone, so it runs while the table's bucket (prefetched
+  // by the parent) is still on its way from memory. The evaluation waits for the probe: it fills
+  // the pawn cache, whose entries do not record the game stage they were computed in, so an
+  // evaluation at a node the table cuts off could change later scores.
   ComputeCheckInfo(r);
   const bool inCheck = r.Check.Checkers != 0;
-  const int standPat = inCheck ? NoScore : StaticScore();
   int score;
   if (ProbeNode(r, qd, alpha, beta, score)) return score;
+  const int standPat = inCheck ? NoScore : StaticScore();
 
   Move bestMove = 0;
   uint32_t bound = BoundUpper;

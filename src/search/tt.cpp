@@ -1,34 +1,8 @@
 #include "search/tt.h"
 
-#include <cstdint>
 #include <cstring>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
-namespace {
-
-// Every probe lands on a random bucket of an 18 MB table; with small pages nearly each one
-// also misses the address-translation cache. Asking the system (where it offers it) to back
-// the table with large pages before it is first touched removes most of those misses. A
-// refusal changes nothing but speed.
-void AdviseLargePages() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const uintptr_t page = 4096;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(TranspositionTable);
-  const uintptr_t begin = (start + page - 1) & ~(page - 1);
-  const uintptr_t end = (start + sizeof TranspositionTable) & ~(page - 1);
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
-}  // namespace
-
-void ClearTT() {
-  static const bool advised = (AdviseLargePages(), true);
-  (void)advised;
-  std::memset(TranspositionTable, 0, sizeof TranspositionTable);
-}
+void ClearTT() { std::memset(TranspositionTable, 0, sizeof TranspositionTable); }
 
 namespace {
 
