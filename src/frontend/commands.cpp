@@ -197,6 +197,9 @@ void SetSideToMove(int side) {
     LogLine("-M: side to move not changed: the king could be captured");
     return;
   }
+  // An en-passant square belongs to the side that was to move; the other side's pawns
+  // must not capture towards it.
+  if (SideToMove != uint32_t(side)) ClearEnPassantSquare();
   SideToMove = uint32_t(side);
 }
 

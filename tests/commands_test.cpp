@@ -1,0 +1,33 @@
+// The command loop driven in-process through a memory stream.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "frontend/commands.h"
+#include "position/position.h"
+#include "position/setup.h"
+
+namespace {
+
+void RunCommands(const std::string& text) {
+  FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  ASSERT_NE(in, nullptr);
+  CommandInput = in;
+  RunCommandLoop();
+  CommandInput = stdin;
+  std::fclose(in);
+}
+
+// Black just played d7-d5; handing the move back to Black must not leave White's en-passant
+// square behind, or Black's c7 pawn could "capture" towards d6 and take whatever stands on d7.
+TEST(CommandLoopTest, SideChangeDropsTheEnPassantSquare) {
+  RunCommands("xboard\nprotover 2\nsetboard 4k3/2p5/8/3pP3/8/8/8/4K3 w - d6\nblack\n");
+  EXPECT_EQ(SideToMove, uint32_t(Black));
+  EXPECT_EQ(EpSquare, 0);
+  EXPECT_EQ(GamePosition.EpSquare, 0);
+  EXPECT_TRUE(PositionInvariantsHold());
+}
+
+}  // namespace
