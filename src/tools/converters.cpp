@@ -42,7 +42,7 @@ struct DuplicateIndex {
   }
 };
 
-GameRecord ConvertedGame;  // one game of up to 1023 moves is too large for the stack
+GameRecord ConvertedGame;  // the game being converted (about 2 KB), shared by the commands
 
 // Converts one PGN file; throws ToolError (after its messages) when the file is broken.
 void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, DuplicateIndex& index) {
