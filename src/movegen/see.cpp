@@ -6,7 +6,7 @@
 
 namespace {
 
-inline int Pst(int code, int s) { return PstByPhaseOfCode[code][PhaseIndex()][s]; }
+inline int Pst(int code, int phase, int s) { return PstByPhaseOfCode[code][phase][s]; }
 
 // Sliders of the given set standing behind `from` on a line through `to`, seen from `from`.
 inline Bitboard DiagonalXray(int from, int to, Bitboard& diagonalSliders) {
@@ -22,9 +22,9 @@ inline Bitboard RookXray(int from, int to, Bitboard& rookSliders) {
 
 // The result when the side that moved does not lose material: an even trade (first gain 0)
 // scores just above a quiet move, a win scores by the gain and the victim's square value.
-inline int16_t WinningScore(int firstGain, int gain, int delta, int victim, int to) {
+inline int16_t WinningScore(int firstGain, int gain, int delta, int victim, int phase, int to) {
   if (firstGain == 0) return int16_t(delta - 29985);
-  return int16_t(gain + delta + (victim ? Pst(victim, to) : 0) - 9500);
+  return int16_t(gain + delta + (victim ? Pst(victim, phase, to) : 0) - 9500);
 }
 
 }  // namespace
@@ -33,7 +33,8 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
   const int mover = SideToMove;
   const Bitboard moverMask = SquareMask[from];
   const int victim = Board[to];
-  int16_t gain[40];
+  // Gains stay within a few thousand, so plain ints give the 16-bit results.
+  int gain[40];
   gain[0] = PieceValue[victim];
 
   // Every piece of both colours that attacks the target square.
@@ -53,7 +54,7 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
   int treated = piece;  // the moving piece as it stands on the target
   const Bitboard opponent = ColorBB[mover ^ 1];
   if ((piece == WhitePawn && to < 8) || (piece == BlackPawn && to >= 56)) {
-    gain[0] = int16_t(gain[0] + 800);
+    gain[0] += 800;
     treated = piece == WhitePawn ? WhiteQueen : BlackQueen;
     diagonalSliders &= ~moverMask;
     attackers |= DiagonalXray(from, to, diagonalSliders);
@@ -72,8 +73,9 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
     if (attackers & opponent) return -32767;
   }
 
-  const int delta = Pst(treated, to) - Pst(piece, from);
-  if (!(attackers & opponent)) return WinningScore(gain[0], gain[0], delta, victim, to);
+  const int phase = PhaseIndex();
+  const int delta = Pst(treated, phase, to) - Pst(piece, phase, from);
+  if (!(attackers & opponent)) return WinningScore(gain[0], gain[0], delta, victim, phase, to);
   rookSliders &= ~attackers;
   diagonalSliders &= ~attackers;
 
@@ -102,11 +104,11 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
       square = k;
     }
     cursor[side] = capturer;
-    gain[i] = int16_t(PieceValue[onTarget] - gain[i - 1]);
+    gain[i] = PieceValue[onTarget] - gain[i - 1];
 
     // Stop as soon as one side would not go on capturing.
     if (gain[i] - PieceValue[capturer] > 50) {
-      if (side == mover) return WinningScore(gain[0], gain[i - 2], delta, victim, to);
+      if (side == mover) return WinningScore(gain[0], gain[i - 2], delta, victim, phase, to);
       return int16_t(PieceValue[capturer] / 2 - gain[i] + delta - 30000);
     }
 
@@ -138,7 +140,7 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
   }
 
   for (int k = i - 1; k >= 1; --k)
-    if (-gain[k] < gain[k - 1]) gain[k - 1] = int16_t(-gain[k]);
+    if (-gain[k] < gain[k - 1]) gain[k - 1] = -gain[k];
   if (gain[0] <= -50) return int16_t(gain[0] + delta - 30000);
-  return WinningScore(gain[0], gain[0], delta, victim, to);
+  return WinningScore(gain[0], gain[0], delta, victim, phase, to);
 }
