@@ -7,5 +7,5 @@ set_tests_properties(perft_suite PROPERTIES TIMEOUT 600)
 add_test(NAME bench_moves_listing COMMAND $<TARGET_FILE:horvel-bench> moves)
 set_tests_properties(bench_moves_listing PROPERTIES
                      PASS_REGULAR_EXPRESSION "^g1h3 0 -30000\ng1f3 0 -30000\nb1c3 0 -30000\n")
-add_test(NAME bench_rejects_bad_fen COMMAND $<TARGET_FILE:horvel-bench> perft 1 "8/8/8/8/8/8/8/8 w - - 0 1")
-set_tests_properties(bench_rejects_bad_fen PROPERTIES WILL_FAIL TRUE)
+add_test(NAME bench_rejects_bad_fen
+         COMMAND sh -c "\"$0\" perft 1 '8/8/8/8/8/8/8/8 w - - 0 1'; test $? -eq 2" $<TARGET_FILE:horvel-bench>)
