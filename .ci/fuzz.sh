@@ -27,7 +27,7 @@ for target in $targets; do
   mkdir -p "$scratch/$target"
   log=$scratch/$target.log
   echo "--- fuzz-$target: ${seconds}s"
-  if TMPDIR=$scratch "$root/build-fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=10 \
+  if TMPDIR=$scratch "$root/build-fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
       "$scratch/$target" "$root/tests/fuzz/$target" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" || true

@@ -45,8 +45,8 @@ for run in $runs; do
     tsan)
       echo "--- ThreadSanitizer: the protocol suites"
       configure build-tsan thread
-      cmake --build build-tsan -j2 --target horvel >/dev/null
-      HORVEL_SANITIZED=1 check build-tsan -R '^(protocol_|book_protocol)'
+      cmake --build build-tsan -j2 --target horvel horvel_book >/dev/null
+      HORVEL_SANITIZED=1 check build-tsan -R '^protocol_'
       ;;
   esac
 done

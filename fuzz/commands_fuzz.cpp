@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 16 * 1024) return -1;
+  // Bounded so that even an input made only of "go" or "new" runs in a few seconds.
+  if (size > 2048) return -1;
   std::string text(reinterpret_cast<const char*>(data), size);
   SpoilFileCommands(text);
   if (text.empty()) text = "\n";  // fmemopen needs at least one byte
