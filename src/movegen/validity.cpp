@@ -55,7 +55,7 @@ bool IsMovePseudoLegal(Move move) {
     case WhiteQueen: case BlackQueen: reach = QueenAttacksOf(from); break;
     default:
       // The king never steps next to the other king.
-      if (from != KingSquare[side]) return false;
+      if (from != KingSquare[side] || KingSquare[side ^ 1] >= 64) return false;
       reach = KingAttacks[from] & ~KingAttacks[KingSquare[side ^ 1]];
       break;
   }
