@@ -249,6 +249,12 @@ char* PositionToFen(char* buffer) {
     *out++ = PieceLetters[Board[s]];
   }
   if (empty > 0) *out++ = char('0' + empty);
+  out = WriteFenStateFields(out);
+  *out = '\0';
+  return out;
+}
+
+char* WriteFenStateFields(char* out) {
   *out++ = ' ';
   *out++ = SideToMove == White ? 'w' : 'b';
   *out++ = ' ';
@@ -264,7 +270,6 @@ char* PositionToFen(char* buffer) {
     *out++ = FileLetter(EpSquare);
     *out++ = RankDigit(EpSquare);
   }
-  *out = '\0';
   return out;
 }
 

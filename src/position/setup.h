@@ -9,6 +9,8 @@ bool SetupPosition(const char* text, bool loadBook);
 bool PositionIsValid();
 // Writes the four-field FEN of the position; returns the terminating NUL. 90 bytes suffice.
 char* PositionToFen(char* buffer);
+// Writes the FEN fields after the placement (" w KQkq -"), without a NUL; returns the end.
+char* WriteFenStateFields(char* out);
 // Prints a diagram of the 64 piece codes to standard output.
 void PrintBoard(const PieceCode* board);
 // The key of the standard starting position (XOR of its 32 piece-square keys).

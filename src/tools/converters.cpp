@@ -114,22 +114,7 @@ class FenRows {
       std::memcpy(out, text_[row], length_[row]);
       out += length_[row];
     }
-    *out++ = ' ';
-    *out++ = SideToMove == White ? 'w' : 'b';
-    *out++ = ' ';
-    if (CastleRights == 0) *out++ = '-';
-    if (CastleRights & CastleWhiteShort) *out++ = 'K';
-    if (CastleRights & CastleWhiteLong) *out++ = 'Q';
-    if (CastleRights & CastleBlackShort) *out++ = 'k';
-    if (CastleRights & CastleBlackLong) *out++ = 'q';
-    *out++ = ' ';
-    if (EpSquare == 0) {
-      *out++ = '-';
-    } else {
-      *out++ = FileLetter(EpSquare);
-      *out++ = RankDigit(EpSquare);
-    }
-    return out;
+    return WriteFenStateFields(out);
   }
 
  private:
