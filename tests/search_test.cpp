@@ -302,6 +302,57 @@ TEST(Think, FindsMatesAtTheirDistance) {
   }
 }
 
+// The search's answer and its node count are fixed by its rules: move generation order,
+// ordering keys, table replacement, pruning, extensions and the evaluation. These values were
+// checked against a separate plain transcription of those rules; a change in any of them
+// shows here. Each position is searched to depth 5, then to depth 6 with the table, killers
+// and history kept, so the second search starts from the first one's root entry. Game moves
+// played first give the draw test and the repetition check at the root a history to walk.
+TEST(Think, AnswersAndNodeCountsOfFixedPositions) {
+  struct Result {
+    const char* move;
+    int score;
+    uint64_t nodes;
+  };
+  struct Case {
+    const char* fen;
+    std::initializer_list<const char*> moves;
+    Result depthFive, depthSix;
+  };
+  const Case cases[] = {
+      {StartFen, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6"}, {"b1c3", 16, 4834},
+       {"e2e3", 8, 23258}},
+      {StartFen, {"e2e4", "e7e5", "g1f3", "b8c6", "f3g1", "c6b8", "g1f3"}, {"g8f6", -8, 12133},
+       {"g8f6", -34, 44895}},
+      {"8/8/8/8/6k1/8/3QK3/7q w - -", {"e2f2", "h1h2", "f2e1", "h2h1", "e1e2", "h1h2"},
+       {"e2d3", -2, 2720}, {"e2d3", -3, 3310}},
+      {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
+       {"g1h1", "g8h8", "h1g1", "h8g8"}, {"c3d5", 60, 18246}, {"c3d5", 46, 52611}},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", {},
+       {"e2a6", -14, 113026}, {"e2a6", -14, 183921}},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", {}, {"d7c8q", 581, 36433},
+       {"d7c8q", 554, 31585}},
+      {"8/1P6/8/8/8/8/5kp1/K7 w - -", {}, {"b7b8q", -3, 1139}, {"b7b8q", -2, 2381}},
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", {}, {"g3g6", 8097, 31448},
+       {"g3g6", 8097, 165}},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {}, {"b4f4", 62, 1609}, {"b4f4", 7, 9040}},
+  };
+  for (const Case& c : cases) {
+    SetUpPosition(c.fen);
+    Play(c.moves);
+    CurrentRecord = PlyRecords;
+    PrepareSearch(5);
+    for (const Result& expected : {c.depthFive, c.depthSix}) {
+      const Move best = Think();
+      EXPECT_EQ(Text(best), expected.move) << c.fen << " depth " << MaxDepth.load();
+      EXPECT_EQ(ScoreOf(RootList[0]), expected.score) << c.fen << " depth " << MaxDepth.load();
+      EXPECT_EQ(NodeCount, expected.nodes) << c.fen << " depth " << MaxDepth.load();
+      MaxDepth.store(6);
+      NodeCount = 0;
+    }
+  }
+}
+
 TEST(Think, ResumesFromTheDepthOfAnExactRootEntry) {
   SetUpPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
   PrepareSearch(4);
