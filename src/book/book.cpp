@@ -137,6 +137,9 @@ bool TryBookMove() {
     const uint32_t tripled = 3u * MoveTimeMs;
     const uint32_t tenth = (MovesPerControl * MoveTimeMs) / 10u;
     MoveTimeMs = tripled < tenth ? tripled : tenth;
+    // Never more than the clock holds (a large increment makes the allotment most of it).
+    if (MoveTimeMs > ClockLimitMs) MoveTimeMs = ClockLimitMs;
+    LogFormat("-M: out of book, move time %u ms", MoveTimeMs);
   }
   return false;
 }

@@ -137,15 +137,20 @@ void TimeCommand() {
   if (clock < 0) {
     // Already out of time: play on the increment alone, with a small minimum.
     MoveTimeMs = IncrementMs > 10 ? IncrementMs : 10;
+    ClockLimitMs = MoveTimeMs;
   } else {
     uint32_t cs = uint32_t(clock);
     if (cs >= 200) cs -= 100;  // keep a second in hand
     uint32_t allot = IncrementMs + (cs / MovesPerControl) * 10;
     // Never plan to use more than the clock holds: a large increment must not flag the engine.
+    // The same limit bounds the extra time after the book and for a failing search.
     const uint64_t clockMs = uint64_t(clock) * 10;
-    const uint64_t cap = clockMs > 2000 ? clockMs - 1000 : clockMs / 2;
-    if (allot > cap) allot = uint32_t(cap > 10 ? cap : 10);
+    uint64_t cap = clockMs > 2000 ? clockMs - 1000 : clockMs / 2;
+    if (cap < 10) cap = 10;
+    if (cap > NoClockLimit - 1) cap = NoClockLimit - 1;
+    if (allot > cap) allot = uint32_t(cap);
     MoveTimeMs = allot;
+    ClockLimitMs = uint32_t(cap);
   }
   LogFormat("-M: move time %u ms", MoveTimeMs);
 }
@@ -207,6 +212,7 @@ void SetupStart() {
   StopThinking();
   SetupPosition(StartFen, true);
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
+  ClockLimitMs = NoClockLimit;  // the last game's clock says nothing about this one
 }
 
 // An opponent's move word: played only if legal in the game position.

@@ -40,7 +40,7 @@ class Event {
     if (!manualReset_) signalled_ = false;
   }
   // Waits at most ms milliseconds on the monotonic clock; true when the event was set.
-  bool WaitFor(uint32_t ms) {
+  bool WaitFor(uint64_t ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock<std::mutex> lock(mutex_);
     if (!cv_.wait_until(lock, deadline, [this] { return signalled_; })) return false;
@@ -124,7 +124,18 @@ void StopEngineConditional() {
   // allotment again to find the better move by itself.
   if (RootFailState.load(std::memory_order_relaxed) < 0 && MoveTimeMs > 6000) {
     LogLine("-M: FL - Extra time");
-    EvEngineStopped.WaitFor(2 * MoveTimeMs);
+    uint64_t extra = 2 * uint64_t(MoveTimeMs);
+    // The extra time must not run the engine's clock out: with a large increment the allotment
+    // is most of what the clock holds.
+    if (ClockLimitMs != NoClockLimit) {
+      const uint32_t spent = ElapsedMs() - MoveClockStartMs;
+      const uint64_t left = ClockLimitMs > spent ? ClockLimitMs - spent : 0;
+      if (extra > left) {
+        extra = left;
+        LogFormat("-M: extra time cut to %u ms by the clock", uint32_t(extra));
+      }
+    }
+    EvEngineStopped.WaitFor(extra);
   }
   StopFlag.store(1, std::memory_order_relaxed);
   SearchStartMs = 0;

@@ -69,6 +69,12 @@ Move FirstLegalMove() {
 
 const char* WinnerPrefix() { return SideToMove == Black ? "1-0" : "0-1"; }
 
+void RefreshGamePosition() {
+  std::memcpy(GamePosition.Board, Board, sizeof Board);
+  GamePosition.CastleRights = CastleRights;
+  GamePosition.EpSquare = EpSquare;
+}
+
 }  // namespace
 
 bool IsLegalGameMove(Move move) {
@@ -90,9 +96,7 @@ bool PlayMove(Move move) {
     case KindWhiteLongCastle: KingSquare[White] = 58; CastleRights &= ~(CastleWhiteShort | CastleWhiteLong); break;
     default: break;
   }
-  std::memcpy(GamePosition.Board, Board, sizeof Board);
-  GamePosition.CastleRights = CastleRights;
-  GamePosition.EpSquare = EpSquare;
+  RefreshGamePosition();
   ClearMoveHistory();
   LogFormat("%x %x", uint32_t(HashKey >> 32), uint32_t(HashKey));
   CompactGameHistory();
@@ -100,6 +104,8 @@ bool PlayMove(Move move) {
 }
 
 void ThinkAndMove() {
+  // The engine's clock runs from here: the opponent's move has just arrived, or "go".
+  MoveClockStartMs = ElapsedMs();
   const bool wasPondering = EngineState.load(std::memory_order_relaxed) == EnginePondering;
   if (!wasPondering) {
     EngineState.store(EngineThinking, std::memory_order_relaxed);
@@ -109,18 +115,21 @@ void ThinkAndMove() {
   EngineState.store(EngineThinking, std::memory_order_relaxed);
   const uint32_t now = ElapsedMs();
   LogFormat("M-WAIT %u", now);
-  uint32_t wait = MoveTimeMs;
-  if (wasPondering) {
-    // Time spent pondering counts against the move, from the moment pondering began.
-    const int64_t left = int64_t(MoveTimeMs) + int64_t(SearchStartMs) - int64_t(now);
-    wait = left > 0 ? uint32_t(left) : 0;
-  }
+  // Time spent pondering counts against the move, from the moment pondering began; otherwise
+  // the clock runs from the start of this call, so a slow hand-over to the engine thread (a
+  // busy machine) is not added on top of the allotment.
+  const uint32_t start = wasPondering ? SearchStartMs : MoveClockStartMs;
+  const int64_t left = int64_t(MoveTimeMs) + int64_t(start) - int64_t(now);
+  const uint32_t wait = left > 0 ? uint32_t(left) : 0;
   LogFormat("-M: wait %u", wait);
   WaitEngineStopped(wait);
   StopEngineConditional();
+  // The predicted reply was played: it is a game move now, and the next move words are read
+  // against the board after it, even when only a result follows.
+  if (wasPondering) RefreshGamePosition();
 
   Move best = MoveOf(RootList[0]);
-  const int score = ScoreOf(RootList[0]);
+  int score = ScoreOf(RootList[0]);
   // The answer comes from the table; never send a move that is not legal here.
   const bool isResult = best == ResultMate || best == ResultStalemate || best == ResultRepetition ||
                         best == ResultFiftyMoves || best == ResultNoMaterial;
@@ -128,6 +137,7 @@ void ThinkAndMove() {
     LogLine("-M: search answer not legal, playing the first legal move");
     best = FirstLegalMove();
     if (best == 0) best = CheckRecord.Check.Checkers ? ResultMate : ResultStalemate;
+    score = 0;  // the search's score belongs to the other move: no mate claim from it
   }
 
   char result[80] = "";

@@ -11,3 +11,10 @@ inline uint8_t PonderEnabled = 1;
 inline uint32_t MovesPerControl = 40;
 inline uint32_t IncrementMs = 0;
 inline uint32_t MoveTimeMs = 0;
+// The longest the engine's next move may take, all extra time included, without running out of
+// clock: the remaining clock less a reserve, from the last "time". NoClockLimit until a clock
+// arrives and after a new game is set up.
+constexpr uint32_t NoClockLimit = 0xffffffffu;
+inline uint32_t ClockLimitMs = NoClockLimit;
+// When the engine's clock began running for the move being searched (ElapsedMs).
+inline uint32_t MoveClockStartMs = 0;
