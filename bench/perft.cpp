@@ -33,9 +33,11 @@ uint64_t Perft(int depth, int ply) {
   const ScoredMove* const end = GenerateForSearch(r, list);
   const int mover = int(SideToMove);
   uint64_t leaves = 0;
+  // The saved state is this node's position, the same before every move: UnmakeMove restores
+  // it and MakeMove writes only the record's other fields, so one save serves all the moves.
+  SaveUndoState(r);
   for (const ScoredMove* e = list; e != end; ++e) {
     const Move move = MoveOf(*e);
-    SaveUndoState(r);
     MakeMove(move, r);
     if (!KingLeftInCheck(move, mover)) leaves += depth > 1 ? Perft(depth - 1, ply + 1) : 1;
     UnmakeMove(move, r);
@@ -79,9 +81,9 @@ int RunDivide(int depth) {
   ScoredMove* const list = PerftLists[0];
   const ScoredMove* const end = GenerateForSearch(r, list);
   uint64_t total = 0;
+  SaveUndoState(r);
   for (const ScoredMove* e = list; e != end; ++e) {
     const Move move = MoveOf(*e);
-    SaveUndoState(r);
     MakeMove(move, r);
     if (!KingLeftInCheck(move, SideToMove ^ 1)) {
       const uint64_t n = depth > 1 ? Perft(depth - 1, 1) : 1;
