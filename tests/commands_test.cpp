@@ -30,4 +30,18 @@ TEST(CommandLoopTest, SideChangeDropsTheEnPassantSquare) {
   EXPECT_TRUE(PositionInvariantsHold());
 }
 
+// White's only move is Ka2, and the engine expects the mate Ra8 in reply. That reply arrives
+// while it ponders: the game is over, only the result is sent, and the game board the next move
+// words are read against must still be the position after Ra8.
+TEST(CommandLoopTest, PonderHitEndingTheGameKeepsTheGameBoard) {
+  testing::internal::CaptureStdout();
+  RunCommands("xboard\nprotover 2\nhard\nsetboard 7r/8/8/8/8/8/2k5/K7 w - - 0 1\n"
+              "time 100\notim 100\ngo\nh8a8\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("move a1a2\n0-1 {Horvel mated 0}\n"), std::string::npos) << out;
+  EXPECT_EQ(Board[0], BlackRook);
+  EXPECT_EQ(std::memcmp(GamePosition.Board, Board, sizeof Board), 0);
+  EXPECT_TRUE(PositionInvariantsHold());
+}
+
 }  // namespace
