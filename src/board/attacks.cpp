@@ -13,24 +13,42 @@ inline Bitboard PawnAttackersOf(int s, int byColor) {
                           : WhitePawnAttacks[s] & PieceBB[BlackPawn];
 }
 
-// Whether s is attacked by byColor, knights first, then pawns, then rook lines, then diagonals.
-// The line lookups get their shifts and masks from the caller so fixed squares fold them.
-inline bool Attacked(int s, int byColor, int a1h8Shift, int a1h8Mask, int a8h1Shift,
-                     int a8h1Mask) {
-  if (KnightAttacks[s] & PieceBB[CodeOf(WhiteKnight, byColor)]) return true;
-  if (PawnAttackersOf(s, byColor)) return true;
-  const Bitboard queens = PieceBB[CodeOf(WhiteQueen, byColor)];
-  const Bitboard rookLike = PieceBB[CodeOf(WhiteRook, byColor)] | queens;
-  const Bitboard bishopLike = PieceBB[CodeOf(WhiteBishop, byColor)] | queens;
+// Shifts that bring a square's rank, file and diagonals to the low bits of the occupancies,
+// with the diagonals' length masks: one small record per square instead of arithmetic.
+struct LineShifts {
+  uint8_t rank, file, a1h8, a1h8Mask, a8h1, a8h1Mask;
+};
+constexpr LineShifts LineShiftsOf(int s) {
+  return {uint8_t(56 - 8 * (s >> 3)),        uint8_t(8 * (s & 7)),
+          uint8_t(DiagA1H8ShiftOf(s)),       uint8_t(DiagA1H8LenMaskOf(s)),
+          uint8_t(DiagA8H1ShiftOf(s)),       uint8_t(DiagA8H1LenMaskOf(s))};
+}
+struct LineShiftTable {
+  LineShifts of[64];
+  constexpr LineShiftTable() : of{} {
+    for (int s = 0; s < 64; ++s) of[s] = LineShiftsOf(s);
+  }
+};
+constexpr LineShiftTable Lines;
+
+// Whether s is attacked by byColor: knights and pawns together, then rook lines, then
+// diagonals, each slider kind only when an empty-board ray from s reaches one.
+inline bool Attacked(int s, int byColor, const LineShifts& ls) {
+  const Bitboard* const pieces = PieceBB + 1 - byColor;  // indexed by White's codes
+  const Bitboard* const pawnAttacks = byColor == White ? BlackPawnAttacks : WhitePawnAttacks;
+  if ((KnightAttacks[s] & pieces[WhiteKnight]) | (pawnAttacks[s] & pieces[WhitePawn])) return true;
+  const Bitboard queens = pieces[WhiteQueen];
+  const Bitboard rookLike = pieces[WhiteRook] | queens;
+  const Bitboard bishopLike = pieces[WhiteBishop] | queens;
   if (!((rookLike | bishopLike) & QueenRays[s])) return false;
   if (rookLike & RookRays[s]) {
-    const Bitboard lines = RankAttacks[s][(Occupied >> (56 - 8 * (s >> 3))) & 255] |
-                           FileAttacks[s][(OccupiedRot90 >> (8 * (s & 7))) & 255];
+    const Bitboard lines = RankAttacks[s][(Occupied >> ls.rank) & 255] |
+                           FileAttacks[s][(OccupiedRot90 >> ls.file) & 255];
     if (lines & rookLike) return true;
   }
   if (bishopLike & BishopRays[s]) {
-    const Bitboard lines = DiagA1H8Attacks[s][(OccupiedA1H8 >> a1h8Shift) & a1h8Mask] |
-                           DiagA8H1Attacks[s][(OccupiedA8H1 >> a8h1Shift) & a8h1Mask];
+    const Bitboard lines = DiagA1H8Attacks[s][(OccupiedA1H8 >> ls.a1h8) & ls.a1h8Mask] |
+                           DiagA8H1Attacks[s][(OccupiedA8H1 >> ls.a8h1) & ls.a8h1Mask];
     if (lines & bishopLike) return true;
   }
   return false;
@@ -38,8 +56,8 @@ inline bool Attacked(int s, int byColor, int a1h8Shift, int a1h8Mask, int a8h1Sh
 
 template <int S>
 inline bool AttackedAt(int byColor) {
-  return Attacked(S, byColor, DiagA1H8ShiftOf(S), DiagA1H8LenMaskOf(S), DiagA8H1ShiftOf(S),
-                  DiagA8H1LenMaskOf(S));
+  constexpr LineShifts ls = LineShiftsOf(S);
+  return Attacked(S, byColor, ls);
 }
 
 constexpr Bitboard Squares(std::initializer_list<int> list) {
@@ -57,8 +75,7 @@ constexpr Bitboard BlackShortKingZone = Squares({4, 5, 6, 7, 12, 13, 14, 15});  
 }  // namespace
 
 bool SquareAttacked(int s, int byColor) {
-  return Attacked(s, byColor, DiagA1H8Shift[s], DiagA1H8LenMask[s], DiagA8H1Shift[s],
-                  DiagA8H1LenMask[s]);
+  return Attacked(s, byColor, Lines.of[s]);
 }
 
 void ComputeCheckInfo(PlyRecord& record) {
