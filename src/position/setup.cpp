@@ -199,7 +199,7 @@ bool SetupPosition(const char* text, bool loadBook) {
   // Only the standard start has a book; for any other position there is nothing to load.
   if (loadBook && IsStandardStart() && !LoadBook("Horvel.book")) {
     std::printf("tellusererror BOOK ERROR!\n");
-    LogLine("-\ttellusererror BOOK ERROR!");
+    LogLine("-\ttellusererror BOOK ERROR!\n");  // the entry ends in its own newline
   }
   SearchGeneration = 1;
   Valid = true;

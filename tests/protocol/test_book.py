@@ -131,6 +131,8 @@ class BookTest(unittest.TestCase):
                 engine.send(*commands)
                 out = engine.finish()
                 self.assertEqual("tellusererror BOOK ERROR!" in out, error, out)
+                if error:  # the log entry carries its own newline: an empty line follows it
+                    self.assertIn("\n-\ttellusererror BOOK ERROR!\n\n", engine.log())
                 if not error and commands[-1] != "go":
                     self.assertEqual(out, HANDSHAKE)
 
