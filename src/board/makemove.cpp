@@ -44,36 +44,21 @@ inline void ClearRights(uint16_t mask) {
   HashKey ^= CastleRightsKey[lost];
 }
 
-// The piece move of a quiet move or a capture; returns the reversible-move counter. A quiet
-// move also fills the to-square of the rotated occupancies, which a capture finds occupied.
-template <bool Capture>
-inline uint16_t MovePiece(int from, int to, int side, uint16_t quietCounter, UndoRecord& undo) {
+// The piece move of a capture, the victim already taken off. The to-square is occupied before
+// and after, so the occupancies lose only the from-square; a capture is never a double step.
+inline void CapturingPieceMove(int from, int to, int side, UndoRecord& undo) {
   const PieceCode p = Board[from];
   const Bitboard ft = SquareMask[from] | SquareMask[to];
-  uint16_t counter = Capture ? 0 : quietCounter;
-  if (Capture) {
-    OccupiedRot90 ^= RotMask90[from];
-    OccupiedA1H8 ^= RotMaskA1H8[from];
-    OccupiedA8H1 ^= RotMaskA8H1[from];
-    Occupied ^= SquareMask[from];
-  } else {
-    OccupiedRot90 ^= RotMask90[from] | RotMask90[to];
-    OccupiedA1H8 ^= RotMaskA1H8[from] | RotMaskA1H8[to];
-    OccupiedA8H1 ^= RotMaskA8H1[from] | RotMaskA8H1[to];
-    Occupied ^= ft;
-  }
+  OccupiedRot90 ^= RotMask90[from];
+  OccupiedA1H8 ^= RotMaskA1H8[from];
+  OccupiedA8H1 ^= RotMaskA8H1[from];
+  Occupied ^= SquareMask[from];
   const uint64_t keys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
   HashKey ^= keys;
   if (p <= BlackPawn) {
-    counter = 0;
     undo.MoverBB = PieceBB[p];
     PieceBB[p] ^= ft;
     PawnHashKey ^= Low32(keys);
-    if ((from ^ to) == 16) {  // a double step (the only pawn move with this difference)
-      EpSquare = uint8_t((from + to) >> 1);
-      HashKey ^= ZobristKeys[0][EpSquare];
-      PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
-    }
   } else if (p >= WhiteKing) {
     KingSquare[side] = uint8_t(to);
     ClearRights(ColorRights[side]);
@@ -85,6 +70,52 @@ inline uint16_t MovePiece(int from, int to, int side, uint16_t quietCounter, Und
   Board[to] = p;
   Board[from] = NoPiece;
   ColorBB[side] ^= ft;
+}
+
+// A quiet move of any piece, the en-passant key of the position before already taken out of
+// key. The key is kept in a register and written once by the caller; returns the fifty-move
+// counter.
+inline uint16_t QuietMove(int from, int to, int side, uint16_t counter, uint64_t& key, UndoRecord& undo) {
+  const PieceCode p = Board[from];
+  const Bitboard ft = SquareMask[from] | SquareMask[to];
+  Board[to] = p;
+  Board[from] = NoPiece;
+  Occupied ^= ft;
+  ColorBB[side] ^= ft;
+  OccupiedRot90 ^= RotMask90[from] | RotMask90[to];
+  OccupiedA1H8 ^= RotMaskA1H8[from] | RotMaskA1H8[to];
+  OccupiedA8H1 ^= RotMaskA8H1[from] | RotMaskA8H1[to];
+  const uint64_t keys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
+  key ^= keys;
+  if (p <= BlackPawn) {
+    const Bitboard pawns = PieceBB[p];
+    PieceBB[p] = pawns ^ ft;
+    uint32_t pawnKey = PawnHashKey ^ Low32(keys);
+    if ((from ^ to) == 16) {  // a double step (the only pawn move with this difference)
+      const int ep = (from + to) >> 1;
+      EpSquare = uint8_t(ep);
+      key ^= ZobristKeys[0][ep];
+      pawnKey ^= Low32(ZobristKeys[0][ep]);
+    }
+    PawnHashKey = pawnKey;
+    undo.MoverBB = pawns;
+    return 0;
+  }
+  if (p >= WhiteKing) {
+    KingSquare[side] = uint8_t(to);
+    const uint16_t lost = CastleRights & ColorRights[side];
+    CastleRights ^= lost;
+    key ^= CastleRightsKey[lost];
+    return counter;
+  }
+  const Bitboard pieces = PieceBB[p];
+  PieceBB[p] = pieces ^ ft;
+  if (p >= WhiteRook && p <= BlackRook) {
+    const uint16_t lost = CastleRights & CornerRights[from] & ColorRights[side];
+    CastleRights ^= lost;
+    key ^= CastleRightsKey[lost];
+  }
+  undo.MoverBB = pieces;
   return counter;
 }
 
@@ -249,7 +280,8 @@ namespace {
 
 // Every kind but the quiet move; the side has already been flipped.
 [[gnu::noinline]] void MakeOtherKinds(Move move, UndoRecord& undo, HistoryEntry* entry, int side) {
-  const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
+  const unsigned word = move;
+  const int to = int(word & 63), from = int((word >> 6) & 63), kind = int(word >> 12);
   if (kind == KindCapture) {
     const int opponent = side ^ 1;
     const PieceCode c = Board[to];
@@ -267,7 +299,7 @@ namespace {
     }
     HashKey ^= ZobristKeys[c][to];
     ClearRights(CornerRights[to]);
-    MovePiece<true>(from, to, side, 0, undo);
+    CapturingPieceMove(from, to, side, undo);
   } else if (kind == KindEnPassant) {
     MakeEnPassant(from, to, side, undo);
   } else if (kind < KindBlackShortCastle && kind != KindResult) {
@@ -288,8 +320,9 @@ void MakeMove(Move move, PlyRecord& record) {
   ++entry;
   HistoryPtr = entry;
 
+  uint64_t key = HashKey;
   if (EpSquare) {
-    HashKey ^= ZobristKeys[0][EpSquare];
+    key ^= ZobristKeys[0][EpSquare];
     PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
     EpSquare = 0;
   }
@@ -297,11 +330,15 @@ void MakeMove(Move move, PlyRecord& record) {
   const int side = int(SideToMove);
   SideToMove = uint32_t(side ^ 1);
   if (MoveKindOf(move) != KindQuiet) {
+    HashKey = key;
     MakeOtherKinds(move, record.Undo, entry, side);
     return;
   }
-  entry->Reversible = MovePiece<false>(MoveFrom(move), MoveTo(move), side, quietCounter, record.Undo);
-  entry->Key = HashKey;
+  const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
+  const uint16_t counter = QuietMove(int((word >> 6) & 63), int(word & 63), side, quietCounter, key, record.Undo);
+  HashKey = key;
+  entry->Key = key;
+  entry->Reversible = counter;
 }
 
 void UnmakeMove(Move move, PlyRecord& record) {
@@ -318,7 +355,8 @@ void UnmakeMove(Move move, PlyRecord& record) {
   PawnHashKey = undo.SavedPawnHashKey;
   --HistoryPtr;
 
-  const int to = MoveTo(move), from = MoveFrom(move), kind = MoveKindOf(move);
+  const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
+  const int to = int(word & 63), from = int((word >> 6) & 63), kind = int(word >> 12);
   if (kind > KindCapture) {
     UnmakeSpecial(from, to, kind, side, undo);
     return;
