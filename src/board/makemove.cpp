@@ -44,38 +44,10 @@ inline void ClearRights(uint16_t mask) {
   HashKey ^= CastleRightsKey[lost];
 }
 
-// The piece move of a capture, the victim already taken off. The to-square is occupied before
-// and after, so the occupancies lose only the from-square; a capture is never a double step.
-inline void CapturingPieceMove(int from, int to, int side, UndoRecord& undo) {
-  const PieceCode p = Board[from];
-  const Bitboard ft = SquareMask[from] | SquareMask[to];
-  OccupiedRot90 ^= RotMask90[from];
-  OccupiedA1H8 ^= RotMaskA1H8[from];
-  OccupiedA8H1 ^= RotMaskA8H1[from];
-  Occupied ^= SquareMask[from];
-  const uint64_t keys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
-  HashKey ^= keys;
-  if (p <= BlackPawn) {
-    undo.MoverBB = PieceBB[p];
-    PieceBB[p] ^= ft;
-    PawnHashKey ^= Low32(keys);
-  } else if (p >= WhiteKing) {
-    KingSquare[side] = uint8_t(to);
-    ClearRights(ColorRights[side]);
-  } else {
-    undo.MoverBB = PieceBB[p];
-    PieceBB[p] ^= ft;
-    if (p >= WhiteRook && p <= BlackRook) ClearRights(CornerRights[from] & ColorRights[side]);
-  }
-  Board[to] = p;
-  Board[from] = NoPiece;
-  ColorBB[side] ^= ft;
-}
-
 // A quiet move of any piece, the en-passant key of the position before already taken out of
-// key. The key is kept in a register and written once by the caller; returns the fifty-move
-// counter.
-inline uint16_t QuietMove(int from, int to, int side, uint16_t counter, uint64_t& key, UndoRecord& undo) {
+// key, which stays in a register for the caller to write once. A pawn move resets the new
+// history entry's fifty-move counter.
+inline void QuietMove(int from, int to, int side, uint64_t& key, UndoRecord& undo) {
   const PieceCode p = Board[from];
   const Bitboard ft = SquareMask[from] | SquareMask[to];
   Board[to] = p;
@@ -99,14 +71,15 @@ inline uint16_t QuietMove(int from, int to, int side, uint16_t counter, uint64_t
     }
     PawnHashKey = pawnKey;
     undo.MoverBB = pawns;
-    return 0;
+    HistoryPtr->Reversible = 0;
+    return;
   }
   if (p >= WhiteKing) {
     KingSquare[side] = uint8_t(to);
     const uint16_t lost = CastleRights & ColorRights[side];
     CastleRights ^= lost;
     key ^= CastleRightsKey[lost];
-    return counter;
+    return;
   }
   const Bitboard pieces = PieceBB[p];
   PieceBB[p] = pieces ^ ft;
@@ -116,7 +89,6 @@ inline uint16_t QuietMove(int from, int to, int side, uint16_t counter, uint64_t
     key ^= CastleRightsKey[lost];
   }
   undo.MoverBB = pieces;
-  return counter;
 }
 
 [[gnu::noinline]] void MakeEnPassant(int from, int to, int side, UndoRecord& undo) {
@@ -279,28 +251,64 @@ inline uint16_t QuietMove(int from, int to, int side, uint16_t counter, uint64_t
 namespace {
 
 // Every kind but the quiet move; the side has already been flipped.
+// A capture by any piece; key is HashKey without the en-passant key of the position before.
+// The keys stay in registers, and the rights lost by the mover and by the victim's corner are
+// cleared together.
+[[gnu::noinline]] void MakeCapture(unsigned word, int side, uint64_t key, UndoRecord& undo, HistoryEntry* entry) {
+  const int to = int(word & 63), from = int((word >> 6) & 63);
+  const int opponent = side ^ 1;
+  const PieceCode p = Board[from];
+  const PieceCode c = Board[to];
+  const Bitboard fromMask = SquareMask[from], toMask = SquareMask[to];
+  const Bitboard ft = fromMask | toMask;
+  const uint64_t victimKey = ZobristKeys[c][to];
+  const uint64_t moverKeys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
+  const int8_t change = int8_t(-PieceValueUnits[c]);
+  key ^= victimKey ^ moverKeys;
+  uint32_t pawnKey = PawnHashKey;
+  MaterialPhase = uint16_t(MaterialPhase + change);
+  PieceBB[c] &= ~toMask;
+  ColorBB[opponent] &= ~toMask;
+  ColorBB[side] ^= ft;
+  Occupied ^= fromMask;
+  OccupiedRot90 ^= RotMask90[from];
+  OccupiedA1H8 ^= RotMaskA1H8[from];
+  OccupiedA8H1 ^= RotMaskA8H1[from];
+  Board[to] = p;
+  Board[from] = NoPiece;
+  if (c <= BlackPawn) {
+    --PawnCount[opponent];
+    pawnKey ^= Low32(victimKey);
+  } else {
+    PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] + change);
+  }
+  uint16_t rights = CornerRights[to];
+  if (p >= WhiteKing) {
+    KingSquare[side] = uint8_t(to);
+    rights |= ColorRights[side];
+  } else {
+    const Bitboard pieces = PieceBB[p];
+    PieceBB[p] = pieces ^ ft;
+    undo.MoverBB = pieces;
+    if (p <= BlackPawn) pawnKey ^= Low32(moverKeys);
+    else if (p >= WhiteRook && p <= BlackRook) rights |= CornerRights[from] & ColorRights[side];
+  }
+  const uint16_t lost = CastleRights & rights;
+  CastleRights ^= lost;
+  key ^= CastleRightsKey[lost];
+  HashKey = key;
+  PawnHashKey = pawnKey;
+  undo.Captured = c;
+  undo.MaterialChange = change;
+  entry->Reversible = 0;
+  entry->Key = key;
+}
+
+// En passant, promotions and castling; the side has already been flipped.
 [[gnu::noinline]] void MakeOtherKinds(Move move, UndoRecord& undo, HistoryEntry* entry, int side) {
   const unsigned word = move;
   const int to = int(word & 63), from = int((word >> 6) & 63), kind = int(word >> 12);
-  if (kind == KindCapture) {
-    const int opponent = side ^ 1;
-    const PieceCode c = Board[to];
-    const int8_t change = int8_t(-PieceValueUnits[c]);
-    undo.Captured = c;
-    undo.MaterialChange = change;
-    MaterialPhase = uint16_t(MaterialPhase + change);
-    PieceBB[c] &= ~SquareMask[to];
-    ColorBB[opponent] &= ~SquareMask[to];
-    if (c <= BlackPawn) {
-      --PawnCount[opponent];
-      PawnHashKey ^= Low32(ZobristKeys[c][to]);
-    } else {
-      PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] + change);
-    }
-    HashKey ^= ZobristKeys[c][to];
-    ClearRights(CornerRights[to]);
-    CapturingPieceMove(from, to, side, undo);
-  } else if (kind == KindEnPassant) {
+  if (kind == KindEnPassant) {
     MakeEnPassant(from, to, side, undo);
   } else if (kind < KindBlackShortCastle && kind != KindResult) {
     MakePromotion(from, to, kind, side, undo);
@@ -311,34 +319,59 @@ namespace {
   entry->Key = HashKey;
 }
 
-}  // namespace
-
-void MakeMove(Move move, PlyRecord& record) {
+// What every move does first: the history entry of the position left, the en-passant key
+// taken out, the side flipped. The key without the en-passant key is returned for the caller
+// to finish in a register.
+struct MoveStart {
+  HistoryEntry* entry;  // the new position's entry
+  uint64_t key;
+  int side;  // the mover
+  uint16_t quietCounter;
+};
+inline MoveStart BeginMove(Move move) {
+  MoveStart m;
   HistoryEntry* entry = HistoryPtr;
   entry->LastMove = move;
-  const uint16_t quietCounter = uint16_t(entry->Reversible + 1);
-  ++entry;
+  m.quietCounter = uint16_t(entry->Reversible + 1);
+  m.entry = ++entry;
   HistoryPtr = entry;
-
-  uint64_t key = HashKey;
+  m.key = HashKey;
   if (EpSquare) {
-    key ^= ZobristKeys[0][EpSquare];
+    m.key ^= ZobristKeys[0][EpSquare];
     PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
     EpSquare = 0;
   }
+  m.side = int(SideToMove);
+  SideToMove = uint32_t(m.side ^ 1);
+  return m;
+}
 
-  const int side = int(SideToMove);
-  SideToMove = uint32_t(side ^ 1);
-  if (MoveKindOf(move) != KindQuiet) {
-    HashKey = key;
-    MakeOtherKinds(move, record.Undo, entry, side);
+[[gnu::noinline]] void MakeNonQuiet(unsigned word, UndoRecord& undo) {
+  const MoveStart start = BeginMove(Move(word));
+  if (word < 0x2000) {
+    MakeCapture(word, start.side, start.key, undo, start.entry);
+  } else {
+    HashKey = start.key;
+    MakeOtherKinds(Move(word), undo, start.entry, start.side);
+  }
+}
+
+}  // namespace
+
+void MakeMove(Move move, PlyRecord& record) {
+  const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
+  if (word >= 0x1000) {  // every kind but the quiet move, out of line
+    MakeNonQuiet(word, record.Undo);
     return;
   }
-  const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
-  const uint16_t counter = QuietMove(int((word >> 6) & 63), int(word & 63), side, quietCounter, key, record.Undo);
+  // Few values stay live across the quiet move (the entry is read back, the counter written
+  // first), so the hot path needs no saved registers.
+  const MoveStart start = BeginMove(move);
+  start.entry->Reversible = start.quietCounter;
+  uint64_t key = start.key;
+  QuietMove(int((word >> 6) & 63), int(word & 63), start.side, key, record.Undo);
   HashKey = key;
-  entry->Key = key;
-  entry->Reversible = counter;
+  HistoryPtr->Key = key;
 }
 
 void UnmakeMove(Move move, PlyRecord& record) {
