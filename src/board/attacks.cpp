@@ -1,5 +1,6 @@
 // Attack, check and legality tests: fixed sequences of table lookups, no loops.
 #include "board/attacks.h"
+#include <cstddef>
 #include <initializer_list>
 #include "board/tables.h"
 
@@ -33,7 +34,7 @@ constexpr LineShiftTable Lines;
 
 // Whether s is attacked by byColor: knights and pawns together, then rook lines, then
 // diagonals, each slider kind only when an empty-board ray from s reaches one.
-inline bool Attacked(int s, int byColor, const LineShifts& ls) {
+inline bool Attacked(std::size_t s, int byColor, const LineShifts& ls) {
   const Bitboard* const pieces = PieceBB + 1 - byColor;  // indexed by White's codes
   const Bitboard* const pawnAttacks = byColor == White ? BlackPawnAttacks : WhitePawnAttacks;
   if ((KnightAttacks[s] & pieces[WhiteKnight]) | (pawnAttacks[s] & pieces[WhitePawn])) return true;
@@ -103,7 +104,8 @@ void ComputeCheckInfo(PlyRecord& record) {
 }
 
 bool KingLeftInCheck(Move move, int mover) {
-  if (SquareAttacked(KingSquare[mover], mover ^ 1)) return true;
+  const std::size_t k = KingSquare[mover];
+  if (Attacked(k, mover ^ 1, Lines.of[k])) return true;
   if (MoveKindOf(move) >= KindBlackShortCastle)
     return mover == White ? WhiteCastlePathAttacked(move) : BlackCastlePathAttacked(move);
   return false;

@@ -1,6 +1,7 @@
 // Making and taking back moves. Every update is a table read and an exclusive-or, OR or
 // assignment; taking back copies the saved occupancies, keys and rights from the record.
 #include "board/makemove.h"
+#include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
 #include "board/tables.h"
@@ -47,7 +48,7 @@ inline void ClearRights(uint16_t mask) {
 // A quiet move of any piece, the en-passant key of the position before already taken out of
 // key, which stays in a register for the caller to write once. A pawn move resets the new
 // history entry's fifty-move counter.
-inline void QuietMove(int from, int to, int side, uint64_t& key, UndoRecord& undo) {
+inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key, UndoRecord& undo) {
   const PieceCode p = Board[from];
   const Bitboard ft = SquareMask[from] | SquareMask[to];
   Board[to] = p;
@@ -64,7 +65,7 @@ inline void QuietMove(int from, int to, int side, uint64_t& key, UndoRecord& und
     PieceBB[p] = pawns ^ ft;
     uint32_t pawnKey = PawnHashKey ^ Low32(keys);
     if ((from ^ to) == 16) {  // a double step (the only pawn move with this difference)
-      const int ep = (from + to) >> 1;
+      const std::size_t ep = (from + to) >> 1;
       EpSquare = uint8_t(ep);
       key ^= ZobristKeys[0][ep];
       pawnKey ^= Low32(ZobristKeys[0][ep]);
@@ -255,7 +256,7 @@ namespace {
 // The keys stay in registers, and the rights lost by the mover and by the victim's corner are
 // cleared together.
 [[gnu::noinline]] void MakeCapture(unsigned word, int side, uint64_t key, UndoRecord& undo, HistoryEntry* entry) {
-  const int to = int(word & 63), from = int((word >> 6) & 63);
+  const std::size_t to = word & 63, from = (word >> 6) & 63;
   const int opponent = side ^ 1;
   const PieceCode p = Board[from];
   const PieceCode c = Board[to];
@@ -369,7 +370,7 @@ void MakeMove(Move move, PlyRecord& record) {
   const MoveStart start = BeginMove(move);
   start.entry->Reversible = start.quietCounter;
   uint64_t key = start.key;
-  QuietMove(int((word >> 6) & 63), int(word & 63), start.side, key, record.Undo);
+  QuietMove((word >> 6) & 63, word & 63, start.side, key, record.Undo);
   HashKey = key;
   HistoryPtr->Key = key;
 }
@@ -389,9 +390,10 @@ void UnmakeMove(Move move, PlyRecord& record) {
   --HistoryPtr;
 
   const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
-  const int to = int(word & 63), from = int((word >> 6) & 63), kind = int(word >> 12);
+  const std::size_t to = word & 63, from = (word >> 6) & 63;
+  const int kind = int(word >> 12);
   if (kind > KindCapture) {
-    UnmakeSpecial(from, to, kind, side, undo);
+    UnmakeSpecial(int(from), int(to), kind, side, undo);
     return;
   }
   CastleRights = undo.SavedCastleRights;
