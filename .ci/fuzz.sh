@@ -37,4 +37,5 @@ for target in $targets; do
     status=1
   fi
 done
+echo "fuzzing: ${SECONDS}s"
 exit $status

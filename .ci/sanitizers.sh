@@ -50,4 +50,5 @@ for run in $runs; do
       ;;
   esac
 done
+echo "sanitizers: ${SECONDS}s"
 exit $status

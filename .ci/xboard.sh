@@ -10,3 +10,4 @@ book=()
 rm -rf build/xboard-games
 timeout 420 python3 tests/xboard/run_games.py --engine build/horvel "${book[@]}" \
   --opponent /usr/games/fairymax --keep build/xboard-games
+echo "xboard games: ${SECONDS}s"
