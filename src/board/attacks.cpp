@@ -17,12 +17,12 @@ inline Bitboard PawnAttackersOf(int s, int byColor) {
 // Shifts that bring a square's rank, file and diagonals to the low bits of the occupancies,
 // with the diagonals' length masks: one small record per square instead of arithmetic.
 struct LineShifts {
-  uint8_t rank, file, a1h8, a1h8Mask, a8h1, a8h1Mask;
+  uint8_t rank, file, a1h8, a1h8Mask, a8h1, a8h1Mask, unused[2];  // 8 bytes: a scaled index
 };
 constexpr LineShifts LineShiftsOf(int s) {
   return {uint8_t(56 - 8 * (s >> 3)),        uint8_t(8 * (s & 7)),
           uint8_t(DiagA1H8ShiftOf(s)),       uint8_t(DiagA1H8LenMaskOf(s)),
-          uint8_t(DiagA8H1ShiftOf(s)),       uint8_t(DiagA8H1LenMaskOf(s))};
+          uint8_t(DiagA8H1ShiftOf(s)),       uint8_t(DiagA8H1LenMaskOf(s)), {0, 0}};
 }
 struct LineShiftTable {
   LineShifts of[64];
@@ -32,11 +32,11 @@ struct LineShiftTable {
 };
 constexpr LineShiftTable Lines;
 
-// Whether s is attacked by byColor: knights and pawns together, then rook lines, then
-// diagonals, each slider kind only when an empty-board ray from s reaches one.
-inline bool Attacked(std::size_t s, int byColor, const LineShifts& ls) {
-  const Bitboard* const pieces = PieceBB + 1 - byColor;  // indexed by White's codes
-  const Bitboard* const pawnAttacks = byColor == White ? BlackPawnAttacks : WhitePawnAttacks;
+// Whether s is attacked by the side whose pieces are pieces[WhiteKnight], pieces[WhiteRook] ...
+// (PieceBB + 1 for Black) and whose pawns attack s from the squares in pawnAttacks[s]:
+// knights and pawns together, then rook lines, then diagonals, each slider kind only when an
+// empty-board ray from s reaches one.
+inline bool AttackedBy(std::size_t s, const Bitboard* pieces, const Bitboard* pawnAttacks, const LineShifts& ls) {
   if ((KnightAttacks[s] & pieces[WhiteKnight]) | (pawnAttacks[s] & pieces[WhitePawn])) return true;
   const Bitboard queens = pieces[WhiteQueen];
   const Bitboard rookLike = pieces[WhiteRook] | queens;
@@ -53,6 +53,11 @@ inline bool Attacked(std::size_t s, int byColor, const LineShifts& ls) {
     if (lines & bishopLike) return true;
   }
   return false;
+}
+
+// Whether s is attacked by colour byColor.
+inline bool Attacked(std::size_t s, int byColor, const LineShifts& ls) {
+  return AttackedBy(s, PieceBB + 1 - byColor, byColor == White ? BlackPawnAttacks : WhitePawnAttacks, ls);
 }
 
 template <int S>
@@ -104,8 +109,11 @@ void ComputeCheckInfo(PlyRecord& record) {
 }
 
 bool KingLeftInCheck(Move move, int mover) {
+  // The enemy's pieces are PieceBB + mover (White's codes are odd); its pawns attack the king
+  // from where a pawn of the mover's colour on the king's square would attack.
   const std::size_t k = KingSquare[mover];
-  if (Attacked(k, mover ^ 1, Lines.of[k])) return true;
+  if (AttackedBy(k, PieceBB + mover, mover == White ? WhitePawnAttacks : BlackPawnAttacks, Lines.of[k]))
+    return true;
   if (MoveKindOf(move) >= KindBlackShortCastle)
     return mover == White ? WhiteCastlePathAttacked(move) : BlackCastlePathAttacked(move);
   return false;
