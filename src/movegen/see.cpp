@@ -9,13 +9,18 @@ namespace {
 inline int Pst(int code, int phase, int s) { return PstByPhaseOfCode[code][phase][s]; }
 
 // Sliders of the given set standing behind `from` on a line through `to`, seen from `from`.
+// The attack lookups are made only when a slider stands on such a line at all.
 inline Bitboard DiagonalXray(int from, int to, Bitboard& diagonalSliders) {
-  const Bitboard found = BishopRays[from] & BishopRays[to] & diagonalSliders & BishopAttacksOf(from);
+  const Bitboard onLines = BishopRays[from] & BishopRays[to] & diagonalSliders;
+  if (!onLines) return 0;
+  const Bitboard found = onLines & BishopAttacksOf(from);
   diagonalSliders &= ~found;
   return found;
 }
 inline Bitboard RookXray(int from, int to, Bitboard& rookSliders) {
-  const Bitboard found = RookRays[from] & RookRays[to] & rookSliders & RookAttacksOf(from);
+  const Bitboard onLines = RookRays[from] & RookRays[to] & rookSliders;
+  if (!onLines) return 0;
+  const Bitboard found = onLines & RookAttacksOf(from);
   rookSliders &= ~found;
   return found;
 }
