@@ -16,6 +16,7 @@
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "book/book.h"
+#include "movegen/movegen.h"
 #include "frontend/log.h"
 #include "frontend/state.h"
 #include "position/setup.h"
@@ -317,7 +318,7 @@ TEST_F(BookTest, BuilderTurnsGamesIntoABookThatLoadsInFull) {
     ASSERT_TRUE(LoadBook("Horvel.book"));
     for (size_t i = 0; i < line.size(); ++i) {
       EXPECT_NE(BookMoveHere(), 0) << "ply " << i;
-      EXPECT_TRUE(IsLegalInPosition(line[i]));
+      EXPECT_TRUE(IsLegalMove(line[i]));
       Play({line[i]});
     }
   }

@@ -66,23 +66,6 @@ bool IsStandardStart() {
          EpSquare == 0 && Board[60] == WhiteKing && Board[4] == BlackKing;
 }
 
-bool IsLegalInPosition(Move move) {
-  if (move == 0 || KingSquare[White] >= 64 || KingSquare[Black] >= 64) return false;
-  ScoredMove list[MaxMoves];
-  const CheckInfo none{};
-  const ScoredMove* end = MoveGenTable[GenAll + SideToMove](list, none);
-  bool generated = false;
-  for (const ScoredMove* e = list; e != end && !generated; ++e) generated = MoveOf(*e) == move;
-  if (!generated) return false;
-  PlyRecord record;
-  const int mover = int(SideToMove);
-  SaveUndoState(record);
-  MakeMove(move, record);
-  const bool illegal = KingLeftInCheck(move, mover);
-  UnmakeMove(move, record);
-  return !illegal;
-}
-
 bool LoadBook(const char* fileName) {
   if (!IsStandardStart()) return false;
   FileCloser file{std::fopen(fileName, "rb")};
@@ -120,7 +103,7 @@ bool TryBookMove() {
   if (slot && SlotGeneration(*slot) == 0 && SlotMove(*slot) != 0) {
     const Move move = SlotMove(*slot);
     // A key collision can leave another position's move here: play it only if it is legal.
-    if (IsLegalInPosition(move) && PlayMove(move)) {
+    if (IsLegalMove(move) && PlayMove(move)) {
       char text[8];
       MoveToText(text, move);
       std::printf("move %s\n", text);

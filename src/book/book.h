@@ -12,5 +12,3 @@ bool LoadBook(const char* fileName);
 bool TryBookMove();
 // The initial position with White to move and every castling right: the only one with a book.
 bool IsStandardStart();
-// True when move is generated for the side to move in Position and leaves its king safe.
-bool IsLegalInPosition(Move move);

@@ -77,13 +77,7 @@ void RefreshGamePosition() {
 
 }  // namespace
 
-bool IsLegalGameMove(Move move) {
-  if (move == 0 || MoveKindOf(move) == KindResult || !PositionIsValid()) return false;
-  ScoredMove* end = GenerateGameMoves();
-  for (ScoredMove* p = CheckList; p < end; ++p)
-    if (MoveOf(*p) == move) return IsLegalAfterMake(move);
-  return false;
-}
+bool IsLegalGameMove(Move move) { return PositionIsValid() && IsLegalMove(move); }
 
 bool PlayMove(Move move) {
   if (move == 0) return false;

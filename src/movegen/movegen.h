@@ -15,6 +15,17 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
 
 // Whether move can be made by the side to move, ignoring own-king safety.
 bool IsMovePseudoLegal(Move move);
+// Whether the position's generator (evasions in check, else all moves) produces move;
+// check must hold the position's CheckInfo. Cheaper than generating the list when not in check.
+bool IsGeneratedMove(Move move, const CheckInfo& check);
+
+// Plays move with record as undo state when it is legal in the current position (generated
+// and not leaving the mover's king attacked); otherwise leaves the position untouched and
+// returns false. Safe for any 16-bit word and any position.
+bool MakeCheckedMove(Move move, PlyRecord& record);
+
+// Whether move is generated in the current position and leaves the mover's king safe.
+bool IsLegalMove(Move move);
 // Checks and plays a book line, takes it back and plants each move in the table (generation 0).
 bool ReplayBookLine(const Move* moves, int count);
 

@@ -95,3 +95,44 @@ bool ReplayBookLine(const Move* moves, int count) {
   }
   return true;
 }
+
+bool IsGeneratedMove(Move move, const CheckInfo& check) {
+  const int kind = MoveKindOf(move);
+  if (!check.Checkers && !IsCastleKind(kind)) {
+    // Out of check the all-moves generator yields exactly the pseudo-legal moves, except that
+    // a pawn reaching the last rank always promotes.
+    if (!IsMovePseudoLegal(move)) return false;
+    const int from = MoveFrom(move), to = MoveTo(move);
+    const bool lastRank = RowOf(to) == 0 || RowOf(to) == 7;
+    return !(lastRank && Board[from] <= BlackPawn && !IsPromotionKind(kind));
+  }
+  ScoredMove list[MaxMoves];
+  const int generator = (check.Checkers ? GenEvasions : GenAll) + int(SideToMove);
+  const ScoredMove* end = MoveGenTable[generator](list, check);
+  for (const ScoredMove* entry = list; entry < end; ++entry) {
+    if (MoveOf(*entry) == move) return true;
+  }
+  return false;
+}
+
+bool MakeCheckedMove(Move move, PlyRecord& record) {
+  if (move == 0 || MoveKindOf(move) == KindResult || KingSquare[White] >= 64 || KingSquare[Black] >= 64)
+    return false;
+  ComputeCheckInfo(record);
+  if (!IsGeneratedMove(move, record.Check)) return false;
+  const int mover = int(SideToMove);
+  SaveUndoState(record);
+  MakeMove(move, record);
+  if (KingLeftInCheck(move, mover)) {
+    UnmakeMove(move, record);
+    return false;
+  }
+  return true;
+}
+
+bool IsLegalMove(Move move) {
+  PlyRecord record;
+  if (!MakeCheckedMove(move, record)) return false;
+  UnmakeMove(move, record);
+  return true;
+}

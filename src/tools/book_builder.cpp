@@ -15,6 +15,7 @@
 #include "frontend/log.h"
 #include "position/setup.h"
 #include "tools/converters.h"
+#include "movegen/movegen.h"
 #include "tools/gamefile.h"
 
 namespace {

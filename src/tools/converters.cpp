@@ -12,6 +12,7 @@
 #include "frontend/log.h"
 #include "position/notation.h"
 #include "position/setup.h"
+#include "movegen/movegen.h"
 #include "tools/gamefile.h"
 
 namespace {

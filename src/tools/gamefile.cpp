@@ -2,9 +2,6 @@
 #include "tools/gamefile.h"
 #include <cstring>
 #include <string>
-#include "board/attacks.h"
-#include "board/makemove.h"
-#include "movegen/movegen.h"
 
 namespace {
 
@@ -54,38 +51,6 @@ bool ReadGameRecord(GameRecord& record, std::istream& in) {
 bool GamesEqual(const GameRecord& a, const GameRecord& b) {
   return a.Header == b.Header &&
          std::memcmp(a.Moves, b.Moves, sizeof(Move) * GameMoveCount(a)) == 0;
-}
-
-bool IsGeneratedMove(Move move, const CheckInfo& check) {
-  const int kind = MoveKindOf(move);
-  if (!check.Checkers && !IsCastleKind(kind)) {
-    // Out of check the all-moves generator yields exactly the pseudo-legal moves, except that
-    // a pawn reaching the last rank always promotes.
-    if (!IsMovePseudoLegal(move)) return false;
-    const int from = MoveFrom(move), to = MoveTo(move);
-    const bool lastRank = RowOf(to) == 0 || RowOf(to) == 7;
-    return !(lastRank && Board[from] <= BlackPawn && !IsPromotionKind(kind));
-  }
-  ScoredMove list[MaxMoves];
-  const int generator = (check.Checkers ? GenEvasions : GenAll) + int(SideToMove);
-  const ScoredMove* end = MoveGenTable[generator](list, check);
-  for (const ScoredMove* entry = list; entry < end; ++entry) {
-    if (MoveOf(*entry) == move) return true;
-  }
-  return false;
-}
-
-bool MakeCheckedMove(Move move, PlyRecord& record) {
-  ComputeCheckInfo(record);
-  if (!IsGeneratedMove(move, record.Check)) return false;
-  const int mover = int(SideToMove);
-  SaveUndoState(record);
-  MakeMove(move, record);
-  if (KingLeftInCheck(move, mover)) {
-    UnmakeMove(move, record);
-    return false;
-  }
-  return true;
 }
 
 // ---- GameIndex ----

@@ -19,15 +19,6 @@ bool ReadGameRecord(GameRecord& record, std::istream& in);
 bool GamesEqual(const GameRecord& a, const GameRecord& b);
 inline int GameMoveCount(const GameRecord& record) { return record.Header & 0x3fff; }
 
-// Whether the position's generator (evasions in check, else all moves) produces move;
-// check must hold the position's CheckInfo. Cheaper than generating the list when not in check.
-bool IsGeneratedMove(Move move, const CheckInfo& check);
-
-// Plays move with record as undo state when it is legal in the current position (generated
-// and not leaving the mover's king attacked); otherwise leaves the position untouched and
-// returns false. Safe for any 16-bit word.
-bool MakeCheckedMove(Move move, PlyRecord& record);
-
 // The games of one GAME file held in memory for duplicate tests: exact comparison behind a
 // hash of the words, so each lookup costs about one game's length.
 class GameIndex {
