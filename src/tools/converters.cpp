@@ -146,6 +146,16 @@ bool OpenGameInput(std::ifstream& in, const char* gameFile) {
   return bool(in);
 }
 
+// Opens a GAME file to read and a text file to append to (what names the output in messages:
+// "PGN", "DB"); false after the message when either cannot be used.
+bool OpenGameConversion(std::ifstream& in, const char* gameFile, std::ofstream& out,
+                        const char* outFile, const char* what) {
+  if (!OpenGameInput(in, gameFile) || SameFile(gameFile, outFile)) return false;
+  out.open(outFile, std::ios::app);
+  if (!out) std::printf("Cannot create %s output file: '%s'\n", what, outFile);
+  return bool(out);
+}
+
 }  // namespace
 
 void Pgn2Game(const char* pgnFile, const char* gameFile) {
@@ -183,13 +193,8 @@ void PgnList2Game(const char* listFile, const char* gameFile) {
 
 void Game2Pgn(const char* gameFile, const char* pgnFile) {
   std::ifstream in;
-  if (!OpenGameInput(in, gameFile)) return;
-  if (SameFile(gameFile, pgnFile)) return;
-  std::ofstream out(pgnFile, std::ios::app);
-  if (!out) {
-    std::printf("Cannot create PGN output file: '%s'\n", pgnFile);
-    return;
-  }
+  std::ofstream out;
+  if (!OpenGameConversion(in, gameFile, out, pgnFile, "PGN")) return;
   int count = 0;
   std::string text;
   GameRecord& record = ConvertedGame;
@@ -221,13 +226,8 @@ void Game2Pgn(const char* gameFile, const char* pgnFile) {
 
 void Game2Pos(const char* gameFile, const char* dbFile) {
   std::ifstream in;
-  if (!OpenGameInput(in, gameFile)) return;
-  if (SameFile(gameFile, dbFile)) return;
-  std::ofstream out(dbFile, std::ios::app);
-  if (!out) {
-    std::printf("Cannot create DB output file: '%s'\n", dbFile);
-    return;
-  }
+  std::ofstream out;
+  if (!OpenGameConversion(in, gameFile, out, dbFile, "DB")) return;
   SetupPosition(StartFen, false);
   int count = 0;
   std::string text;  // one game's lines, written once the whole game has been checked
