@@ -4,12 +4,13 @@
 #include <initializer_list>
 
 #include "bench.h"
-#include "board/tables.h"
+#include "base/tables.h"
+#include "game/game.h"
 #include "position/setup.h"
 #include "search/tt.h"
 
 bool BenchSetup(const char* fen) {
-  if (SetupPosition(fen ? fen : StartFen, false)) return true;
+  if (SetupGame(fen ? fen : StartFen, false) != SetupOutcome::Rejected) return true;
   std::fprintf(stderr, "rejected position: %s\n", fen ? fen : "");
   return false;
 }

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "bench.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "eval/eval.h"
-#include "frontend/engine.h"
-#include "frontend/log.h"
+#include "game/engine.h"
+#include "base/log.h"
 #include "position/notation.h"
 #include "search/search.h"
 #include "search/tt.h"

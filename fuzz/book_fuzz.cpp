@@ -1,8 +1,9 @@
 // Book files: any bytes loaded as the book of the standard start, then each book move the table
 // offers played as the engine would play it, checking the position after each.
 #include "book/book.h"
+#include "game/game.h"
 #include "position/setup.h"
-#include "position/types.h"
+#include "base/types.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return -1;
   // The real route: setting up the standard start loads "Horvel.book" from the working directory.
   WriteFile("Horvel.book", data, size);
-  if (!SetupPosition(StartFen, true)) FuzzFailure("the standard start is rejected");
+  if (SetupGame(StartFen, true) == SetupOutcome::Rejected) FuzzFailure("the standard start is rejected");
   CheckPosition("after loading the book");
   // A book line is at most 64 moves; a few more plies show a cycle would not be a problem.
   for (int ply = 0; ply < 80 && TryBookMove(); ++ply) CheckPosition("after a book move");

@@ -18,10 +18,10 @@
 
 #include "book/book.h"
 #include "frontend/commands.h"
-#include "frontend/engine.h"
-#include "frontend/game.h"
-#include "frontend/log.h"
-#include "frontend/state.h"
+#include "game/engine.h"
+#include "game/game.h"
+#include "base/log.h"
+#include "game/state.h"
 #include "position/setup.h"
 #include "support.h"
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpoilFileCommands(text);
   if (text.empty()) text = "\n";  // fmemopen needs at least one byte
 
-  SetupPosition("", false);
+  (SetupGame("", false) != SetupOutcome::Rejected);
   PonderMove = 0;
   BookMovePlayed = 0;
   MovesPerControl = 40;

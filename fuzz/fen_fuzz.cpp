@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "position/position.h"
+#include "base/position.h"
 #include "position/setup.h"
 #include "support.h"
 
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   // False with a valid position is an EPD operation whose move could not be read: the position
   // itself is set up and must hold up like any other.
-  const bool accepted = SetupPosition(text.c_str(), false);
+  const bool accepted = SetupPosition(text.c_str());
   if (!PositionIsValid()) {
     if (accepted) FuzzFailure("an accepted setup left no valid position");
     return 0;
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PositionToFen(fen);
   const uint64_t key = HashKey;
   const uint32_t pawnKey = PawnHashKey;
-  if (!SetupPosition(fen, false)) FuzzFailure("the engine rejects its own FEN");
+  if (!SetupPosition(fen)) FuzzFailure("the engine rejects its own FEN");
   char again[128] = {};
   PositionToFen(again);
   if (strcmp(fen, again) != 0) FuzzFailure("FEN round trip changes the text");

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "game/game.h"
 #include "position/setup.h"
-#include "position/types.h"
+#include "base/types.h"
 #include "support.h"
 #include "tools/converters.h"
 
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Game2Book("in.game", "Horvel.book");
   CheckPosition("after game2book");
   // Whatever the builder wrote, the standard start loads it as the engine's book.
-  if (!SetupPosition(StartFen, true)) FuzzFailure("the standard start is rejected");
+  if (SetupGame(StartFen, true) == SetupOutcome::Rejected) FuzzFailure("the standard start is rejected");
   CheckPosition("after loading the built book");
   return 0;
 }

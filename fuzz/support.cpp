@@ -14,10 +14,10 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
-#include "position/position.h"
+#include "base/position.h"
 #include "position/setup.h"
 
 void PrepareFuzzProcess(int* argc, char*** argv) {

@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "frontend/commands.h"
-#include "frontend/log.h"
+#include "base/log.h"
 
 int main() {
   // Front ends send SIGINT to interrupt a thinking engine; this engine never needs it.

@@ -10,10 +10,10 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "eval/pst.h"
 #include "position/notation.h"
-#include "position/position.h"
+#include "base/position.h"
 #include "position/setup.h"
 
 namespace {
@@ -240,7 +240,7 @@ bool NaiveLegal(Move m) {
 class BoardTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
-  static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(fen, false)) << fen; }
+  static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(fen)) << fen; }
 };
 
 // --- Tables -------------------------------------------------------------------------------------

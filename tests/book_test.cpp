@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "book/book.h"
 #include "movegen/movegen.h"
-#include "frontend/log.h"
-#include "frontend/state.h"
+#include "base/log.h"
+#include "game/state.h"
+#include "game/game.h"
 #include "position/setup.h"
 #include "search/tt.h"
 #include "tools/converters.h"
@@ -86,7 +87,7 @@ void Play(const Line& line) {
 
 // Sets up the initial position without a book, then loads Horvel.book.
 bool LoadFromStart() {
-  EXPECT_TRUE(SetupPosition(StartFen, false));
+  EXPECT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
   return LoadBook("Horvel.book");
 }
 
@@ -102,9 +103,9 @@ class BookTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     fs::current_path(dir_);
-    BookMovePlayed = 0;
-    MovesPerControl = 40;
-    MoveTimeMs = 0;
+    Game.BookMovePlayed = 0;
+    Game.MovesPerControl = 40;
+    Game.MoveTimeMs = 0;
   }
 
   void TearDown() override {
@@ -124,26 +125,22 @@ TEST_F(BookTest, OneLineBookPlaysItsMoveAndLeavingItRaisesTheNextAllotment) {
     SCOPED_TRACE(c.movesPerControl);
     OpenLog();
     ASSERT_TRUE(LoadFromStart());
-    MovesPerControl = c.movesPerControl;
-    MoveTimeMs = 1000;
+    Game.MovesPerControl = c.movesPerControl;
+    Game.MoveTimeMs = 1000;
 
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(TryBookMove());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "move e2e4\n");
+    ASSERT_EQ(PlayBookMove(), E2E4);
     EXPECT_EQ(Board[Sq("e4")], WhitePawn);
-    EXPECT_EQ(BookMovePlayed, 1);
+    EXPECT_EQ(Game.BookMovePlayed, 1);
     EXPECT_EQ(EngineState, EngineWaiting);
-    EXPECT_EQ(MoveTimeMs, 1000u);
+    EXPECT_EQ(Game.MoveTimeMs, 1000u);
 
     // Black to move after 1.e4: out of book.
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(TryBookMove());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(MoveTimeMs, c.expectedMs);
-    EXPECT_EQ(BookMovePlayed, 0);
+    EXPECT_EQ(PlayBookMove(), 0);
+    EXPECT_EQ(Game.MoveTimeMs, c.expectedMs);
+    EXPECT_EQ(Game.BookMovePlayed, 0);
     // Only the first searched move gets the bonus.
-    EXPECT_FALSE(TryBookMove());
-    EXPECT_EQ(MoveTimeMs, c.expectedMs);
+    EXPECT_EQ(PlayBookMove(), 0);
+    EXPECT_EQ(Game.MoveTimeMs, c.expectedMs);
 
     CloseLog();
     EXPECT_NE(ReadFile("Horvel.log").find("-M: move(book): e2e4\n"), std::string::npos);
@@ -227,22 +224,16 @@ TEST_F(BookTest, OnlyTheInitialPositionHasABook) {
   };
   for (const char* fen : others) {
     SCOPED_TRACE(fen);
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(SetupPosition(fen, true));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "another position is no book failure";
+    EXPECT_EQ(SetupGame(fen, true), SetupOutcome::Ready) << "another position is no book failure";
     EXPECT_FALSE(LoadBook("Horvel.book"));
-    EXPECT_FALSE(TryBookMove());
+    EXPECT_EQ(PlayBookMove(), 0);
   }
 
-  testing::internal::CaptureStdout();
-  EXPECT_TRUE(SetupPosition(StartFen, true));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(SetupGame(StartFen, true), SetupOutcome::Ready);
   EXPECT_EQ(BookMoveHere(), E2E4);
 
   fs::remove("Horvel.book");
-  testing::internal::CaptureStdout();
-  EXPECT_TRUE(SetupPosition(StartFen, true));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "tellusererror BOOK ERROR!\n");
+  EXPECT_EQ(SetupGame(StartFen, true), SetupOutcome::BookMissing);
 }
 
 TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {
@@ -255,12 +246,10 @@ TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
-    ASSERT_TRUE(SetupPosition(c.fen, false));
+    ASSERT_NE(SetupGame(c.fen, false), SetupOutcome::Rejected);
     StoreBookMove(c.move);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(TryBookMove());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(BookMovePlayed, 0);
+    EXPECT_EQ(PlayBookMove(), 0);
+    EXPECT_EQ(Game.BookMovePlayed, 0);
   }
 }
 
@@ -314,7 +303,7 @@ TEST_F(BookTest, BuilderTurnsGamesIntoABookThatLoadsInFull) {
   // Every line replays, and every position on it has its book move.
   for (int load = 0; load < 4; ++load) EXPECT_TRUE(LoadFromStart());
   for (const Line& line : lines) {
-    ASSERT_TRUE(SetupPosition(StartFen, false));
+    ASSERT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
     ASSERT_TRUE(LoadBook("Horvel.book"));
     for (size_t i = 0; i < line.size(); ++i) {
       EXPECT_NE(BookMoveHere(), 0) << "ply " << i;

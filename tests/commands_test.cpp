@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/commands.h"
-#include "position/position.h"
+#include "base/position.h"
 #include "position/setup.h"
 
 namespace {

@@ -2,9 +2,10 @@
 // and the pawn-structure cache.
 #include <gtest/gtest.h>
 
-#include "board/tables.h"
+#include "base/tables.h"
 #include "eval/eval.h"
-#include "position/position.h"
+#include "base/position.h"
+#include "game/game.h"
 #include "position/setup.h"
 
 namespace {
@@ -13,7 +14,7 @@ class EvalTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
   static int16_t EvalOf(const char* fen) {
-    EXPECT_TRUE(SetupPosition(fen, false)) << fen;
+    EXPECT_NE(SetupGame(fen, false), SetupOutcome::Rejected) << fen;
     return Evaluate();
   }
 };

@@ -7,7 +7,9 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
+#include "book/book.h"
+#include "eval/pst.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
@@ -22,7 +24,7 @@ class MoveGen : public ::testing::Test {
     ClearTT();
     CurrentRecord = PlyRecords;
   }
-  static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(fen, false)) << fen; }
+  static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(fen)) << fen; }
 };
 
 int Sq(const char* name) { return SquareOf(name[0] - 'a', '8' - name[1]); }

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "board/tables.h"
+#include "base/tables.h"
 #include "position/notation.h"
-#include "position/position.h"
+#include "base/position.h"
 #include "position/setup.h"
 
 namespace {
@@ -28,7 +28,7 @@ class PositionTest : public ::testing::Test {
 };
 
 TEST_F(PositionTest, StartPositionFields) {
-  ASSERT_TRUE(SetupPosition(StartFen, false));
+  ASSERT_TRUE(SetupPosition(StartFen));
   EXPECT_TRUE(PositionIsValid());
   EXPECT_EQ(CastleRights, 27);
   EXPECT_EQ(EpSquare, 0);
@@ -50,7 +50,7 @@ TEST_F(PositionTest, StartPositionFields) {
   EXPECT_TRUE(PositionInvariantsHold());
 
   // Clock fields are ignored; the key holds the pieces alone, whatever the rights and side.
-  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - - 0 1", false));
+  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - - 0 1"));
   EXPECT_EQ(HashKey, StartPositionKey());
   EXPECT_EQ(CastleRights, 0);
   EXPECT_EQ(SideToMove, uint32_t(Black));
@@ -69,7 +69,7 @@ TEST_F(PositionTest, FieldsReadFromText) {
       {"r3k2r/8/8/8/8/8/8/R3K2R W - -", 0, 0},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetupPosition(c.fen, false)) << c.fen;
+    ASSERT_TRUE(SetupPosition(c.fen)) << c.fen;
     EXPECT_EQ(CastleRights, c.castleRights) << c.fen;
     EXPECT_EQ(EpSquare, c.epSquare) << c.fen;
     EXPECT_EQ(GamePosition.EpSquare, c.epSquare) << c.fen;
@@ -87,7 +87,7 @@ TEST_F(PositionTest, FenRoundTrips) {
       "k7/8/8/3pP3/8/8/8/7K w - d6",
   };
   for (const char* fen : fens) {
-    ASSERT_TRUE(SetupPosition(fen, false)) << fen;
+    ASSERT_TRUE(SetupPosition(fen)) << fen;
     EXPECT_EQ(Fen(), fen);
   }
 }
@@ -113,16 +113,23 @@ TEST_F(PositionTest, RejectedTextsLeaveNoUsablePosition) {
       {"4k3/8/8/8/8/8/8/4R1K1 w - -", "side not to move in check"},
       {"8/8/8/8/8/8/8/3kK3 w - -", "kings next to each other"},
       {"4k3/8/8/8/8/8/2n5/4K3 b - -", "knight gives check with the checker's side to move"},
+      {"4k3/8/8/8/8/8/PPPPPPP/4K4 w - -", "ranks of seven and nine squares"},
+      {"4k3/8/8/8/8/8/PPPPPPP/5K3 w - -", "a short rank made up by a long one"},
+      {"4k3/8/8/8/8/8/8/4K2 w - -", "last rank short"},
+      {"4k3/8/8/8/8/8/8/8/4K3 w - -", "nine ranks"},
+      {"4k3/8/8/8/8/8/88/4K3 w - -", "sixteen squares in one rank"},
+      {"4k38/8/8/8/8/8/8/4K3 w - -", "no separator after a full rank"},
+      {"4k3//8/8/8/8/8/8/4K3 w - -", "empty rank"},
   };
   for (const Case& c : cases) {
     // A good setup first, so a rejection must also clear the valid state.
-    ASSERT_TRUE(SetupPosition(StartFen, false));
-    EXPECT_FALSE(SetupPosition(c.fen, false)) << c.why;
+    ASSERT_TRUE(SetupPosition(StartFen));
+    EXPECT_FALSE(SetupPosition(c.fen)) << c.why;
     EXPECT_FALSE(PositionIsValid()) << c.why;
   }
   // The side to move may stand in check, even in double check.
-  EXPECT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K2r w - -", false));
-  EXPECT_TRUE(SetupPosition("4k3/8/8/8/1b6/3n4/8/4K3 w - -", false));
+  EXPECT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K2r w - -"));
+  EXPECT_TRUE(SetupPosition("4k3/8/8/8/1b6/3n4/8/4K3 w - -"));
   EXPECT_TRUE(PositionIsValid());
 }
 
@@ -147,14 +154,14 @@ TEST_F(PositionTest, InconsistentEnPassantSquareAndRightsAreDropped) {
       {"r3k2n/8/8/8/8/8/8/R3K2R w KQkq -", 0, 27 & ~8},  // a knight is no rook
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetupPosition(c.fen, false)) << c.fen;
+    ASSERT_TRUE(SetupPosition(c.fen)) << c.fen;
     EXPECT_EQ(EpSquare, c.epSquare) << c.fen;
     EXPECT_EQ(CastleRights, c.castleRights) << c.fen;
   }
 }
 
 TEST_F(PositionTest, ClearingTheEnPassantSquareKeepsKeysConsistent) {
-  ASSERT_TRUE(SetupPosition("4k3/8/8/3pP3/8/8/8/4K3 w - d6", false));
+  ASSERT_TRUE(SetupPosition("4k3/8/8/3pP3/8/8/8/4K3 w - d6"));
   ClearEnPassantSquare();
   EXPECT_EQ(EpSquare, 0);
   EXPECT_EQ(GamePosition.EpSquare, 0);
@@ -163,48 +170,28 @@ TEST_F(PositionTest, ClearingTheEnPassantSquareKeepsKeysConsistent) {
 }
 
 TEST_F(PositionTest, EpdOperations) {
-  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Nf3;", false));
-  EXPECT_EQ(TestBestMove, MakeMoveWord(62, 45, KindQuiet));
-  EXPECT_EQ(TestAvoidMove, 0);
-  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - am e4; id \"x\"", false));
-  EXPECT_EQ(TestAvoidMove, MakeMoveWord(52, 36, KindQuiet));
-  EXPECT_EQ(TestBestMove, 0);
-  // Without a closing ";" or blank at the end of the text nothing is remembered.
-  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Nf3", false));
-  EXPECT_EQ(TestBestMove, 0);
-  // An unreadable move: warning and false, though the position itself stands.
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Qh5;", false));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning cannot recognize move: Qh5\r\n");
-  EXPECT_EQ(TestBestMove, 0);
-  EXPECT_EQ(HashKey, StartPositionKey());
-}
-
-TEST_F(PositionTest, BookErrorOnlyForTheStartPositionWithBookLoading) {
-  // In a directory without "Horvel.book" loading the book fails.
-  namespace fs = std::filesystem;
-  const fs::path previous = fs::current_path();
-  const fs::path empty = fs::temp_directory_path() / ("horvel-no-book-" + std::to_string(::getpid()));
-  fs::create_directories(empty);
-  fs::current_path(empty);
-  struct Restore {
-    fs::path back, dir;
-    ~Restore() {
-      fs::current_path(back);
-      fs::remove_all(dir);
-    }
-  } restore{previous, empty};
-  testing::internal::CaptureStdout();
-  EXPECT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K3 w - -", true));
-  EXPECT_TRUE(SetupPosition(StartFen, false));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  testing::internal::CaptureStdout();
-  EXPECT_TRUE(SetupPosition(StartFen, true));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "tellusererror BOOK ERROR!\n");
+  struct Case {
+    const char* tail;
+    uint8_t kind;
+    const char* moveText;
+  };
+  const Case cases[] = {
+      {" bm Nf3;", EpdBestMove, "Nf3"},
+      {" am e4; id \"x\"", EpdAvoidMove, "e4"},
+      {" bm Nf3", EpdNoOperation, ""},  // no closing ";" or blank at the end: nothing remembered
+      {" bm Qh5;", EpdBestMove, "Qh5"},  // not a move here: the game layer ignores it
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(StartFen) + c.tail;
+    ASSERT_TRUE(SetupPosition(text.c_str())) << text;
+    EXPECT_EQ(LastEpdOperation.Kind, c.kind) << text;
+    EXPECT_STREQ(LastEpdOperation.MoveText, c.moveText) << text;
+    EXPECT_EQ(HashKey, StartPositionKey());
+  }
 }
 
 TEST_F(PositionTest, FenAndDiagramAfterAMove) {
-  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", false));
+  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"));
   EXPECT_EQ(Fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
   testing::internal::CaptureStdout();
   PrintBoard(Board);
@@ -246,12 +233,12 @@ TEST_F(PositionTest, CoordinateNotation) {
       {StartFen, "E2E4", 0},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetupPosition(c.fen, false)) << c.fen;
+    ASSERT_TRUE(SetupPosition(c.fen)) << c.fen;
     EXPECT_EQ(ParseCoordinateMove(c.text), c.expected) << c.text << " in " << c.fen;
   }
 
   // The parser reads the game snapshot, not the live board.
-  ASSERT_TRUE(SetupPosition("4k3/8/8/8/4p3/8/4N3/4K3 w - -", false));
+  ASSERT_TRUE(SetupPosition("4k3/8/8/8/4p3/8/4N3/4K3 w - -"));
   Board[36] = NoPiece;
   EXPECT_EQ(MoveKindOf(ParseCoordinateMove("e2e4")), KindCapture);
 

@@ -11,12 +11,13 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "eval/eval.h"
-#include "frontend/engine.h"
-#include "frontend/log.h"
+#include "game/engine.h"
+#include "base/log.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
+#include "game/game.h"
 #include "position/setup.h"
 #include "search/ordering.h"
 #include "search/search.h"
@@ -33,7 +34,7 @@ void SetUpPosition(const char* fen) {
     InitTables();
     tablesReady = true;
   }
-  ASSERT_TRUE(SetupPosition(fen, false)) << fen;
+  ASSERT_NE(SetupGame(fen, false), SetupOutcome::Rejected) << fen;
   GameMoves = 0;
   CurrentRecord = PlyRecords;
 }

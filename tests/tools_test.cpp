@@ -14,7 +14,7 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
@@ -36,7 +36,7 @@ constexpr Move Mv(const char* from, const char* to, int kind = KindQuiet) {
 void UsePosition(const char* fen) {
   static const bool tablesReady = (InitTables(), true);
   (void)tablesReady;
-  ASSERT_TRUE(SetupPosition(fen, false)) << fen;
+  ASSERT_TRUE(SetupPosition(fen)) << fen;
 }
 
 std::string ReadFile(const fs::path& name) {

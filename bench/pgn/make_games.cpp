@@ -9,7 +9,7 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "movegen/movegen.h"
 #include "position/setup.h"
 
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   Move legal[MaxMoves];
   std::string out;
   for (int g = 0; g < games; ++g) {
-    SetupPosition(StartFen, false);
+    SetupPosition(StartFen);
     const int wanted = 20 + int(random() % 180);
     const char* result = results[random() % 3];
     out.clear();

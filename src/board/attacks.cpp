@@ -2,12 +2,9 @@
 #include "board/attacks.h"
 #include <cstddef>
 #include <initializer_list>
-#include "board/tables.h"
+#include "base/tables.h"
 
 namespace {
-
-// Piece code of a piece kind (white code) for colour c: Black's codes are one higher.
-inline PieceCode CodeOf(PieceCode whiteCode, int c) { return PieceCode(whiteCode + 1 - c); }
 
 inline Bitboard PawnAttackersOf(int s, int byColor) {
   return byColor == White ? BlackPawnAttacks[s] & PieceBB[WhitePawn]

@@ -1,6 +1,6 @@
 // Attack, check and move-legality tests.
 #pragma once
-#include "position/position.h"
+#include "base/position.h"
 
 // True when square s is attacked by colour byColor (knights, pawns, rook lines, diagonals;
 // the enemy king is not counted).

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
-#include "board/tables.h"
+#include "base/tables.h"
 
 namespace {
 

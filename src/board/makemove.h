@@ -1,6 +1,6 @@
 // Making and taking back moves with incremental keys.
 #pragma once
-#include "position/position.h"
+#include "base/position.h"
 
 // Plays move on Position; SaveUndoState(record) must have been called just before when the
 // move is to be taken back. Never called with a result marker.

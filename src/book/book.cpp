@@ -1,6 +1,4 @@
-// The opening book: "Horvel.book" is a decimal line count N on its first line, then N records
-// of a length byte L and L little-endian move words, each a line from the initial position.
-// Loading replays every line into the freshly cleared transposition table (generation 0), one
+// The opening book (format in book/format.h). Loading replays every line into the freshly cleared transposition table (generation 0), one
 // randomly drawn line last so that its moves win wherever lines meet.
 #include "book/book.h"
 
@@ -11,11 +9,7 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "frontend/game.h"
-#include "frontend/log.h"
-#include "frontend/state.h"
 #include "movegen/movegen.h"
-#include "position/notation.h"
 #include "position/setup.h"
 #include "search/tt.h"
 
@@ -63,7 +57,7 @@ struct FileCloser {
 bool IsStandardStart() {
   return HashKey == StartPositionKey() && SideToMove == White &&
          CastleRights == (CastleWhiteShort | CastleWhiteLong | CastleBlackShort | CastleBlackLong) &&
-         EpSquare == 0 && Board[60] == WhiteKing && Board[4] == BlackKing;
+         EpSquare == 0 && Board[E1] == WhiteKing && Board[E8] == BlackKing;
 }
 
 bool LoadBook(const char* fileName) {
@@ -84,7 +78,7 @@ bool LoadBook(const char* fileName) {
     const int length = std::fgetc(file.f);
     if (length == EOF) break;
     if (length > MaxBookLine || length > recordsLeft) return false;
-    if (!ReadMoves(file.f, line, length)) break;  // cut off inside a record: k stays above 0
+    if (!ReadMoves(file.f, line, length)) return false;  // a record cut off by the end of file
     if (k == heldBackIndex) {
       for (int i = 0; i < length; ++i) heldBack[i] = line[i];
       heldBackLength = length;
@@ -98,31 +92,41 @@ bool LoadBook(const char* fileName) {
   return k == 0;
 }
 
-bool TryBookMove() {
+Move BookMove() {
   const TTSlot* slot = ProbeTT();
-  if (slot && SlotGeneration(*slot) == 0 && SlotMove(*slot) != 0) {
-    const Move move = SlotMove(*slot);
-    // A key collision can leave another position's move here: play it only if it is legal.
-    if (IsLegalMove(move) && PlayMove(move)) {
-      char text[8];
-      MoveToText(text, move);
-      std::printf("move %s\n", text);
-      LogLine(std::string("-M: move(book): ") + text);
-      BookMovePlayed = 1;
-      EngineState = EngineWaiting;
-      return true;
+  if (!slot || SlotGeneration(*slot) != 0 || SlotMove(*slot) == 0) return 0;
+  // A key collision can leave another position's move here: only a legal move is the book's.
+  const Move move = SlotMove(*slot);
+  return IsLegalMove(move) ? move : 0;
+}
+
+bool ReplayBookLine(const Move* moves, int count) {
+  // One record per move; a line longer than the records left is refused before anything moves.
+  if (count < 0 || count > PlyRecords + PlyRecordCount - CurrentRecord) return false;
+  ScoredMove list[MaxMoves];
+  for (int played = 0; played < count; ++played) {
+    const Move move = moves[played];
+    const ScoredMove* end = MoveGenTable[GenAll + SideToMove](list, CurrentRecord->Check);
+    bool found = false;
+    for (const ScoredMove* e = list; e != end && !found; ++e) found = MoveOf(*e) == move;
+    if (found) {
+      SaveUndoState(*CurrentRecord);
+      MakeMove(move, *CurrentRecord);
+      ++CurrentRecord;
+      // A move that leaves its own king attacked would let the next move take a king.
+      if (!KingLeftInCheck(move, SideToMove ^ 1)) continue;
+      ++played;
     }
+    while (played-- > 0) {
+      --CurrentRecord;
+      UnmakeMove(moves[played], *CurrentRecord);
+    }
+    return false;
   }
-  if (BookMovePlayed == 1) {
-    // Just out of book: the first searched move gets three times its allotment, at most a
-    // tenth of the whole control.
-    BookMovePlayed = 0;
-    const uint32_t tripled = 3u * MoveTimeMs;
-    const uint32_t tenth = (MovesPerControl * MoveTimeMs) / 10u;
-    MoveTimeMs = tripled < tenth ? tripled : tenth;
-    // Never more than the clock holds (a large increment makes the allotment most of it).
-    if (MoveTimeMs > ClockLimitMs) MoveTimeMs = ClockLimitMs;
-    LogFormat("-M: out of book, move time %u ms", MoveTimeMs);
+  for (int i = count - 1; i >= 0; --i) {
+    --CurrentRecord;
+    UnmakeMove(moves[i], *CurrentRecord);
+    StoreBookMove(moves[i]);
   }
-  return false;
+  return true;
 }

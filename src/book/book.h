@@ -1,14 +1,15 @@
-// The opening book: lines replayed into the transposition table at setup.
+// The opening book: lines replayed into the transposition table at setup, and the book's
+// move for the current position.
 #pragma once
-#include <cstdint>
-#include "position/types.h"
+#include "base/types.h"
+#include "book/format.h"
 
-inline uint8_t BookMovePlayed;
-
-// A book record holds at most this many moves.
-constexpr int MaxBookLine = 64;
-
+// Replays every line of the book file into the freshly cleared table (standard start only).
+// False when the file is missing or broken in any way.
 bool LoadBook(const char* fileName);
-bool TryBookMove();
+// Checks and plays a book line, takes it back and plants each move in the table (generation 0).
+bool ReplayBookLine(const Move* moves, int count);
+// The book's move for the current position when it is legal here, else 0. Plays nothing.
+Move BookMove();
 // The initial position with White to move and every castling right: the only one with a book.
 bool IsStandardStart();

@@ -6,8 +6,9 @@
 
 #include <cstring>
 
-#include "board/tables.h"
-#include "position/position.h"
+#include "base/tables.h"
+#include "base/position.h"
+#include "eval/pst.h"
 
 namespace {
 
@@ -28,25 +29,14 @@ constexpr int16_t KingAttackWeight[128] = {
     200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200,
     200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200};
 
-constexpr Bitboard Bit(int s) { return Bitboard(1) << (63 - s); }
-constexpr Bitboard RowBits(int row) { return Bitboard(0xff) << (56 - 8 * row); }
 
 constexpr Bitboard MakeDarkSquares() {
   Bitboard b = 0;
   for (int s = 0; s < 64; ++s)
-    if ((RowOf(s) + FileOf(s)) & 1) b |= Bit(s);
+    if ((RowOf(s) + FileOf(s)) & 1) b |= SquareBit(s);
   return b;
 }
 constexpr Bitboard DarkSquares = MakeDarkSquares();
-
-// Squares named in the king-shelter and trapped-bishop patterns.
-enum : int {
-  A8 = 0, B8 = 1, C8 = 2, F8 = 5, G8 = 6, H8 = 7,
-  A7 = 8, B7 = 9, C7 = 10, F7 = 13, G7 = 14, H7 = 15,
-  B6 = 17, G6 = 22, B3 = 41, G3 = 46,
-  A2 = 48, B2 = 49, C2 = 50, F2 = 53, G2 = 54, H2 = 55,
-  A1 = 56, B1 = 57, C1 = 58, F1 = 61, G1 = 62, H1 = 63,
-};
 
 inline int Distance(int a, int b) {
   int dr = RowOf(a) - RowOf(b), df = FileOf(a) - FileOf(b);
@@ -128,20 +118,20 @@ int16_t Evaluate() {
   if (MaterialPhase > 35) {
     const int qb = blackQueen ? 11 : 5, qw = whiteQueen ? 11 : 5;
     if ((wk == F1 || wk == G1 || wk == H1) && Board[G1] != WhiteRook && Board[H1] != WhiteRook) {
-      score += int16_t((qb + 1) * PopCount(wp & (Bit(F2) | Bit(G2) | Bit(H2))));
-      if (wp & (Bit(G2) | Bit(H2))) score += int16_t((qb + 1) / 2);
+      score += int16_t((qb + 1) * PopCount(wp & (SquareBit(F2) | SquareBit(G2) | SquareBit(H2))));
+      if (wp & (SquareBit(G2) | SquareBit(H2))) score += int16_t((qb + 1) / 2);
     }
     if ((wk == A1 || wk == B1 || wk == C1) && Board[A1] != WhiteRook && Board[B1] != WhiteRook) {
-      score += int16_t((qb - 2) * PopCount(wp & (Bit(A2) | Bit(B2) | Bit(C2))));
-      if (wp & (Bit(A2) | Bit(B2))) score += int16_t((qb - 2) / 2);
+      score += int16_t((qb - 2) * PopCount(wp & (SquareBit(A2) | SquareBit(B2) | SquareBit(C2))));
+      if (wp & (SquareBit(A2) | SquareBit(B2))) score += int16_t((qb - 2) / 2);
     }
     if ((bk == F8 || bk == G8 || bk == H8) && Board[G8] != BlackRook && Board[H8] != BlackRook) {
-      score -= int16_t((qw + 1) * PopCount(bp & (Bit(F7) | Bit(G7) | Bit(H7))));
-      if (bp & (Bit(G7) | Bit(H7))) score -= int16_t((qw + 1) / 2);
+      score -= int16_t((qw + 1) * PopCount(bp & (SquareBit(F7) | SquareBit(G7) | SquareBit(H7))));
+      if (bp & (SquareBit(G7) | SquareBit(H7))) score -= int16_t((qw + 1) / 2);
     }
     if ((bk == A8 || bk == B8 || bk == C8) && Board[A8] != BlackRook && Board[B8] != BlackRook) {
-      score -= int16_t((qw - 2) * PopCount(bp & (Bit(A7) | Bit(B7) | Bit(C7))));
-      if (bp & (Bit(A7) | Bit(B7))) score -= int16_t((qw - 2) / 2);
+      score -= int16_t((qw - 2) * PopCount(bp & (SquareBit(A7) | SquareBit(B7) | SquareBit(C7))));
+      if (bp & (SquareBit(A7) | SquareBit(B7))) score -= int16_t((qw - 2) / 2);
     }
     weakWhite = ShelterWeakness(wk, wp, bp) + (blackQueen ? 1 : 0);
     weakBlack = ShelterWeakness(bk, bp, wp) + (whiteQueen ? 1 : 0);
@@ -149,13 +139,13 @@ int16_t Evaluate() {
 
   // Pawn structure, from the cache when this pawn key was scored before (in any phase).
   if (pawns > 0) {
-    uint32_t& entry = PawnHashTable[PawnHashKey & 0x7ffff];
+    uint32_t& entry = PawnHashTable[PawnHashKey & PawnHashMask];
     int ps;
-    if (((entry ^ PawnHashKey) & 0xfff80000u) == 0 && (entry & 0xffff) != 0) {
-      ps = int(entry & 0xffff) - 8190;
+    if (((entry ^ PawnHashKey) & ~PawnHashMask) == 0 && (entry & PawnScoreBits) != 0) {
+      ps = int(entry & PawnScoreBits) - ScoreOffset;
     } else {
       ps = PawnStructure(PawnPstByPhase[phase], wp, bp);
-      entry = (uint32_t(ps + 8190) & 0xffff) | (PawnHashKey & 0xfff80000u);
+      entry = (uint32_t(ps + ScoreOffset) & PawnScoreBits) | (PawnHashKey & ~PawnHashMask);
     }
     score += int16_t(ps);
   }
@@ -187,8 +177,8 @@ int16_t Evaluate() {
       ++minors;
     }
     // A bishop that took a rook's pawn and is shut in by the neighbouring pawn.
-    if (((wb & Bit(A7)) && (bp & Bit(B6))) || ((wb & Bit(B8)) && (bp & Bit(C7))) ||
-        ((wb & Bit(G8)) && (bp & Bit(F7))) || ((wb & Bit(H7)) && (bp & Bit(G6))))
+    if (((wb & SquareBit(A7)) && (bp & SquareBit(B6))) || ((wb & SquareBit(B8)) && (bp & SquareBit(C7))) ||
+        ((wb & SquareBit(G8)) && (bp & SquareBit(F7))) || ((wb & SquareBit(H7)) && (bp & SquareBit(G6))))
       score -= 220;
     if ((wb & DarkSquares) && (wb & ~DarkSquares)) score += 32;
   }
@@ -199,8 +189,8 @@ int16_t Evaluate() {
       tropBlack += BishopTropism[Distance(s, wk)];
       --minors;
     }
-    if (((bb & Bit(A2)) && (wp & Bit(B3))) || ((bb & Bit(B1)) && (wp & Bit(C2))) ||
-        ((bb & Bit(G1)) && (wp & Bit(F2))) || ((bb & Bit(H2)) && (wp & Bit(G3))))
+    if (((bb & SquareBit(A2)) && (wp & SquareBit(B3))) || ((bb & SquareBit(B1)) && (wp & SquareBit(C2))) ||
+        ((bb & SquareBit(G1)) && (wp & SquareBit(F2))) || ((bb & SquareBit(H2)) && (wp & SquareBit(G3))))
       score += 220;
     if ((bb & DarkSquares) && (bb & ~DarkSquares)) score -= 32;
   }

@@ -6,17 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/attacks.h"
-#include "board/makemove.h"
-#include "board/tables.h"
-#include "book/book.h"
-#include "frontend/engine.h"
-#include "frontend/game.h"
-#include "frontend/log.h"
-#include "frontend/state.h"
+#include "base/log.h"
+#include "base/position.h"
+#include "base/tables.h"
+#include "game/engine.h"
+#include "game/game.h"
+#include "game/state.h"
 #include "position/notation.h"
-#include "position/position.h"
-#include "position/setup.h"
 #include "search/tt.h"
 #include "tools/converters.h"
 
@@ -134,94 +130,83 @@ void TimeCommand() {
     else
       UnreadWord(word);
   }
-  if (clock < 0) {
-    // Already out of time: play on the increment alone, with a small minimum.
-    MoveTimeMs = IncrementMs > 10 ? IncrementMs : 10;
-    ClockLimitMs = MoveTimeMs;
-  } else {
-    uint32_t cs = uint32_t(clock);
-    if (cs >= 200) cs -= 100;  // keep a second in hand
-    uint32_t allot = IncrementMs + (cs / MovesPerControl) * 10;
-    // Never plan to use more than the clock holds: a large increment must not flag the engine.
-    // The same limit bounds the extra time after the book and for a failing search.
-    const uint64_t clockMs = uint64_t(clock) * 10;
-    uint64_t cap = clockMs > 2000 ? clockMs - 1000 : clockMs / 2;
-    if (cap < 10) cap = 10;
-    if (cap > NoClockLimit - 1) cap = NoClockLimit - 1;
-    if (allot > cap) allot = uint32_t(cap);
-    MoveTimeMs = allot;
-    ClockLimitMs = uint32_t(cap);
-  }
-  LogFormat("-M: move time %u ms", MoveTimeMs);
+  SetClock(clock);
 }
 
 // "level MPS BASE INC": moves per control, base time (not used) and increment in seconds.
 void LevelCommand() {
   int64_t moves;
   if (!ReadInteger(moves)) return;
-  if (moves >= 0) MovesPerControl = moves == 0 ? 40 : uint32_t(moves > 100000 ? 100000 : moves);
+  uint32_t incrementMs = Game.IncrementMs;
   char word[WordSize];
-  if (!ReadWord(word)) return;
-  if (!ParseBaseTime(word)) {
-    UnreadWord(word);
-  } else if (ReadWord(word)) {
-    uint32_t ms;
-    if (ParseSecondsAsMs(word, ms))
-      IncrementMs = ms;
-    else
+  if (ReadWord(word)) {
+    if (!ParseBaseTime(word)) {
       UnreadWord(word);
+    } else if (ReadWord(word)) {
+      uint32_t ms;
+      if (ParseSecondsAsMs(word, ms))
+        incrementMs = ms;
+      else
+        UnreadWord(word);
+    }
   }
-  LogFormat("-M: level %u moves, increment %u ms", MovesPerControl, IncrementMs);
+  SetLevel(moves, incrementMs);
 }
 
-// Stops the engine; a predicted reply still made on the board is taken back, so that the board
-// is the game position again.
-void StopThinking() {
-  StopEngine();
-  if (PonderMove) {
-    CurrentRecord = &PonderRecord;
-    UnmakeMove(PonderMove, PonderRecord);
-    PonderMove = 0;
-    CurrentRecord = PlyRecords;
+void PrintMove(Move move) {
+  char text[8];
+  MoveToText(text, move);
+  std::printf("move %s\n", text);
+}
+
+// The engine's own move after a search, its claim, and then pondering.
+void ThinkAndPlay() {
+  const EngineReply reply = ThinkAndMove();
+  if (reply.move) PrintMove(reply.move);
+  if (reply.claim[0]) {
+    std::fputs(reply.claim, stdout);
+    LogLine("- NO ponder move");
+    return;
   }
+  StartPondering();
 }
 
 // The engine's turn: a book move, or a search.
 void EngineTurn() {
-  if (!PositionIsValid()) {
+  if (!GameIsSetUp()) {
     LogLine("-M: no valid position, not thinking");
     return;
   }
-  if (!TryBookMove()) ThinkAndMove();
-}
-
-void SetSideToMove(int side) {
-  StopThinking();
-  // The side given the move must not be able to take the enemy king.
-  if (PositionIsValid() && SquareAttacked(KingSquare[side ^ 1], side)) {
-    LogLine("-M: side to move not changed: the king could be captured");
+  if (const Move move = PlayBookMove()) {
+    PrintMove(move);
     return;
   }
-  // An en-passant square belongs to the side that was to move; the other side's pawns
-  // must not capture towards it.
-  if (SideToMove != uint32_t(side)) ClearEnPassantSquare();
-  SideToMove = uint32_t(side);
+  ThinkAndPlay();
+}
+
+// A setup of the game; a missing book is reported to the user.
+bool Setup(const char* text) {
+  const SetupOutcome outcome = SetupGame(text, true);
+  if (outcome == SetupOutcome::BookMissing) {
+    std::printf("tellusererror BOOK ERROR!\n");
+    LogLine("-\ttellusererror BOOK ERROR!\n");  // the entry ends in its own newline
+  }
+  return outcome != SetupOutcome::Rejected;
 }
 
 void SetupStart() {
   StopThinking();
-  SetupPosition(StartFen, true);
+  Setup(StartFen);
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
-  ClockLimitMs = NoClockLimit;  // the last game's clock says nothing about this one
+  Game.ClockLimitMs = NoClockLimit;  // the last game's clock says nothing about this one
 }
 
 // An opponent's move word: played only if legal in the game position.
 void MoveWord(Move move, const char* word) {
   const uint32_t state = EngineState.load(std::memory_order_relaxed);
-  if (state == EnginePondering && move == PonderMove) {
-    PonderMove = 0;
+  if (IsPonderHit(move)) {
     LogLine("-GOOD PONDER");
-    ThinkAndMove();
+    ThinkAndPlay();
     return;
   }
   if (state == EnginePondering) {
@@ -240,7 +225,7 @@ void MoveWord(Move move, const char* word) {
   if (state == EngineWaiting) {
     EngineTurn();
   } else {
-    ThinkAndMove();
+    ThinkAndPlay();
   }
 }
 
@@ -264,7 +249,7 @@ bool BeginsWith(const char* word, const char* name) { return std::strncmp(word, 
 }  // namespace
 
 bool Handshake() {
-  BookMovePlayed = 0;
+  Game.BookMovePlayed = 0;
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
   // Every line must reach the front end at once. A stream's buffering can be set only before
   // its first use, so once per process (the loop may run again, e.g. under a fuzzer).
@@ -282,7 +267,8 @@ bool Handshake() {
   std::printf("feature %s=%s\n", "done", "0");
   std::printf("feature %s=%s\n", "setboard", "1");
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
-  CreateEngineEvents();
+  ResetEngineEvents();
+  CurrentRecord = PlyRecords;
   StartEngineThread();
   InitTables();
   ClearTT();
@@ -293,10 +279,7 @@ bool Handshake() {
 void RunCommandLoop() {
   HasPendingWord = false;
   PonderMove = 0;
-  PonderEnabled = 1;
-  MovesPerControl = 40;
-  IncrementMs = 0;
-  MoveTimeMs = 0;
+  Game = GameSettings{};
   EngineState.store(EngineIdle, std::memory_order_relaxed);
   Handshake();
 
@@ -317,7 +300,7 @@ void RunCommandLoop() {
     const uint32_t state = EngineState.load(std::memory_order_relaxed);
     if (state == EngineIdle || state == EnginePondering || state == EngineWaiting) {
       if (Move move = ParseCoordinateMove(word)) {
-        if (PositionIsValid()) {
+        if (GameIsSetUp()) {
           MoveWord(move, word);
         } else {
           std::printf("Illegal move: %s\n", word);
@@ -360,17 +343,19 @@ void RunCommandLoop() {
       char text[255];
       ReadRestOfLine(text, sizeof text);
       LogFormat("setboard %s", text);
-      if (!SetupPosition(text, true)) LogLine("-M: tellusererror Illegal position");
+      if (!Setup(text)) LogLine("-M: tellusererror Illegal position");
     } else if (std::strcmp(word, "easy") == 0) {
-      PonderEnabled = 0;
+      Game.PonderEnabled = 0;
     } else if (std::strcmp(word, "hard") == 0) {
-      PonderEnabled = 1;
+      Game.PonderEnabled = 1;
     } else if (BeginsWith(word, "quit")) {
       Quit();
       return;
     } else if (BeginsWith(word, "white")) {
+      StopThinking();
       SetSideToMove(White);
     } else if (BeginsWith(word, "black")) {
+      StopThinking();
       SetSideToMove(Black);
     } else if (std::strcmp(word, "pgn2game") == 0) {
       Converter(Pgn2Game);
@@ -387,7 +372,7 @@ void RunCommandLoop() {
       RunBenchmark("ben.epd", 6, 1);
     } else if (std::strcmp(word, "test") == 0) {
       SetupStart();
-      MoveTimeMs = IncrementMs + (4123456689u / MovesPerControl) * 10;
+      Game.MoveTimeMs = Game.IncrementMs + (4123456689u / Game.MovesPerControl) * 10;
       StopThinking();
       EngineTurn();
     }

@@ -2,7 +2,7 @@
 // They write pseudo-legal moves with ordering scores; the caller rejects moves that leave the
 // own king attacked after making them. Squares and pieces are visited lowest bit first
 // (h1 towards a8): the emission order decides ties between equal scores in the search.
-#include "board/tables.h"
+#include "base/tables.h"
 #include "movegen/movegen.h"
 
 namespace {
@@ -36,10 +36,6 @@ struct Side {
   static Bitboard CaptureA(Bitboard b) { return C == White ? (b & ~FileA) << 9 : (b & ~FileA) >> 7; }
   static Bitboard CaptureB(Bitboard b) { return C == White ? (b & ~FileH) << 7 : (b & ~FileH) >> 9; }
 };
-
-// The piece code of a kind (knight 3, bishop 5, rook 7, queen 9 as White's codes) for colour C.
-template <int C, int WhiteCode>
-constexpr PieceCode CodeOf = PieceCode(WhiteCode + (C == White ? 0 : 1));
 
 template <int WhiteCode>
 inline Bitboard AttacksFrom(int s) {
@@ -107,7 +103,7 @@ inline ScoredMove* PawnCaptures(ScoredMove* list, Bitboard attacks) {
 // Every move of the pieces of one kind: captures first, then quiet moves.
 template <int C, int WhiteCode, bool Quiet>
 inline ScoredMove* PieceMoves(ScoredMove* list, const Sliders& sliders) {
-  constexpr PieceCode code = CodeOf<C, WhiteCode>;
+  constexpr PieceCode code = CodeOf(WhiteCode, C);
   constexpr int value = PieceValue[WhiteCode];
   const Bitboard enemy = ColorBB[C ^ 1];
   for (Bitboard pieces = PieceBB[code]; pieces; pieces &= pieces - 1) {
@@ -217,7 +213,7 @@ ScoredMove* GenerateCaptures(ScoredMove* list, const CheckInfo&) {
 // empty-board ray of that kind could reach the square at all.
 template <int C, int WhiteCode>
 inline ScoredMove* SliderEvasions(ScoredMove* list, int c, int v, Bitboard block) {
-  constexpr PieceCode code = CodeOf<C, WhiteCode>;
+  constexpr PieceCode code = CodeOf(WhiteCode, C);
   constexpr int captureScore = -9500 - PieceValue[WhiteCode];
   constexpr int blockScore = -30000 - PieceValue[WhiteCode];
   const Bitboard pieces = PieceBB[code];
@@ -274,7 +270,7 @@ ScoredMove* GenerateEvasions(ScoredMove* list, const CheckInfo& check) {
     }
 
     // Knights: captures of the checker, then interpositions.
-    const Bitboard knights = PieceBB[CodeOf<C, WhiteKnight>];
+    const Bitboard knights = PieceBB[CodeOf(WhiteKnight, C)];
     for (Bitboard b = KnightAttacks[c] & knights; b; b &= b - 1)
       list = Put(list, BitScan(b), c, KindCapture, v - 9810);
     if (block)

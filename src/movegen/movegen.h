@@ -1,6 +1,6 @@
-// Staged move generators, static exchange, move validity and book-line replay.
+// Staged move generators, static exchange and move validity.
 #pragma once
-#include "position/position.h"
+#include "base/position.h"
 
 // A generator writes scored pseudo-legal moves from list on and returns one past the last.
 // All-moves and captures generators ignore the CheckInfo; evasions read it.
@@ -26,8 +26,6 @@ bool MakeCheckedMove(Move move, PlyRecord& record);
 
 // Whether move is generated in the current position and leaves the mover's king safe.
 bool IsLegalMove(Move move);
-// Checks and plays a book line, takes it back and plants each move in the table (generation 0).
-bool ReplayBookLine(const Move* moves, int count);
 
 // Room for every generated move of any accepted position. Legal play from the start stays
 // below 218 moves, but a set-up position may hold 15 queens: no piece has more than 27 targets

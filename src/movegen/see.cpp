@@ -1,7 +1,8 @@
 // Static exchange: plays out the captures on one square, least valuable attacker first, and
 // turns the material balance into an ordering score on the generators' scale (about -9500 plus
 // the gain for winning moves, about -30000 for even or losing ones). 16-bit arithmetic.
-#include "board/tables.h"
+#include "base/tables.h"
+#include "eval/pst.h"
 #include "movegen/movegen.h"
 
 namespace {

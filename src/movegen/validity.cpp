@@ -1,9 +1,9 @@
-// Move validity test for the SAN reader and the replay of book lines into the table.
+// Move validity: pseudo-legality of any 16-bit word, and the one legality test for moves from
+// outside the search (the front end, the book and the game tools).
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "movegen/movegen.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -63,37 +63,6 @@ bool IsMovePseudoLegal(Move move) {
   if (kind == KindQuiet) return !Board[to];
   if (kind == KindCapture) return HoldsEnemy(to, side);
   return false;
-}
-
-bool ReplayBookLine(const Move* moves, int count) {
-  // One record per move; a line longer than the records left is refused before anything moves.
-  if (count < 0 || count > PlyRecords + PlyRecordCount - CurrentRecord) return false;
-  ScoredMove list[MaxMoves];
-  for (int played = 0; played < count; ++played) {
-    const Move move = moves[played];
-    const ScoredMove* end = MoveGenTable[GenAll + SideToMove](list, CurrentRecord->Check);
-    bool found = false;
-    for (const ScoredMove* e = list; e != end && !found; ++e) found = MoveOf(*e) == move;
-    if (found) {
-      SaveUndoState(*CurrentRecord);
-      MakeMove(move, *CurrentRecord);
-      ++CurrentRecord;
-      // A move that leaves its own king attacked would let the next move take a king.
-      if (!KingLeftInCheck(move, SideToMove ^ 1)) continue;
-      ++played;
-    }
-    while (played-- > 0) {
-      --CurrentRecord;
-      UnmakeMove(moves[played], *CurrentRecord);
-    }
-    return false;
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    --CurrentRecord;
-    UnmakeMove(moves[i], *CurrentRecord);
-    StoreBookMove(moves[i]);
-  }
-  return true;
 }
 
 bool IsGeneratedMove(Move move, const CheckInfo& check) {

@@ -1,6 +1,6 @@
 // Coordinate move notation: e2e4, e7e8q; castling written and read as the king's move.
 #include "position/notation.h"
-#include "position/position.h"
+#include "base/position.h"
 
 char* MoveToText(char* buffer, Move move) {
   static const char* const castleText[4] = {"e8g8", "e1g1", "e8c8", "e1c1"};

@@ -2,15 +2,9 @@
 #include "position/setup.h"
 #include <cstdio>
 #include <cstring>
+#include "base/position.h"
+#include "base/tables.h"
 #include "board/attacks.h"
-#include "board/tables.h"
-#include "book/book.h"
-#include "eval/eval.h"
-#include "frontend/log.h"
-#include "position/position.h"
-#include "search/search.h"
-#include "search/tt.h"
-#include "tools/pgn.h"
 
 namespace {
 
@@ -47,7 +41,7 @@ void PutPiece(PieceCode code, int s) {
 }
 
 void ResetPosition() {
-  TestBestMove = TestAvoidMove = 0;
+  LastEpdOperation = EpdOperation{};
   Occupied = OccupiedRot90 = OccupiedA1H8 = OccupiedA8H1 = 0;
   ColorBB[0] = ColorBB[1] = 0;
   for (Bitboard& b : PieceBB) b = 0;
@@ -75,10 +69,10 @@ const char* SkipBlanks(const char* p) {
 // The en-passant square as read, kept only when a pawn of the side that moved can just have
 // passed over it with a double step: otherwise no square.
 uint8_t ConsistentEpSquare(int t) {
-  if (t >= 40 && t <= 47 && SideToMove == Black)  // rank 3: White's double step
+  if (t >= A3 && t <= H3 && SideToMove == Black)  // White's double step
     return Board[t - 8] == WhitePawn && Board[t] == NoPiece && Board[t + 8] == NoPiece
                ? uint8_t(t) : 0;
-  if (t >= 16 && t <= 23 && SideToMove == White)  // rank 6: Black's double step
+  if (t >= A6 && t <= H6 && SideToMove == White)  // Black's double step
     return Board[t + 8] == BlackPawn && Board[t] == NoPiece && Board[t - 8] == NoPiece
                ? uint8_t(t) : 0;
   return 0;
@@ -86,12 +80,12 @@ uint8_t ConsistentEpSquare(int t) {
 
 // A castling right stays only while its king and rook stand on their home squares.
 uint16_t ConsistentCastleRights(uint16_t rights) {
-  if (Board[60] != WhiteKing) rights &= uint16_t(~(CastleWhiteShort | CastleWhiteLong));
-  if (Board[63] != WhiteRook) rights &= uint16_t(~CastleWhiteShort);
-  if (Board[56] != WhiteRook) rights &= uint16_t(~CastleWhiteLong);
-  if (Board[4] != BlackKing) rights &= uint16_t(~(CastleBlackShort | CastleBlackLong));
-  if (Board[7] != BlackRook) rights &= uint16_t(~CastleBlackShort);
-  if (Board[0] != BlackRook) rights &= uint16_t(~CastleBlackLong);
+  if (Board[E1] != WhiteKing) rights &= uint16_t(~(CastleWhiteShort | CastleWhiteLong));
+  if (Board[H1] != WhiteRook) rights &= uint16_t(~CastleWhiteShort);
+  if (Board[A1] != WhiteRook) rights &= uint16_t(~CastleWhiteLong);
+  if (Board[E8] != BlackKing) rights &= uint16_t(~(CastleBlackShort | CastleBlackLong));
+  if (Board[H8] != BlackRook) rights &= uint16_t(~CastleBlackShort);
+  if (Board[A8] != BlackRook) rights &= uint16_t(~CastleBlackLong);
   return rights;
 }
 
@@ -101,17 +95,24 @@ bool KingsAdjacent() {
 
 }  // namespace
 
-bool SetupPosition(const char* text, bool loadBook) {
+bool SetupPosition(const char* text) {
   Valid = false;
   ResetPosition();
   const char* p = SkipBlanks(text);
 
-  // Piece placement, a8 to h1; rank separators are not counted.
+  // Piece placement, a8 to h1: eight ranks of exactly eight squares, separated by "/".
   int kings[2] = {0, 0}, pieces[2] = {0, 0};
   for (int s = 0; s < 64; ++p) {
     const char c = *p;
-    if (c == '/') continue;
+    const int file = FileOf(s);
+    const bool rankDone = s > 0 && file == 0 && p[-1] != '/';
+    if (c == '/') {
+      if (!rankDone) return false;
+      continue;
+    }
+    if (rankDone) return false;  // a rank of more than eight squares
     if (c >= '1' && c <= '8') {
+      if (file + (c - '0') > 8) return false;
       s += c - '0';
       continue;
     }
@@ -156,17 +157,16 @@ bool SetupPosition(const char* text, bool loadBook) {
   }
 
   // One EPD operation: the first "a" or "b" after the en-passant field.
-  char moveText[10] = {};
-  enum { NoOperation, AvoidMove, BestMove } operation = NoOperation;
+  EpdOperation operation{};
   while (*p && *p != 'a' && *p != 'b') ++p;
   if (*p && p[1] == 'm' && p[2] == ' ' && p[3]) {
     const char* q = p + 3;
     int n = 0;
-    while (n < 9 && q[n] && q[n] != ';' && q[n] != ' ') {
-      moveText[n] = q[n];
+    while (n < EpdOperation::MaxMoveText && q[n] && q[n] != ';' && q[n] != ' ') {
+      operation.MoveText[n] = q[n];
       ++n;
     }
-    if (q[n] == ';' || q[n] == ' ') operation = *p == 'a' ? AvoidMove : BestMove;
+    if (q[n] == ';' || q[n] == ' ') operation.Kind = *p == 'a' ? EpdAvoidMove : EpdBestMove;
   }
 
   // Derived bitboards.
@@ -191,28 +191,8 @@ bool SetupPosition(const char* text, bool loadBook) {
   SetupKeyOffset = CastleRightsKey[CastleRights] ^ (EpSquare ? ZobristKeys[0][EpSquare] : 0);
   SetupPawnKeyOffset = EpSquare ? uint32_t(ZobristKeys[0][EpSquare]) : 0;
 
-  ClearTT();
-  ClearMoveHistory();
-  ClearKillers();
-  ClearPawnHash();
-
-  // Only the standard start has a book; for any other position there is nothing to load.
-  if (loadBook && IsStandardStart() && !LoadBook("Horvel.book")) {
-    std::printf("tellusererror BOOK ERROR!\n");
-    LogLine("-\ttellusererror BOOK ERROR!\n");  // the entry ends in its own newline
-  }
-  SearchGeneration = 1;
+  if (operation.Kind != EpdNoOperation) LastEpdOperation = operation;
   Valid = true;
-
-  if (operation != NoOperation) {
-    const Move m = ParseSan(moveText);
-    TestAvoidMove = operation == AvoidMove ? m : 0;
-    TestBestMove = operation == BestMove ? m : 0;
-    if (m == 0) {
-      std::printf("Warning cannot recognize move: %s\r\n", moveText);
-      return false;
-    }
-  }
   return true;
 }
 

@@ -1,10 +1,21 @@
 // Position setup from FEN/EPD, FEN output and the board diagram.
 #pragma once
-#include "position/types.h"
+#include "base/types.h"
 
-// Sets up Position from a FEN or EPD line; loadBook loads "Horvel.book" for the standard start.
-// False when the text is rejected (or a bm/am move cannot be read).
-bool SetupPosition(const char* text, bool loadBook);
+// An EPD "bm" (best move) or "am" (avoid move) operation as read by the last setup; its move
+// text is read as SAN by whoever wants the move.
+enum : uint8_t { EpdNoOperation, EpdBestMove, EpdAvoidMove };
+struct EpdOperation {
+  static constexpr int MaxMoveText = 9;
+  uint8_t Kind = EpdNoOperation;
+  char MoveText[MaxMoveText + 1] = {};
+};
+inline EpdOperation LastEpdOperation;
+
+// Sets up the position (board, keys, material, game history, GamePosition) from a FEN or EPD
+// line. False when the text is rejected; the position is then unusable until the next setup.
+// The tables of the search and the book are the game layer's business, not this one's.
+bool SetupPosition(const char* text);
 // True after a successful setup; moves and thinking are refused while false.
 bool PositionIsValid();
 // Writes the four-field FEN of the position; returns the terminating NUL. 90 bytes suffice.

@@ -2,9 +2,8 @@
 // move, internal deepening and a check extension.
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "eval/eval.h"
-#include "frontend/engine.h"
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 
@@ -117,7 +116,7 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
     const Move m = MoveOf(*r.ListCursor);
     MakeMove(m, r);
     PrefetchTT();
-    if (toQuiesce) __builtin_prefetch(&PawnHashTable[PawnHashKey & (PawnHashSize - 1)]);
+    if (toQuiesce) __builtin_prefetch(&PawnHashTable[PawnHashKey & PawnHashMask]);
     int v;
     if (KingLeftInCheck(m, s)) {
       v = NoScore;

@@ -8,3 +8,10 @@ void ClearMoveHistory() { std::memset(MoveHistory, 0, sizeof MoveHistory); }
 void ClearKillers() {
   for (PlyRecord& r : PlyRecords) r.Killer1 = r.Killer2 = 0;
 }
+
+void ResetSearch() {
+  ClearTT();
+  ClearMoveHistory();
+  ClearKillers();
+  SearchGeneration = 1;
+}

@@ -63,7 +63,7 @@ int Quiesce(int qd, int ply, int alpha, int beta) {
     const Move m = MoveOf(*cursor);
     MakeMove(m, r);
     PrefetchTT();
-    __builtin_prefetch(&PawnHashTable[PawnHashKey & (PawnHashSize - 1)]);
+    __builtin_prefetch(&PawnHashTable[PawnHashKey & PawnHashMask]);
     int v;
     if (KingLeftInCheck(m, mover)) {
       v = NoScore;

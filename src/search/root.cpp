@@ -6,10 +6,8 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
-#include "frontend/engine.h"
-#include "frontend/log.h"
-#include "frontend/state.h"
+#include "base/tables.h"
+#include "base/log.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
@@ -17,7 +15,6 @@
 
 namespace {
 
-constexpr int MateThreshold = 8050;
 constexpr int AspirationWindow = 30;
 
 // Whether a move read from the table can be made in the current position. The table
@@ -296,7 +293,7 @@ Move Think() {
     if ((IterationDepth > 2 && StopFlag.load(std::memory_order_relaxed)) ||
         MoveOf(RootList[0]) == ResultStalemate)
       break;
-    if (EngineState.load(std::memory_order_relaxed) == EnginePondering) LogLine("-PONDER:");
+    if (PonderSearch.load(std::memory_order_relaxed)) LogLine("-PONDER:");
     const int depth = int(IterationDepth);
     int len = std::snprintf(line, 64, "-E: %d:\t%d\t", depth, v);
     FormatPrincipalVariation(line + len, line + sizeof line, depth);

@@ -14,7 +14,7 @@ int16_t Age(const TTSlot& s, int depth) {
 void WriteSlot(TTSlot& s, Move move, int score, int depth, uint32_t bound) {
   s.Word[0] = (uint32_t(HashKey) & 0xffff0000u) | move;
   s.Word[1] = uint32_t(HashKey >> 32);
-  s.Word[2] = (uint32_t(score + 8190) << 18) | (uint32_t(SearchGeneration & 0x1ff) << 9) | bound |
+  s.Word[2] = (uint32_t(score + ScoreOffset) << 18) | (uint32_t(SearchGeneration & 0x1ff) << 9) | bound |
               uint32_t(depth & 0x7f);
 }
 
@@ -24,7 +24,7 @@ void StoreTT(Move move, int score, int depth, uint32_t bound) {
   TTBucket& b = BucketOfPosition();
   TTSlot& s0 = b.Slot[0];
   const uint32_t low = uint32_t(HashKey), high = uint32_t(HashKey >> 32);
-  if (((s0.Word[0] ^ low) & 0xfffc0000u) == 0 && s0.Word[1] == high) {
+  if (((s0.Word[0] ^ low) & TTKeyCheckMask) == 0 && s0.Word[1] == high) {
     if (SlotDepth(s0) > depth) return;
     if (SlotDepth(s0) == depth && SlotBound(s0) <= bound) return;
     WriteSlot(s0, move, score, depth, bound);

@@ -3,7 +3,7 @@
 // thread touches it only while the engine thread is idle.
 #pragma once
 #include <cstdint>
-#include "position/position.h"
+#include "base/position.h"
 
 struct TTSlot {
   uint32_t Word[3];  // move | key bits 16-31; key high half; depth, bound, generation, score
@@ -12,7 +12,12 @@ struct TTBucket {
   TTSlot Slot[3];
 };
 
-constexpr int TTBucketCount = 1 << 19;
+// The key's low TTIndexBits bits and the side to move choose the bucket; a slot keeps the key's
+// other bits of the low half (TTKeyCheckMask) and the whole high half as its check.
+constexpr int TTIndexBits = 18;
+constexpr uint32_t TTIndexMask = (1u << TTIndexBits) - 1;
+constexpr uint32_t TTKeyCheckMask = ~TTIndexMask;
+constexpr int TTBucketCount = 2 << TTIndexBits;
 inline TTBucket TranspositionTable[TTBucketCount];
 inline uint16_t SearchGeneration = 1;
 
@@ -22,10 +27,10 @@ inline Move SlotMove(const TTSlot& s) { return Move(s.Word[0] & 0xffff); }
 inline int SlotDepth(const TTSlot& s) { return s.Word[2] & 0x7f; }
 inline uint32_t SlotBound(const TTSlot& s) { return s.Word[2] & 0x180; }
 inline int SlotGeneration(const TTSlot& s) { return (s.Word[2] >> 9) & 0x1ff; }
-inline int SlotScore(const TTSlot& s) { return int(s.Word[2] >> 18) - 8190; }
+inline int SlotScore(const TTSlot& s) { return int(s.Word[2] >> 18) - ScoreOffset; }
 
 inline TTBucket& BucketOfPosition() {
-  return TranspositionTable[(uint32_t(HashKey) & 0x3ffff) + (SideToMove << 18)];
+  return TranspositionTable[(uint32_t(HashKey) & TTIndexMask) + (SideToMove << TTIndexBits)];
 }
 
 // Starts loading the position's bucket so that the probe which follows soon after finds it
@@ -38,7 +43,7 @@ inline TTSlot* ProbeTT() {
   TTBucket& b = BucketOfPosition();
   const uint32_t low = uint32_t(HashKey), high = uint32_t(HashKey >> 32);
   for (TTSlot& s : b.Slot)
-    if (((s.Word[0] ^ low) & 0xfffc0000u) == 0 && s.Word[1] == high) return &s;
+    if (((s.Word[0] ^ low) & TTKeyCheckMask) == 0 && s.Word[1] == high) return &s;
   return nullptr;
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board/makemove.h"
-#include "book/book.h"
-#include "frontend/log.h"
+#include "book/format.h"
+#include "base/log.h"
 #include "position/setup.h"
 #include "tools/converters.h"
 #include "movegen/movegen.h"
@@ -96,7 +96,7 @@ void Game2Book(const char* gameFile, const char* bookFile, int plies) {
     return;
   }
 
-  SetupPosition(StartFen, false);
+  SetupPosition(StartFen);
   static GameRecord record;
   std::vector<Line> lines;
   try {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 #include "board/makemove.h"
-#include "frontend/log.h"
+#include "base/log.h"
 #include "position/notation.h"
 #include "position/setup.h"
 #include "movegen/movegen.h"
@@ -71,7 +71,7 @@ void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, Dupli
     }
   }
 
-  SetupPosition(StartFen, false);
+  SetupPosition(StartFen);
   int converted = 0, skipped = 0;
   try {
     while (in.good()) {
@@ -228,7 +228,7 @@ void Game2Pos(const char* gameFile, const char* dbFile) {
   std::ifstream in;
   std::ofstream out;
   if (!OpenGameConversion(in, gameFile, out, dbFile, "DB")) return;
-  SetupPosition(StartFen, false);
+  SetupPosition(StartFen);
   int count = 0;
   std::string text;  // one game's lines, written once the whole game has been checked
   GameRecord& record = ConvertedGame;

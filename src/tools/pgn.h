@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <istream>
 #include <stdexcept>
-#include "position/position.h"
+#include "base/position.h"
 
 struct GameResult {
   char Text[8];  // "1-0", "0-1", "1/2-1/2", "*" or empty

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/tables.h"
+#include "base/tables.h"
 #include "movegen/movegen.h"
 #include "tools/pgn.h"
 

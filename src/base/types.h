@@ -8,7 +8,23 @@ using ScoredMove = uint32_t;  // low 16 bits: signed ordering score, high 16 bit
 using PieceCode = uint8_t;
 
 // Square: 0 = a8, 7 = h8, 56 = a1, 63 = h1. In a Bitboard square s is bit 63 - s.
+enum Square : int {
+  A8, B8, C8, D8, E8, F8, G8, H8,
+  A7, B7, C7, D7, E7, F7, G7, H7,
+  A6, B6, C6, D6, E6, F6, G6, H6,
+  A5, B5, C5, D5, E5, F5, G5, H5,
+  A4, B4, C4, D4, E4, F4, G4, H4,
+  A3, B3, C3, D3, E3, F3, G3, H3,
+  A2, B2, C2, D2, E2, F2, G2, H2,
+  A1, B1, C1, D1, E1, F1, G1, H1,
+};
 constexpr int NoKingSquare = 100;
+constexpr int SquareCount = 64;
+// The single bit of square s.
+constexpr Bitboard SquareBit(int s) { return Bitboard(1) << (63 - s); }
+// Every square of a file (0 = a) or a row (0 = rank 8).
+constexpr Bitboard FileBits(int fileIndex) { return Bitboard(0x8080808080808080ULL) >> fileIndex; }
+constexpr Bitboard RowBits(int row) { return Bitboard(0xff) << (56 - 8 * row); }
 constexpr int FileOf(int s) { return s & 7; }
 constexpr int RowOf(int s) { return s >> 3; }  // 0 = rank 8, 7 = rank 1
 constexpr char FileLetter(int s) { return char('a' + (s & 7)); }
@@ -28,6 +44,8 @@ enum : PieceCode {
   WhiteKing = 11, BlackKing = 12,
 };
 constexpr int ColorOf(PieceCode p) { return p & 1; }
+// The code of a piece kind (given by White's code) for colour color: Black's codes are one higher.
+constexpr PieceCode CodeOf(PieceCode whiteCode, int color) { return PieceCode(whiteCode + 1 - color); }
 constexpr PieceCode PawnOf(int color) { return color == White ? WhitePawn : BlackPawn; }
 constexpr const char PieceLetters[] = ".PpNnBbRrQqKk";
 
@@ -72,8 +90,13 @@ constexpr int ScoreOf(ScoredMove e) { return int16_t(e & 0xffff); }
 constexpr Move MoveOf(ScoredMove e) { return Move(e >> 16); }
 constexpr ScoredMove MakeScored(Move m, int score) { return (ScoredMove(m) << 16) | uint16_t(int16_t(score)); }
 
-// Score scale of the search: centipawns for the side to move.
+// Score scale of the search: centipawns for the side to move. A side mated at ply p scores
+// p - MateScore; scores at MateThreshold and beyond, in either sign, are mate scores. NoScore
+// starts a node's best score and marks an illegal move; no score lies below it, so stored
+// scores are kept as score + ScoreOffset, never negative.
 constexpr int NoScore = -8190;
 constexpr int MateScore = 8100;
+constexpr int MateThreshold = 8050;
+constexpr int ScoreOffset = -NoScore;
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";

@@ -3,7 +3,7 @@
 #pragma once
 #include <bit>
 #include <cstdint>
-#include "position/position.h"
+#include "base/position.h"
 
 void InitTables();
 
@@ -18,19 +18,6 @@ inline Bitboard WhitePassedMask[64], BlackPassedMask[64];
 inline Bitboard WhiteFrontFile[64], BlackFrontFile[64];
 inline Bitboard QueenRays[64], RookRays[64], BishopRays[64];
 inline Bitboard EpRotMask90[48], EpRotMaskA1H8[48], EpRotMaskA8H1[48];
-
-// Phase tables: the piece-square table in force for each MaterialPhase 0..127.
-inline const int16_t* KingPstByPhase[128];
-inline const int16_t* PawnPstByPhase[128];
-inline const int16_t* KnightPstByPhase[128];
-inline const int16_t* BishopPstByPhase[128];
-inline const int16_t* RookPstByPhase[128];
-inline const int16_t* QueenPstByPhase[128];
-// Phase table of each piece code (code 0 has none).
-inline const int16_t* const* const PstByPhaseOfCode[13] = {
-    nullptr,          PawnPstByPhase,   PawnPstByPhase,   KnightPstByPhase, KnightPstByPhase,
-    BishopPstByPhase, BishopPstByPhase, RookPstByPhase,   RookPstByPhase,   QueenPstByPhase,
-    QueenPstByPhase,  KingPstByPhase,   KingPstByPhase};
 
 // Rotated layouts. The a1-h8 diagonals are numbered by r + f (0 = a8 alone, 14 = h1 alone), the
 // a8-h1 diagonals by 7 + f - r (0 = a1 alone, 14 = h8 alone); each diagonal fills consecutive

@@ -1,6 +1,5 @@
 // Precomputed tables: attack sets, rotated-bitboard lookups, masks, bit scan and hash keys.
-#include "board/tables.h"
-#include "eval/pst.h"
+#include "base/tables.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ constexpr bool FoldedIndicesDistinct() {
 static_assert(FoldedIndicesDistinct(), "the folded bit scan needs 64 distinct indices");
 
 constexpr bool OnBoard(int row, int file) { return row >= 0 && row < 8 && file >= 0 && file < 8; }
-constexpr Bitboard Bit(int row, int file) { return Bitboard(1) << (63 - SquareOf(file, row)); }
+constexpr Bitboard Bit(int row, int file) { return SquareBit(SquareOf(file, row)); }
 
 // Squares reached from s by the given single steps (no wrap across the edges).
 Bitboard StepTargets(int s, const int (*steps)[2], int count) {
@@ -76,12 +75,6 @@ Bitboard RotateBy(Bitboard b, int (*bitOf)(int)) {
   for (int s = 0; s < 64; ++s)
     if (b & (Bitboard(1) << (63 - s))) out |= Bitboard(1) << bitOf(s);
   return out;
-}
-
-Bitboard FileMask(int file) {
-  Bitboard b = 0;
-  for (int r = 0; r < 8; ++r) b |= Bit(r, file);
-  return b;
 }
 
 // Squares of the given files on rows strictly between row and the far edge in direction dr.
@@ -159,8 +152,8 @@ void InitTables() {
     RotMask90[s] = Rotate90(SquareMask[s]);
     RotMaskA1H8[s] = RotateA1H8(SquareMask[s]);
     RotMaskA8H1[s] = RotateA8H1(SquareMask[s]);
-    FileExceptSquare[s] = FileMask(f) & ~SquareMask[s];
-    AdjacentFiles[s] = (f > 0 ? FileMask(f - 1) : 0) | (f < 7 ? FileMask(f + 1) : 0);
+    FileExceptSquare[s] = FileBits(f) & ~SquareMask[s];
+    AdjacentFiles[s] = (f > 0 ? FileBits(f - 1) : 0) | (f < 7 ? FileBits(f + 1) : 0);
     WhitePassedMask[s] = AheadOn(s, -1, true);
     BlackPassedMask[s] = AheadOn(s, 1, true);
     WhiteFrontFile[s] = AheadOn(s, -1, false);
@@ -186,16 +179,6 @@ void InitTables() {
     EpRotMask90[t] = RotMask90[t] | RotMask90[c];
     EpRotMaskA1H8[t] = RotMaskA1H8[t] | RotMaskA1H8[c];
     EpRotMaskA8H1[t] = RotMaskA8H1[t] | RotMaskA8H1[c];
-  }
-
-  for (int phase = 0; phase < 128; ++phase) {
-    const bool opening = phase >= 71;
-    KingPstByPhase[phase] = opening ? PstK1 : phase >= 47 ? PstK2 : phase >= 15 ? PstK3 : PstK4;
-    PawnPstByPhase[phase] = opening ? PstP1 : phase >= 63 ? PstP2 : phase >= 15 ? PstP3 : PstP4;
-    KnightPstByPhase[phase] = opening ? PstN1 : PstN2;
-    BishopPstByPhase[phase] = opening ? PstB1 : PstB2;
-    RookPstByPhase[phase] = opening ? PstR1 : PstR2;
-    QueenPstByPhase[phase] = opening ? PstQ1 : PstQ2;
   }
 
   // Castling-rights keys: column of the square the king lands on.

@@ -1,5 +1,5 @@
 // The log file: both threads write it, each line flushed at once so it survives a kill.
-#include "frontend/log.h"
+#include "base/log.h"
 
 #include <chrono>
 #include <cstdarg>

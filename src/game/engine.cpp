@@ -7,16 +7,15 @@
 // The mutex inside each event also orders the plain position data between the threads: the
 // main thread writes the position before setting EvEngineStart, and reads the search's answer
 // only after it has seen EvEngineStopped.
-#include "frontend/engine.h"
+#include "game/engine.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "frontend/log.h"
-#include "frontend/state.h"
-#include "position/position.h"
+#include "base/log.h"
+#include "game/state.h"
 #include "search/search.h"
 
 namespace {
@@ -55,6 +54,9 @@ class Event {
   const bool manualReset_;
 };
 
+// A failing search gets extra time only when its allotment is longer than this.
+constexpr uint32_t ExtraTimeFromMs = 6000;
+
 Event EvEngineStart(false);
 Event EvEngineStarted(false);
 Event EvEngineStopped(true);
@@ -83,10 +85,9 @@ void EngineThreadMain() {
 }  // namespace
 
 // Called once per command-loop run, before the thread starts: every event begins unset.
-void CreateEngineEvents() {
+void ResetEngineEvents() {
   EvEngineStopped.Reset();
   EvEngineStarted.Reset();
-  CurrentRecord = PlyRecords;
 }
 
 void StartEngineThread() {
@@ -102,7 +103,7 @@ void StartEngine(uint8_t depth) {
   LogLine("-M: entered StartEngine");
   MaxDepth.store(depth < 127 ? depth : 127, std::memory_order_relaxed);
   StopFlag.store(0, std::memory_order_relaxed);
-  SearchStartMs = ElapsedMs();
+  Game.SearchStartMs = ElapsedMs();
   EvEngineStart.Set();
   EvEngineStarted.Wait();
   LogLine("-M: exited StartEngine");
@@ -111,7 +112,7 @@ void StartEngine(uint8_t depth) {
 void StopEngine() {
   LogLine("-M: entered StopEngine");
   EngineState.store(EngineIdle, std::memory_order_relaxed);
-  SearchStartMs = 0;
+  Game.SearchStartMs = 0;
   StopFlag.store(1, std::memory_order_relaxed);
   EvEngineStopped.Wait();
   LogLine("-M: exited StopEngine");
@@ -122,14 +123,14 @@ void StopEngineConditional() {
   EngineState.store(EngineIdle, std::memory_order_relaxed);
   // A search failing low at the root is about to change its mind: give it up to twice its
   // allotment again to find the better move by itself.
-  if (RootFailState.load(std::memory_order_relaxed) < 0 && MoveTimeMs > 6000) {
+  if (RootFailState.load(std::memory_order_relaxed) < 0 && Game.MoveTimeMs > ExtraTimeFromMs) {
     LogLine("-M: FL - Extra time");
-    uint64_t extra = 2 * uint64_t(MoveTimeMs);
+    uint64_t extra = 2 * uint64_t(Game.MoveTimeMs);
     // The extra time must not run the engine's clock out: with a large increment the allotment
     // is most of what the clock holds.
-    if (ClockLimitMs != NoClockLimit) {
-      const uint32_t spent = ElapsedMs() - MoveClockStartMs;
-      const uint64_t left = ClockLimitMs > spent ? ClockLimitMs - spent : 0;
+    if (Game.ClockLimitMs != NoClockLimit) {
+      const uint32_t spent = ElapsedMs() - Game.MoveClockStartMs;
+      const uint64_t left = Game.ClockLimitMs > spent ? Game.ClockLimitMs - spent : 0;
       if (extra > left) {
         extra = left;
         LogFormat("-M: extra time cut to %u ms by the clock", uint32_t(extra));
@@ -138,7 +139,7 @@ void StopEngineConditional() {
     EvEngineStopped.WaitFor(extra);
   }
   StopFlag.store(1, std::memory_order_relaxed);
-  SearchStartMs = 0;
+  Game.SearchStartMs = 0;
   LogLine("-----WAIT INF C:");
   EvEngineStopped.Wait();
   LogLine("-M: exited StopEngineConditional");

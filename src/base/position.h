@@ -4,7 +4,7 @@
 // thread) may touch these; the engine events order the hand-over.
 #pragma once
 #include <cstdint>
-#include "position/types.h"
+#include "base/types.h"
 
 struct HistoryEntry {
   uint64_t Key;         // HashKey of the position
@@ -42,7 +42,6 @@ inline uint8_t PawnCount[2];
 inline HistoryEntry GameHistory[GameHistorySize];
 inline HistoryEntry* HistoryPtr = GameHistory;
 inline GameSnapshot GamePosition;  // the game position as of the last setup or game move
-inline Move TestBestMove, TestAvoidMove;
 
 // What a move's check test needs before generation.
 struct CheckInfo {

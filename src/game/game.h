@@ -1,0 +1,50 @@
+// The game: setting it up, its moves, the engine's move with its result claim, pondering and
+// the clock. The protocol layer reads the words and calls these; it alone writes to the front end.
+#pragma once
+#include <cstdint>
+
+#include "base/types.h"
+
+// What a setup did.
+enum class SetupOutcome { Rejected, Ready, BookMissing };
+
+// Sets up a game from a FEN/EPD text: the position, a fresh search (table, history, killers,
+// pawn cache) and, when loadBook and the position is the standard start, the book.
+SetupOutcome SetupGame(const char* text, bool loadBook);
+// True after a successful setup; moves and thinking are refused while false.
+bool GameIsSetUp();
+// Plays a legal move of the game and records it.
+bool PlayMove(Move move);
+// True when move is a legal move of the side to move in the game position.
+bool IsLegalGameMove(Move move);
+// Gives the move to side without a move (the "white"/"black" commands). False, with nothing
+// changed, when side could then capture the enemy king.
+bool SetSideToMove(int side);
+// Sets the game position up again with only the first keep moves of the record played (the
+// takebacks, and the game after a maintenance command used the board). False when the record
+// cannot rebuild that position.
+bool RebuildGame(int keep);
+
+// The book's move for the game position when there is one: played and recorded, or 0.
+Move PlayBookMove();
+
+// The engine's move after a search: played already, with the result claim of the position it
+// leaves ("" for none). move is 0 when the game had already ended: claim says how.
+struct EngineReply {
+  Move move = 0;
+  int score = 0;
+  char claim[80] = "";
+};
+EngineReply ThinkAndMove();
+// Starts pondering on the table's expected reply when pondering is on; false when there is
+// none (or pondering is off).
+bool StartPondering();
+// Stops the engine; a predicted reply still made on the board is taken back.
+void StopThinking();
+// A move word while pondering: true when it is the predicted reply (the ponder search goes on
+// as the engine's own search).
+bool IsPonderHit(Move move);
+
+// The clock: "time" in centiseconds, "level" as moves per control and increment.
+void SetClock(int64_t centiseconds);
+void SetLevel(int64_t movesPerControl, uint32_t incrementMs);

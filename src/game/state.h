@@ -1,0 +1,52 @@
+// The game layer's state: the engine state word, the clock settings, the book and ponder
+// flags and the record of the game since its last setup. Written by the main thread only;
+// EngineState is also read by the engine thread, hence atomic. ResetGameState() starts a game.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "base/types.h"
+
+enum : uint32_t { EngineIdle = 0, EngineThinking = 1, EnginePondering = 2, EngineWaiting = 3, EngineQuit = 4 };
+
+inline std::atomic<uint32_t> EngineState{EngineIdle};
+
+// No limit on the engine's next move yet (no clock has arrived since the game began).
+constexpr uint32_t NoClockLimit = 0xffffffffu;
+// Moves per control when a level gives none (an incremental or sudden-death control).
+constexpr uint32_t DefaultMovesPerControl = 40;
+
+struct GameSettings {
+  uint8_t PonderEnabled = 1;
+  uint32_t MovesPerControl = DefaultMovesPerControl;
+  uint32_t IncrementMs = 0;
+  // The allotment of the engine's next move.
+  uint32_t MoveTimeMs = 0;
+  // The longest the engine's next move may take, all extra time included, without running out
+  // of clock: the remaining clock less a reserve, from the last clock. NoClockLimit until a
+  // clock arrives and after a new game is set up.
+  uint32_t ClockLimitMs = NoClockLimit;
+  // When the engine's clock began running for the move being searched (ElapsedMs).
+  uint32_t MoveClockStartMs = 0;
+  // When the running search was started (ElapsedMs); 0 once it has been stopped.
+  uint32_t SearchStartMs = 0;
+  // The last move came from the book: the first searched move gets the out-of-book bonus.
+  uint8_t BookMovePlayed = 0;
+};
+inline GameSettings Game;
+
+// The opponent's move the engine ponders on, made on the board while pondering; 0 otherwise.
+inline Move PonderMove = 0;
+
+// The game since its last setup: the setup text and every move played since, so that any
+// earlier position can be set up again exactly (board, keys, history and draw counters).
+constexpr int SetupTextSize = 256;
+constexpr int GameMovesCapacity = 8192;
+struct GameSinceSetupState {
+  char SetupText[SetupTextSize] = {};
+  Move Moves[GameMovesCapacity] = {};
+  int MoveCount = 0;
+  // More moves were played than the record holds: earlier positions can no longer be rebuilt.
+  bool Overflowed = false;
+};
+inline GameSinceSetupState GameSinceSetup;
