@@ -69,7 +69,7 @@ void EngineThreadMain() {
     EvEngineStart.Wait();
     EvEngineStopped.Reset();
     const uint32_t state = EngineState.load(std::memory_order_relaxed);
-    if (state == EngineThinking || state == EnginePondering) {
+    if (state == EngineThinking || state == EnginePondering || state == EngineAnalyzing) {
       LogFormat("-------------- STARTED%u", ElapsedMs());
       EvEngineStarted.Set();
       Think();
@@ -109,28 +109,33 @@ void StartEngine(uint8_t depth) {
   LogLine("-M: exited StartEngine");
 }
 
-void StopEngine() {
+void StopEngineNow(uint8_t stop) {
   LogLine("-M: entered StopEngine");
   EngineState.store(EngineIdle, std::memory_order_relaxed);
   Game.SearchStartMs = 0;
-  StopFlag.store(1, std::memory_order_relaxed);
+  StopFlag.store(stop, std::memory_order_relaxed);
   EvEngineStopped.Wait();
   LogLine("-M: exited StopEngine");
 }
 
+// A search whose answer nobody waits for stops at once.
+void StopEngine() { StopEngineNow(StopAtOnce); }
+
 void StopEngineConditional() {
   LogLine("-M: entered StopEngineConditional");
   EngineState.store(EngineIdle, std::memory_order_relaxed);
+  const uint32_t limit = HardLimitMs();
   // A search failing low at the root is about to change its mind: give it up to twice its
   // allotment again to find the better move by itself.
-  if (RootFailState.load(std::memory_order_relaxed) < 0 && Game.MoveTimeMs > ExtraTimeFromMs) {
+  if (RootFailState.load(std::memory_order_relaxed) < 0 && Game.MoveTimeMs > ExtraTimeFromMs &&
+      !Game.FixedMoveTimeMs) {
     LogLine("-M: FL - Extra time");
     uint64_t extra = 2 * uint64_t(Game.MoveTimeMs);
     // The extra time must not run the engine's clock out: with a large increment the allotment
     // is most of what the clock holds.
-    if (Game.ClockLimitMs != NoClockLimit) {
+    if (limit != NoClockLimit) {
       const uint32_t spent = ElapsedMs() - Game.MoveClockStartMs;
-      const uint64_t left = Game.ClockLimitMs > spent ? Game.ClockLimitMs - spent : 0;
+      const uint64_t left = limit > spent ? limit - spent : 0;
       if (extra > left) {
         extra = left;
         LogFormat("-M: extra time cut to %u ms by the clock", uint32_t(extra));
@@ -138,11 +143,26 @@ void StopEngineConditional() {
     }
     EvEngineStopped.WaitFor(extra);
   }
-  StopFlag.store(1, std::memory_order_relaxed);
+  StopFlag.store(StopAfterFirstIteration, std::memory_order_relaxed);
   Game.SearchStartMs = 0;
   LogLine("-----WAIT INF C:");
+  // The first iteration may go on only while the clock lasts: at its limit the engine plays
+  // the best move it has.
+  if (limit != NoClockLimit) {
+    const uint32_t spent = ElapsedMs() - Game.MoveClockStartMs;
+    if (!EvEngineStopped.WaitFor(limit > spent ? limit - spent : 0)) {
+      LogLine("-M: clock limit reached, stopping at once");
+      StopFlag.store(StopAtOnce, std::memory_order_relaxed);
+    }
+  }
   EvEngineStopped.Wait();
   LogLine("-M: exited StopEngineConditional");
 }
 
 bool WaitEngineStopped(uint32_t ms) { return EvEngineStopped.WaitFor(ms); }
+
+uint32_t HardLimitMs() {
+  uint32_t limit = Game.ClockLimitMs;
+  if (Game.FixedMoveTimeMs && Game.FixedMoveTimeMs < limit) limit = Game.FixedMoveTimeMs;
+  return limit;
+}

@@ -149,10 +149,18 @@ bool SetSideToMove(int side) {
     LogLine("-M: side to move not changed: the king could be captured");
     return false;
   }
+  if (SideToMove == uint32_t(side)) return true;
   // An en-passant square belongs to the side that was to move; the other side's pawns
   // must not capture towards it.
-  if (SideToMove != uint32_t(side)) ClearEnPassantSquare();
+  ClearEnPassantSquare();
   SideToMove = uint32_t(side);
+  if (!PositionIsValid()) return true;
+  // Positions before this point had the other side to move: they must not count towards a
+  // repetition now, so the game starts afresh from here, as if set up.
+  char fen[96];
+  PositionToFen(fen);
+  RecordSetup(fen);
+  SetupPosition(fen);
   return true;
 }
 
@@ -186,6 +194,7 @@ Move PlayBookMove() {
     uint64_t ms = tripled < share ? tripled : share;
     // Never more than the clock holds (a large increment makes the allotment most of it).
     if (ms > Game.ClockLimitMs) ms = Game.ClockLimitMs;
+    if (ms > MaxMoveTimeMs) ms = MaxMoveTimeMs;
     Game.MoveTimeMs = uint32_t(ms);
     LogFormat("-M: out of book, move time %u ms", Game.MoveTimeMs);
   }
@@ -204,17 +213,45 @@ void StopThinking() {
 
 bool IsPonderHit(Move move) {
   if (EngineState.load(std::memory_order_relaxed) != EnginePondering || move != PonderMove) return false;
+  // The predicted reply, already on the board, is a game move now.
   PonderMove = 0;
+  RecordMove(move);
+  RefreshGamePosition();
   return true;
 }
 
 EngineReply ThinkAndMove() {
+  WaitEngineStopped(BeginEngineMove());
+  return FinishEngineMove(false);
+}
+
+void StartAnalysis() {
+  StopThinking();
+  if (!PositionIsValid()) return;
+  EngineState.store(EngineAnalyzing, std::memory_order_relaxed);
+  StartEngine(uint8_t(Game.DepthLimit));
+}
+
+bool TakeBackMoves(int plies) {
+  if (GameSinceSetup.MoveCount < plies) {
+    LogFormat("-M: cannot take back %d moves: the game has %d since its setup", plies,
+              GameSinceSetup.MoveCount);
+    return false;
+  }
+  if (!RebuildGame(GameSinceSetup.MoveCount - plies)) {
+    LogLine("-M: cannot take back: the game record is incomplete");
+    return false;
+  }
+  return true;
+}
+
+uint32_t BeginEngineMove() {
   // The engine's clock runs from here: the opponent's move has just arrived, or "go".
   Game.MoveClockStartMs = ElapsedMs();
   const bool wasPondering = EngineState.load(std::memory_order_relaxed) == EnginePondering;
   if (!wasPondering) {
     EngineState.store(EngineThinking, std::memory_order_relaxed);
-    StartEngine(128);
+    StartEngine(uint8_t(Game.DepthLimit));
   }
   // A confirmed ponder search simply goes on as the engine's own search.
   EngineState.store(EngineThinking, std::memory_order_relaxed);
@@ -225,14 +262,20 @@ EngineReply ThinkAndMove() {
   // the clock runs from the start of this call, so a slow hand-over to the engine thread (a
   // busy machine) is not added on top of the allotment.
   const uint32_t start = wasPondering ? Game.SearchStartMs : Game.MoveClockStartMs;
-  const int64_t left = int64_t(Game.MoveTimeMs) + int64_t(start) - int64_t(now);
+  const uint32_t allotment = Game.FixedMoveTimeMs ? Game.FixedMoveTimeMs : Game.MoveTimeMs;
+  const int64_t left = int64_t(allotment) + int64_t(start) - int64_t(now);
   const uint32_t wait = left > 0 ? uint32_t(left) : 0;
   LogFormat("-M: wait %u", wait);
-  WaitEngineStopped(wait);
-  StopEngineConditional();
-  // The predicted reply was played: it is a game move now, and the next move words are read
-  // against the board after it, even when only a result follows.
-  if (wasPondering) RefreshGamePosition();
+  return wait;
+}
+
+EngineReply FinishEngineMove(bool moveNow) {
+  if (moveNow) {
+    LogLine("-M: move now");
+    StopEngineNow(StopAfterFirstIteration);
+  } else {
+    StopEngineConditional();
+  }
 
   EngineReply reply;
   Move best = MoveOf(RootList[0]);
@@ -305,7 +348,7 @@ bool StartPondering() {
   CurrentRecord = &PonderRecord;
   MakeMove(reply, PonderRecord);
   CurrentRecord = PlyRecords;
-  StartEngine(128);
+  StartEngine(uint8_t(Game.DepthLimit));
   char text[8];
   MoveToText(text, reply);
   LogFormat("-ponder move: %s", text);
@@ -316,19 +359,21 @@ void SetClock(int64_t clock) {
   if (clock < 0) {
     // Already out of time: play on the increment alone, with a small minimum.
     Game.MoveTimeMs = Game.IncrementMs > MinimumMoveMs ? Game.IncrementMs : MinimumMoveMs;
+    if (Game.MoveTimeMs > MaxMoveTimeMs) Game.MoveTimeMs = MaxMoveTimeMs;
     Game.ClockLimitMs = Game.MoveTimeMs;
   } else {
-    uint32_t cs = uint32_t(clock);
+    uint64_t cs = uint64_t(clock);
     if (cs >= ReserveFromCs) cs -= ReserveCs;  // keep a second in hand
-    uint32_t allot = Game.IncrementMs + (cs / Game.MovesPerControl) * 10;
+    uint64_t allot = Game.IncrementMs + (cs / Game.MovesPerControl) * 10;
+    if (allot > MaxMoveTimeMs) allot = MaxMoveTimeMs;
     // Never plan to use more than the clock holds: a large increment must not flag the engine.
     // The same limit bounds the extra time after the book and for a failing search.
     const uint64_t clockMs = uint64_t(clock) * 10;
     uint64_t cap = clockMs > HalfClockBelowMs ? clockMs - ReserveMs : clockMs / 2;
     if (cap < MinimumMoveMs) cap = MinimumMoveMs;
     if (cap > NoClockLimit - 1) cap = NoClockLimit - 1;
-    if (allot > cap) allot = uint32_t(cap);
-    Game.MoveTimeMs = allot;
+    if (allot > cap) allot = cap;
+    Game.MoveTimeMs = uint32_t(allot);
     Game.ClockLimitMs = uint32_t(cap);
   }
   LogFormat("-M: move time %u ms", Game.MoveTimeMs);
@@ -337,5 +382,16 @@ void SetClock(int64_t clock) {
 void SetLevel(int64_t moves, uint32_t incrementMs) {
   if (moves >= 0) Game.MovesPerControl = moves == 0 ? DefaultMovesPerControl : uint32_t(moves > 100000 ? 100000 : moves);
   Game.IncrementMs = incrementMs;
+  Game.FixedMoveTimeMs = 0;
   LogFormat("-M: level %u moves, increment %u ms", Game.MovesPerControl, Game.IncrementMs);
+}
+
+void SetFixedMoveTime(uint32_t ms) {
+  Game.FixedMoveTimeMs = ms < MinimumMoveMs ? MinimumMoveMs : ms > MaxMoveTimeMs ? MaxMoveTimeMs : ms;
+  LogFormat("-M: fixed move time %u ms", Game.FixedMoveTimeMs);
+}
+
+void SetDepthLimit(uint32_t depth) {
+  Game.DepthLimit = depth < 1 ? 1 : depth > MaxSearchDepth ? MaxSearchDepth : depth;
+  LogFormat("-M: depth limit %u", Game.DepthLimit);
 }

@@ -36,6 +36,16 @@ struct EngineReply {
   char claim[80] = "";
 };
 EngineReply ThinkAndMove();
+// ThinkAndMove in two steps, so that the caller can read input while the engine thinks:
+// BeginEngineMove starts the search (or, after a ponder hit, lets it go on) and returns how
+// long to wait for it; FinishEngineMove stops it and plays its move. moveNow skips the extra
+// time a failing search may get.
+uint32_t BeginEngineMove();
+EngineReply FinishEngineMove(bool moveNow);
+// Starts (or restarts) an unlimited search of the game position that plays nothing.
+void StartAnalysis();
+// Takes back the last plies moves; false, with nothing changed, when the game has fewer.
+bool TakeBackMoves(int plies);
 // Starts pondering on the table's expected reply when pondering is on; false when there is
 // none (or pondering is off).
 bool StartPondering();
@@ -48,3 +58,7 @@ bool IsPonderHit(Move move);
 // The clock: "time" in centiseconds, "level" as moves per control and increment.
 void SetClock(int64_t centiseconds);
 void SetLevel(int64_t movesPerControl, uint32_t incrementMs);
+// "st": every move gets ms milliseconds instead of the clock's allotment, until the next level.
+void SetFixedMoveTime(uint32_t ms);
+// "sd": no search goes deeper than depth until the next setup of a new game.
+void SetDepthLimit(uint32_t depth);

@@ -7,7 +7,10 @@
 
 #include "base/types.h"
 
-enum : uint32_t { EngineIdle = 0, EngineThinking = 1, EnginePondering = 2, EngineWaiting = 3, EngineQuit = 4 };
+enum : uint32_t {
+  EngineIdle = 0, EngineThinking = 1, EnginePondering = 2, EngineWaiting = 3, EngineQuit = 4,
+  EngineAnalyzing = 5,
+};
 
 inline std::atomic<uint32_t> EngineState{EngineIdle};
 
@@ -15,6 +18,10 @@ inline std::atomic<uint32_t> EngineState{EngineIdle};
 constexpr uint32_t NoClockLimit = 0xffffffffu;
 // Moves per control when a level gives none (an incremental or sudden-death control).
 constexpr uint32_t DefaultMovesPerControl = 40;
+// No allotment is longer than this, whatever the clock and the increment say.
+constexpr uint32_t MaxMoveTimeMs = 60 * 60 * 1000;
+// The deepest iteration a search may reach.
+constexpr uint32_t MaxSearchDepth = 127;
 
 struct GameSettings {
   uint8_t PonderEnabled = 1;
@@ -32,6 +39,10 @@ struct GameSettings {
   uint32_t SearchStartMs = 0;
   // The last move came from the book: the first searched move gets the out-of-book bonus.
   uint8_t BookMovePlayed = 0;
+  // A fixed time for every move instead of the clock's allotment (0: none).
+  uint32_t FixedMoveTimeMs = 0;
+  // The deepest iteration of every search.
+  uint32_t DepthLimit = MaxSearchDepth;
 };
 inline GameSettings Game;
 
@@ -41,7 +52,8 @@ inline Move PonderMove = 0;
 // The game since its last setup: the setup text and every move played since, so that any
 // earlier position can be set up again exactly (board, keys, history and draw counters).
 constexpr int SetupTextSize = 256;
-constexpr int GameMovesCapacity = 8192;
+// More plies than any game can have before the fifty-move rule ends it.
+constexpr int GameMovesCapacity = 12288;
 struct GameSinceSetupState {
   char SetupText[SetupTextSize] = {};
   Move Moves[GameMovesCapacity] = {};

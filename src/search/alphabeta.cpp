@@ -38,11 +38,6 @@ void UnmakeNullMove(PlyRecord& r) {
 
 namespace {
 
-// A stop is honoured only from the third iteration on, so depth 2 always completes.
-inline bool StopRequested() {
-  return IterationDepth > 2 && StopFlag.load(std::memory_order_relaxed) != 0;
-}
-
 // Null-move reduction for the side to move with the given non-pawn material, or 0 when the
 // side should not pass at this depth (little material: zugzwang is likely).
 inline int NullReduction(int material, int depth) {

@@ -77,6 +77,7 @@ int Quiesce(int qd, int ply, int alpha, int beta) {
       CurrentRecord = &r;
     }
     UnmakeMove(m, r);
+    if (StopRequested()) return best;
     *cursor = MakeScored(m, v);
     if (v > best) {
       if (v > alpha) {

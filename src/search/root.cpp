@@ -81,6 +81,38 @@ bool ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
   return false;
 }
 
+// Tells the layers above about a new best root move: its line is the move and, after it, the
+// table's line. The board and the table come back unchanged.
+void ReportNewBest(PlyRecord& r, Move m, int score) {
+  SearchInfo info;
+  info.Depth = int(IterationDepth);
+  info.Score = score;
+  info.Nodes = NodeCount;
+  info.Pv[0] = m;
+  info.PvLength = 1;
+  if (CurrentRecord + 1 < PlyRecords + PlyRecordCount) {
+    SaveUndoState(r);
+    MakeMove(m, r);
+    CurrentRecord = &r + 1;
+    info.PvLength += CollectPrincipalVariation(info.Pv + 1, MaxPvLength - 1);
+    CurrentRecord = &r;
+    UnmakeMove(m, r);
+  }
+  ReportSearchInfo(info);
+}
+
+// After an iteration: the table's line from the root.
+void ReportIteration(int score) {
+  SearchInfo info;
+  info.Depth = int(IterationDepth);
+  info.Score = score;
+  info.Nodes = NodeCount;
+  info.PvLength = CollectPrincipalVariation(info.Pv, MaxPvLength);
+  ReportSearchInfo(info);
+}
+
+bool InfoWanted() { return ReportSearchInfo && SearchInfoWanted.load(std::memory_order_relaxed); }
+
 // Appends text, never past end (which keeps room for the terminator).
 char* Append(char* buffer, char* end, const char* text) {
   while (*text && buffer + 1 < end) *buffer++ = *text++;
@@ -108,11 +140,17 @@ int RootSearch(int alpha, int beta) {
   }
   ScoredMove* const end = r.ListEnd;
   RescoreAlphaBeta(r, RootList, end);
+  const bool infoWanted = InfoWanted();
+  Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
+  Progress.MoveCount.store(uint32_t(end - RootList), std::memory_order_relaxed);
 
   TwoPhasePicker picker(RootList);
   for (r.ListCursor = RootList; r.ListCursor < end; ++r.ListCursor) {
     picker.Pick(r);
     const Move m = MoveOf(*r.ListCursor);
+    Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList), std::memory_order_relaxed);
+    Progress.CurrentMove.store(m, std::memory_order_relaxed);
+    Progress.Nodes.store(NodeCount, std::memory_order_relaxed);
     MakeMove(m, r);
     PrefetchTT();
     int v;
@@ -132,11 +170,16 @@ int RootSearch(int alpha, int beta) {
       CurrentRecord = &r;
     }
     UnmakeMove(m, r);
-    if (depth > 2 && StopFlag.load(std::memory_order_relaxed)) return best;
+    if (StopRequested()) {
+      // Stopped inside the first iteration: its best move so far is all there is.
+      if (depth <= 2 && bestEntry) std::swap(*bestEntry, RootList[0]);
+      return best;
+    }
     *r.ListCursor = MakeScored(m, v);
     if (v > best) {
       best = v;
       bestEntry = r.ListCursor;
+      if (v > alpha && infoWanted && bestEntry != RootList) ReportNewBest(r, m, v);
       if (v > alpha) {
         if (v >= beta) {
           if (IsKillerKind(m)) UpdateKillers(r, m);
@@ -189,6 +232,33 @@ int MoveRepeats(Move m) {
   }
 }
 
+int CollectPrincipalVariation(Move* moves, int max) {
+  PlyRecord* const first = CurrentRecord;
+  int n = 0;
+  while (n < max && CurrentRecord < PlyRecords + PlyRecordCount - 1) {
+    const TTSlot* slot = ProbeTT();
+    if (!slot) break;
+    const Move m = SlotMove(*slot);
+    if (MoveKindOf(m) == KindResult || !TableMoveFits(m)) break;
+    PlyRecord& r = *CurrentRecord;
+    const int mover = SideToMove;
+    SaveUndoState(r);
+    MakeMove(m, r);
+    if (KingLeftInCheck(m, mover)) {
+      UnmakeMove(m, r);
+      break;
+    }
+    moves[n++] = m;
+    ++CurrentRecord;
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    --CurrentRecord;
+    UnmakeMove(moves[i], *CurrentRecord);
+  }
+  CurrentRecord = first;
+  return n;
+}
+
 char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
   if (buffer >= bufferEnd) return buffer;
   *buffer = 0;
@@ -228,6 +298,8 @@ char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
 
 Move Think() {
   CurrentRecord = PlyRecords;
+  NodeCount = 0;
+  Progress.Nodes.store(0, std::memory_order_relaxed);
   PlyRecord& root = PlyRecords[0];
   if (const Move draw = DetectDraw(2)) {
     RootList[0] = MakeScored(draw, 0);
@@ -290,9 +362,8 @@ Move Think() {
       if (v <= low || v >= high) v = RootSearch(-MateScore, MateScore - 1);
       RootFailState.store(0, std::memory_order_relaxed);
     }
-    if ((IterationDepth > 2 && StopFlag.load(std::memory_order_relaxed)) ||
-        MoveOf(RootList[0]) == ResultStalemate)
-      break;
+    if (StopRequested() || MoveOf(RootList[0]) == ResultStalemate) break;
+    if (InfoWanted()) ReportIteration(v);
     if (PonderSearch.load(std::memory_order_relaxed)) LogLine("-PONDER:");
     const int depth = int(IterationDepth);
     int len = std::snprintf(line, 64, "-E: %d:\t%d\t", depth, v);

@@ -13,8 +13,14 @@ inline ScoredMove MoveStack[MoveStackSize];
 inline ScoredMove* const RootList = MoveStack;
 
 // The controls of a running search, shared with the thread that starts and stops it.
-// Written by the layers above; polled by the search.
-inline std::atomic<uint8_t> StopFlag{0};
+// Written by the layers above; polled by the search at every node. A search told to stop
+// finishes its first iteration (depth 2) before it stops, unless told to stop at once: the
+// clock is running out, or the node budget is spent.
+enum : uint8_t { NoStop = 0, StopAfterFirstIteration = 1, StopAtOnce = 2 };
+inline std::atomic<uint8_t> StopFlag{NoStop};
+// The search stops at once when it has visited this many nodes (set while it is idle).
+constexpr uint64_t NoNodeLimit = ~uint64_t(0);
+inline uint64_t NodeLimit = NoNodeLimit;
 inline std::atomic<uint32_t> MaxDepth{127};
 // True while the search runs on the opponent's time (its iterations are logged as such).
 inline std::atomic<bool> PonderSearch{false};
@@ -24,8 +30,44 @@ inline std::atomic<int32_t> RootFailState{0};
 inline uint32_t IterationDepth;
 inline uint32_t CheckCount[2];
 inline uint32_t MoveHistory[2][4096];
-// Nodes visited (every AlphaBeta and Quiesce call); whoever counts sets it to 0 first.
+// Nodes visited (every AlphaBeta and Quiesce call); Think sets it to 0 when it starts.
 inline uint64_t NodeCount;
+
+// Whether the running search must stop now. The first iteration (depth 2) always completes
+// unless the stop is one at once.
+inline bool StopRequested() {
+  if (NodeCount >= NodeLimit) StopFlag.store(StopAtOnce, std::memory_order_relaxed);
+  const uint8_t stop = StopFlag.load(std::memory_order_relaxed);
+  return stop == StopAtOnce || (stop != NoStop && IterationDepth > 2);
+}
+
+// What the search tells about itself while it runs: after each completed iteration and when
+// the root's best move changes. Depth is the iteration, Score from the mover's view, Nodes
+// since the search began, Pv the expected line from the table (legal moves only).
+constexpr int MaxPvLength = 128;
+struct SearchInfo {
+  int Depth;
+  int Score;
+  uint64_t Nodes;
+  int PvLength;
+  Move Pv[MaxPvLength];
+};
+// Called on the engine thread while SearchInfoWanted is set; installed before the engine
+// thread starts and never changed while it runs.
+inline void (*ReportSearchInfo)(const SearchInfo& info) = nullptr;
+inline std::atomic<bool> SearchInfoWanted{false};
+// Progress of the running search for status requests from the other thread: the iteration,
+// the root moves searched of the total, the move being searched and the nodes so far.
+struct SearchProgress {
+  std::atomic<uint32_t> Depth{0};
+  std::atomic<uint32_t> MovesSearched{0};
+  std::atomic<uint32_t> MoveCount{0};
+  std::atomic<uint16_t> CurrentMove{0};
+  std::atomic<uint64_t> Nodes{0};
+};
+inline SearchProgress Progress;
+// The table's line from the current position: at most max legal moves, into moves.
+int CollectPrincipalVariation(Move* moves, int max);
 
 Move Think();
 int RootSearch(int alpha, int beta);
