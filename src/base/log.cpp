@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex LogMutex;
@@ -36,11 +37,20 @@ void LogFormat(const char* format, ...) {
   char buffer[1024];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (n < 0) return;
-  if (n >= (int)sizeof buffer) n = sizeof buffer - 1;
-  LogLine(std::string_view(buffer, n));
+  if (n >= 0 && n < int(sizeof buffer)) {
+    LogLine(std::string_view(buffer, size_t(n)));
+  } else if (n >= 0) {
+    // A long entry (a long word read from the front end): written whole.
+    std::string text(size_t(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(size_t(n));
+    LogLine(text);
+  }
+  va_end(again);
 }
 
 uint32_t ElapsedMs() {

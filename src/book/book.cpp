@@ -2,6 +2,7 @@
 // randomly drawn line last so that its moves win wherever lines meet.
 #include "book/book.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -129,4 +130,26 @@ bool ReplayBookLine(const Move* moves, int count) {
     StoreBookMove(moves[i]);
   }
   return true;
+}
+
+int ListBookMoves(const char* fileName, const Move* path, int pathLength, BookChoice* choices, int max) {
+  FileCloser file{std::fopen(fileName, "rb")};
+  if (!file.f || ReadHeader(file.f) < 1) return -1;
+  int count = 0;
+  Move line[MaxBookLine];
+  for (;;) {
+    const int length = std::fgetc(file.f);
+    if (length == EOF) break;
+    if (length > MaxBookLine || !ReadMoves(file.f, line, length)) return -1;
+    if (length <= pathLength || !std::equal(path, path + pathLength, line)) continue;
+    const Move next = line[pathLength];
+    int i = 0;
+    while (i < count && choices[i].move != next) ++i;
+    if (i < count) {
+      ++choices[i].lines;
+    } else if (count < max) {
+      choices[count++] = BookChoice{next, 1};
+    }
+  }
+  return count;
 }

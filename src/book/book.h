@@ -13,3 +13,14 @@ bool ReplayBookLine(const Move* moves, int count);
 Move BookMove();
 // The initial position with White to move and every castling right: the only one with a book.
 bool IsStandardStart();
+
+// A move of the book after a path of moves from the initial position, with the number of
+// book lines that continue with it.
+struct BookChoice {
+  Move move;
+  int lines;
+};
+// The book's moves after path, in the order the book first names them; at most max of them.
+// Reads the file alone (no board), so it may run while a search uses the board. -1 when the
+// file cannot be read as a book.
+int ListBookMoves(const char* fileName, const Move* path, int pathLength, BookChoice* choices, int max);

@@ -1,62 +1,39 @@
-// The protocol handshake and the command loop of the main thread.
+// The xboard protocol: the handshake and the command loop of the main thread. Every line the
+// front end sees comes from here: moves, claims, thinking output and the answers to its
+// questions.
 #include "frontend/commands.h"
 
 #include <cctype>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/log.h"
 #include "base/position.h"
 #include "base/tables.h"
+#include "book/book.h"
+#include "frontend/input.h"
+#include "frontend/report.h"
 #include "game/engine.h"
 #include "game/game.h"
 #include "game/state.h"
 #include "position/notation.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "tools/converters.h"
 
 namespace {
 
-constexpr int WordSize = 256;  // 255 characters and the terminator
+// setboard takes at most this much of its line as the position's text.
+constexpr size_t SetupTextLength = 254;
+// How often the main thread looks at the input while the engine thinks on its own time.
+constexpr uint32_t InputPollMs = 10;
 
-// A word read ahead and handed back (a number that did not read as one).
-char PendingWord[WordSize];
-bool HasPendingWord = false;
-
-// Reads the next whitespace-delimited word of at most 255 characters; the rest of a longer word
-// is skipped. The delimiter stays in the stream, so a following rest-of-line read starts right
-// after the word. False at the end of the input.
-bool ReadWord(char* word) {
-  if (HasPendingWord) {
-    HasPendingWord = false;
-    std::memcpy(word, PendingWord, WordSize);
-    return true;
-  }
-  FILE* in = CommandInput;
-  int c;
-  do c = std::getc(in);
-  while (c != EOF && std::isspace(c));
-  if (c == EOF) return false;
-  int n = 0;
-  while (c != EOF && !std::isspace(c)) {
-    if (n < WordSize - 1) word[n++] = char(c);
-    c = std::getc(in);
-  }
-  word[n] = 0;
-  if (c != EOF) std::ungetc(c, in);
-  return true;
-}
-
-void UnreadWord(const char* word) {
-  std::memcpy(PendingWord, word, WordSize);
-  HasPendingWord = true;
-}
-
-// Reads the rest of the current line, newline included, into text (at most size - 1 chars).
-void ReadRestOfLine(char* text, int size) {
-  if (!std::fgets(text, size, CommandInput)) text[0] = 0;
-}
+// Thinking output was asked for ("post"); analysis shows it whatever post says.
+bool PostThinking = false;
+bool Analyzing = false;
 
 // Parses a whole word as a decimal number with an optional minus sign.
 bool ParseInteger(const char* word, int64_t& value) {
@@ -76,9 +53,9 @@ bool ParseInteger(const char* word, int64_t& value) {
 
 // Reads the next word as a number; a word that is no number is handed back to the loop.
 bool ReadInteger(int64_t& value) {
-  char word[WordSize];
+  std::string word;
   if (!ReadWord(word)) return false;
-  if (ParseInteger(word, value)) return true;
+  if (ParseInteger(word.c_str(), value)) return true;
   UnreadWord(word);
   return false;
 }
@@ -122,10 +99,10 @@ bool ParseBaseTime(const char* word) {
 void TimeCommand() {
   int64_t clock;
   if (!ReadInteger(clock)) return;
-  char word[WordSize];
+  std::string word;
   if (ReadWord(word)) {
     int64_t opponent;
-    if (std::strcmp(word, "otim") == 0)
+    if (word == "otim")
       ReadInteger(opponent);  // the opponent's clock is not used
     else
       UnreadWord(word);
@@ -138,13 +115,13 @@ void LevelCommand() {
   int64_t moves;
   if (!ReadInteger(moves)) return;
   uint32_t incrementMs = Game.IncrementMs;
-  char word[WordSize];
+  std::string word;
   if (ReadWord(word)) {
-    if (!ParseBaseTime(word)) {
+    if (!ParseBaseTime(word.c_str())) {
       UnreadWord(word);
     } else if (ReadWord(word)) {
       uint32_t ms;
-      if (ParseSecondsAsMs(word, ms))
+      if (ParseSecondsAsMs(word.c_str(), ms))
         incrementMs = ms;
       else
         UnreadWord(word);
@@ -153,15 +130,73 @@ void LevelCommand() {
   SetLevel(moves, incrementMs);
 }
 
+void UpdateThinkingOutput() { SearchInfoWanted.store(PostThinking || Analyzing, std::memory_order_relaxed); }
+
 void PrintMove(Move move) {
   char text[8];
   MoveToText(text, move);
   std::printf("move %s\n", text);
 }
 
-// The engine's own move after a search, its claim, and then pondering.
+// What a word that arrives while the engine thinks on its own time asks for.
+enum class WhileThinking { Wait, MoveNow, Abandon };
+
+// Acts at once on the commands that cannot wait for the engine's move: "?" moves now, "."
+// reports, easy/hard switch pondering; force, new, result, quit and exit end the thinking
+// without a move (the loop then runs them). Everything else waits in the input.
+WhileThinking CheckInputWhileThinking() {
+  std::string word;
+  while (PeekWord(word)) {
+    if (word == "?") {
+      ReadWord(word);
+      LogFormat("::cmd:: %s", word.c_str());
+      return WhileThinking::MoveNow;
+    }
+    if (word == "." || word == "easy" || word == "hard") {
+      ReadWord(word);
+      LogFormat("::cmd:: %s", word.c_str());
+      if (word == ".") PrintStatus();
+      else Game.PonderEnabled = word == "hard";
+      continue;
+    }
+    if (word == "force" || word == "new" || word == "result" || word == "quit" || word == "exit")
+      return WhileThinking::Abandon;
+    return WhileThinking::Wait;
+  }
+  return WhileThinking::Wait;
+}
+
+// The engine's own move after a search, its claim, and then pondering. The input is read
+// while the engine thinks.
 void ThinkAndPlay() {
-  const EngineReply reply = ThinkAndMove();
+  const uint32_t wait = BeginEngineMove();
+  const uint32_t deadline = ElapsedMs() + wait;
+  bool moveNow = false;
+  bool inputWaiting = false;
+  for (;;) {
+    const uint32_t now = ElapsedMs();
+    if (int32_t(deadline - now) <= 0) break;
+    const uint32_t slice = deadline - now < InputPollMs ? deadline - now : InputPollMs;
+    if (inputWaiting) {
+      if (WaitEngineStopped(slice)) break;
+    } else if (WaitForInput(slice)) {
+      if (WaitEngineStopped(0)) break;
+    } else if (WaitEngineStopped(0)) {
+      break;
+    }
+    const WhileThinking action = CheckInputWhileThinking();
+    if (action == WhileThinking::MoveNow) {
+      moveNow = true;
+      break;
+    }
+    if (action == WhileThinking::Abandon) {
+      LogLine("-M: thinking abandoned");
+      return;  // the command that ended it stops the engine
+    }
+    std::string word;
+    inputWaiting = PeekWord(word);
+  }
+  const EngineReply reply = FinishEngineMove(moveNow);
   if (reply.move) PrintMove(reply.move);
   if (reply.claim[0]) {
     std::fputs(reply.claim, stdout);
@@ -194,15 +229,22 @@ bool Setup(const char* text) {
   return outcome != SetupOutcome::Rejected;
 }
 
+// Analysis follows every change of the game position.
+void RestartAnalysis() {
+  if (Analyzing) StartAnalysis();
+}
+
 void SetupStart() {
   StopThinking();
   Setup(StartFen);
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
   Game.ClockLimitMs = NoClockLimit;  // the last game's clock says nothing about this one
+  Game.DepthLimit = MaxSearchDepth;
+  RestartAnalysis();
 }
 
 // An opponent's move word: played only if legal in the game position.
-void MoveWord(Move move, const char* word) {
+void MoveWord(Move move, const std::string& word) {
   const uint32_t state = EngineState.load(std::memory_order_relaxed);
   if (IsPonderHit(move)) {
     LogLine("-GOOD PONDER");
@@ -213,38 +255,77 @@ void MoveWord(Move move, const char* word) {
     LogLine("-BAD PONDER");
     StopThinking();
   }
+  if (state == EngineAnalyzing) StopThinking();
   if (!IsLegalGameMove(move)) {
-    std::printf("Illegal move: %s\n", word);
-    LogFormat("-M: illegal move %s", word);
+    std::printf("Illegal move: %s\n", word.c_str());
+    LogFormat("-M: illegal move %s", word.c_str());
     // The predicted reply is gone; wait for the opponent's real move.
     if (state == EnginePondering) EngineState.store(EngineWaiting, std::memory_order_relaxed);
+    RestartAnalysis();
     return;
   }
   PlayMove(move);
   if (state == EngineIdle) return;
-  if (state == EngineWaiting) {
+  if (state == EngineAnalyzing) {
+    StartAnalysis();
+  } else if (state == EngineWaiting) {
     EngineTurn();
   } else {
     ThinkAndPlay();
   }
 }
 
-// A converter command: two file-name words, then the converter.
+// "undo" and "remove": the engine stops first; then the game goes back.
+void TakeBack(int plies) {
+  StopThinking();
+  if (TakeBackMoves(plies)) LogFormat("-M: took back %d moves", plies);
+  RestartAnalysis();
+}
+
+// A converter command: two file-name words, then the converter. The converters use the board
+// for their games; the game is set up again as it was afterwards.
 void Converter(void (*convert)(const char*, const char*)) {
   StopThinking();
-  char input[WordSize], output[WordSize];
+  std::string input, output;
   if (!ReadWord(input) || !ReadWord(output)) return;
-  convert(input, output);
+  convert(input.c_str(), output.c_str());
+  if (!RebuildGame(GameSinceSetup.MoveCount)) LogLine("-M: the game could not be set up again");
+  RestartAnalysis();
 }
 
 void Quit() {
   StopThinking();
   EngineState.store(EngineQuit, std::memory_order_relaxed);
-  StartEngine(128);
+  StartEngine(MaxSearchDepth);
   JoinEngineThread();
 }
 
-bool BeginsWith(const char* word, const char* name) { return std::strncmp(word, name, std::strlen(name)) == 0; }
+// "sd N": the depth of every later search. A word that is no number changes nothing and
+// stays in the input; the number is looked for on the command's own line only.
+void DepthCommand() {
+  std::string word;
+  if (!ReadWordInLine(word)) return;
+  int64_t depth;
+  if (ParseInteger(word.c_str(), depth) && depth > 0)
+    SetDepthLimit(uint32_t(depth > MaxSearchDepth ? MaxSearchDepth : depth));
+  else
+    UnreadWord(word);
+}
+
+// "st T": T seconds (decimals allowed) for every move.
+void MoveTimeCommand() {
+  std::string word;
+  if (!ReadWordInLine(word)) return;
+  uint32_t ms;
+  if (ParseSecondsAsMs(word.c_str(), ms) && ms > 0)
+    SetFixedMoveTime(ms);
+  else
+    UnreadWord(word);
+}
+
+bool BeginsWith(const std::string& word, const char* name) {
+  return word.compare(0, std::strlen(name), name) == 0;
+}
 
 }  // namespace
 
@@ -257,11 +338,10 @@ bool Handshake() {
   if (!unbuffered) {
     unbuffered = true;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (CommandInput == stdin) std::setvbuf(stdin, nullptr, _IONBF, 0);
   }
-  std::fflush(nullptr);
-  char word[WordSize];
-  if (!ReadWord(word) || std::strncmp(word, "xboard", 6) != 0)
+  std::fflush(stdout);
+  std::string word;
+  if (!ReadWord(word) || word.compare(0, 6, "xboard") != 0)
     std::printf("Engine works only with xboard protocol ver. 2\n");
   std::printf("\n");
   std::printf("feature %s=%s\n", "done", "0");
@@ -277,40 +357,47 @@ bool Handshake() {
 }
 
 void RunCommandLoop() {
-  HasPendingWord = false;
   PonderMove = 0;
   Game = GameSettings{};
+  PostThinking = false;
+  Analyzing = false;
+  UpdateThinkingOutput();
+  ReportSearchInfo = PrintThinking;
   EngineState.store(EngineIdle, std::memory_order_relaxed);
+  StartInput(CommandInput);
   Handshake();
 
-  char word[WordSize];
+  std::string word;
   for (;;) {
     // The end of the input ends the program as "quit" does.
     if (!ReadWord(word)) {
       LogLine("-M: end of input");
       Quit();
-      return;
+      break;
     }
-    LogFormat("::cmd:: %s", word);
+    LogFormat("::cmd:: %s", word.c_str());
 
     if (BeginsWith(word, "time")) {
       TimeCommand();
       continue;
     }
     const uint32_t state = EngineState.load(std::memory_order_relaxed);
-    if (state == EngineIdle || state == EnginePondering || state == EngineWaiting) {
-      if (Move move = ParseCoordinateMove(word)) {
+    if (state == EngineIdle || state == EnginePondering || state == EngineWaiting ||
+        state == EngineAnalyzing) {
+      if (Move move = ParseCoordinateMove(word.c_str())) {
         if (GameIsSetUp()) {
           MoveWord(move, word);
         } else {
-          std::printf("Illegal move: %s\n", word);
-          LogFormat("-M: illegal move %s (no position)", word);
+          std::printf("Illegal move: %s\n", word.c_str());
+          LogFormat("-M: illegal move %s (no position)", word.c_str());
         }
         continue;
       }
     }
 
     if (BeginsWith(word, "go")) {
+      Analyzing = false;
+      UpdateThinkingOutput();
       StopThinking();
       EngineTurn();
     } else if (BeginsWith(word, "new")) {
@@ -318,20 +405,13 @@ void RunCommandLoop() {
     } else if (BeginsWith(word, "result")) {
       // The result and its comment are logged, never acted on: "{White wins on time}" holds
       // "time}", a forfeit comment can hold a move.
-      char rest[WordSize];
-      for (;;) {
-        int c;
-        do c = std::getc(CommandInput);
-        while (c != EOF && c != '\n' && std::isspace(c));
-        if (c == EOF || c == '\n') break;
-        int n = 0;
-        while (c != EOF && !std::isspace(c)) {
-          if (n < WordSize - 1) rest[n++] = char(c);
-          c = std::getc(CommandInput);
-        }
-        rest[n] = 0;
-        LogFormat("::cmd:: %s", rest);
-        if (c == EOF || c == '\n') break;
+      const std::string rest = ReadRestOfLine();
+      for (size_t i = 0; i < rest.size();) {
+        while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
+        size_t end = i;
+        while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+        if (end > i) LogFormat("::cmd:: %s", rest.substr(i, end - i).c_str());
+        i = end;
       }
       SetupStart();
     } else if (BeginsWith(word, "level")) {
@@ -340,43 +420,91 @@ void RunCommandLoop() {
       StopThinking();
     } else if (BeginsWith(word, "setboard")) {
       StopThinking();
-      char text[255];
-      ReadRestOfLine(text, sizeof text);
-      LogFormat("setboard %s", text);
-      if (!Setup(text)) LogLine("-M: tellusererror Illegal position");
-    } else if (std::strcmp(word, "easy") == 0) {
+      std::string text = ReadRestOfLine();
+      if (text.size() > SetupTextLength) {
+        LogFormat("-M: setboard text longer than %zu characters, the rest dropped", SetupTextLength);
+        text.resize(SetupTextLength);
+      }
+      LogFormat("setboard %s\n", text.c_str());
+      if (!Setup(text.c_str())) LogLine("-M: tellusererror Illegal position");
+      RestartAnalysis();
+    } else if (word == "easy") {
       Game.PonderEnabled = 0;
-    } else if (std::strcmp(word, "hard") == 0) {
+    } else if (word == "hard") {
       Game.PonderEnabled = 1;
     } else if (BeginsWith(word, "quit")) {
       Quit();
-      return;
+      break;
     } else if (BeginsWith(word, "white")) {
       StopThinking();
       SetSideToMove(White);
+      RestartAnalysis();
     } else if (BeginsWith(word, "black")) {
       StopThinking();
       SetSideToMove(Black);
-    } else if (std::strcmp(word, "pgn2game") == 0) {
+      RestartAnalysis();
+    } else if (word == "post") {
+      PostThinking = true;
+      UpdateThinkingOutput();
+    } else if (word == "nopost") {
+      PostThinking = false;
+      UpdateThinkingOutput();
+    } else if (word == "analyze") {
+      Analyzing = true;
+      UpdateThinkingOutput();
+      if (GameIsSetUp())
+        StartAnalysis();
+      else
+        LogLine("-M: no valid position, analysis waits for a setup");
+    } else if (word == "exit") {
+      if (Analyzing) {
+        Analyzing = false;
+        UpdateThinkingOutput();
+        StopThinking();
+      }
+    } else if (word == ".") {
+      PrintStatus();
+    } else if (word == "undo") {
+      TakeBack(1);
+    } else if (word == "remove") {
+      TakeBack(2);
+    } else if (word == "?") {
+      // Move now: only a search on the engine's own time has a move to play, and that one
+      // reads "?" while it thinks.
+    } else if (word == "sd") {
+      DepthCommand();
+    } else if (word == "st") {
+      MoveTimeCommand();
+    } else if (word == "hint") {
+      PrintHint();
+    } else if (word == "bk") {
+      PrintBookMoves();
+    } else if (word == "ping") {
+      // Everything before it has been handled: the loop takes one command at a time.
+      std::string number;
+      if (ReadWordInLine(number)) std::printf("pong %s\n", number.c_str());
+    } else if (std::strcmp(word.c_str(), "pgn2game") == 0) {
       Converter(Pgn2Game);
-    } else if (std::strcmp(word, "pgnlist2game") == 0) {
+    } else if (word == "pgnlist2game") {
       Converter(PgnList2Game);
-    } else if (std::strcmp(word, "game2pgn") == 0) {
+    } else if (word == "game2pgn") {
       Converter(Game2Pgn);
-    } else if (std::strcmp(word, "game2pos") == 0) {
+    } else if (word == "game2pos") {
       Converter(Game2Pos);
-    } else if (std::strcmp(word, "game2book") == 0) {
+    } else if (word == "game2book") {
       Converter(Game2Book);
-    } else if (std::strcmp(word, "benchmark") == 0) {
+    } else if (word == "benchmark") {
       StopThinking();
       RunBenchmark("ben.epd", 6, 1);
-    } else if (std::strcmp(word, "test") == 0) {
+    } else if (word == "test") {
       SetupStart();
-      Game.MoveTimeMs = Game.IncrementMs + (4123456689u / Game.MovesPerControl) * 10;
+      uint64_t ms = Game.IncrementMs + (uint64_t(4123456689u) / Game.MovesPerControl) * 10;
+      Game.MoveTimeMs = uint32_t(ms > MaxMoveTimeMs ? MaxMoveTimeMs : ms);
       StopThinking();
       EngineTurn();
     }
   }
+  FinishInput();
 }
 
 void RunBenchmark(const char*, int, int) { std::printf("Define __STAT\n"); }

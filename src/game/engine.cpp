@@ -104,6 +104,7 @@ void StartEngine(uint8_t depth) {
   MaxDepth.store(depth < 127 ? depth : 127, std::memory_order_relaxed);
   StopFlag.store(0, std::memory_order_relaxed);
   Game.SearchStartMs = ElapsedMs();
+  Progress.StartMs.store(Game.SearchStartMs, std::memory_order_relaxed);
   EvEngineStart.Set();
   EvEngineStarted.Wait();
   LogLine("-M: exited StartEngine");

@@ -98,6 +98,7 @@ void RecordSetup(const char* text) {
   std::snprintf(GameSinceSetup.SetupText, sizeof GameSinceSetup.SetupText, "%s", text);
   GameSinceSetup.MoveCount = 0;
   GameSinceSetup.Overflowed = false;
+  GameSinceSetup.FromStandardStart = false;
 }
 
 void RecordMove(Move move) {
@@ -117,6 +118,7 @@ bool IsResultMarker(Move m) {
 SetupOutcome SetupGame(const char* text, bool loadBook) {
   RecordSetup(text);
   if (!SetupPosition(text)) return SetupOutcome::Rejected;
+  GameSinceSetup.FromStandardStart = IsStandardStart();
   ResetSearch();
   ClearPawnHash();
   SetupOutcome outcome = SetupOutcome::Ready;
@@ -161,6 +163,7 @@ bool SetSideToMove(int side) {
   PositionToFen(fen);
   RecordSetup(fen);
   SetupPosition(fen);
+  GameSinceSetup.FromStandardStart = IsStandardStart();
   return true;
 }
 

@@ -60,5 +60,7 @@ struct GameSinceSetupState {
   int MoveCount = 0;
   // More moves were played than the record holds: earlier positions can no longer be rebuilt.
   bool Overflowed = false;
+  // The setup was the standard start: the moves are a path the book's lines may share.
+  bool FromStandardStart = false;
 };
 inline GameSinceSetupState GameSinceSetup;

@@ -59,6 +59,7 @@ inline std::atomic<bool> SearchInfoWanted{false};
 // Progress of the running search for status requests from the other thread: the iteration,
 // the root moves searched of the total, the move being searched and the nodes so far.
 struct SearchProgress {
+  std::atomic<uint32_t> StartMs{0};  // when the search was started (written by its starter)
   std::atomic<uint32_t> Depth{0};
   std::atomic<uint32_t> MovesSearched{0};
   std::atomic<uint32_t> MoveCount{0};

@@ -45,20 +45,26 @@ class StartAndEnd(unittest.TestCase):
 
 
 class InputReading(unittest.TestCase):
-    def test_overlong_word_is_cut_at_255_characters(self):
-        status, out, log = run_session(XBOARD + ["x" * 10000, "go" * 5000, "quit"])
+    def test_long_words_are_read_whole_and_overlong_lines_dropped(self):
+        # A word is never cut (a file name must not change); a line no front end would send is
+        # dropped whole, and the words after it are read as usual.
+        status, out, log = run_session(XBOARD + ["x" * 10000, "go" * 40000, "quit"])
         self.assertEqual(status, 0)
-        self.assertTrue(in_order(log, ["::cmd:: " + "x" * 255, "::cmd:: " + "go" * 127 + "g", "::cmd:: quit"]))
-        self.assertFalse(any(len(l) > 8 + 255 for l in log if l.startswith("::cmd:: ")))
+        self.assertTrue(in_order(log, ["::cmd:: " + "x" * 10000, "::cmd:: quit"]))
+        self.assertTrue(any(l.startswith("-M: input line of more than") for l in log))
+        self.assertNotIn("::cmd:: go", [l[:11] for l in log])
 
-    def test_overlong_setboard_line_is_cut(self):
-        # The first 254 characters are the setup text; the rest of the line is read as words.
-        fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1"
+    def test_overlong_setboard_line_is_cut_and_the_rest_dropped(self):
+        # The first 254 characters are the setup text; the rest of the line is not run as
+        # commands (a long EPD line must not inject any).
+        fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"
         line = "setboard " + fen + " " * (254 - len(fen) - 1) + "Z quit"
-        status, _, log = run_session(XBOARD + [line, "go"])
+        status, out, log = run_session(XBOARD + [line, "go", "quit"])
         self.assertEqual(status, 0)
-        self.assertIn("::cmd:: Z", log)
-        self.assertNotIn("::cmd:: go", log)  # "quit" on the same line ended the program
+        self.assertNotIn("::cmd:: Z", log)
+        self.assertIn("::cmd:: go", log)
+        self.assertTrue(any("the rest dropped" in l for l in log))
+        self.assertTrue(any(l.startswith("move ") for l in out.split("\n")))
 
     def test_time_and_level_settings(self):
         cases = [

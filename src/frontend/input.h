@@ -1,0 +1,30 @@
+// The front end's input: lines read by a thread of their own, so that the main thread can wait
+// for the engine and for the next command at once, and words taken from those lines.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// A line longer than this is no command of any front end: it is dropped whole, with a log line.
+constexpr size_t MaxLineLength = 1 << 16;
+
+// Starts reading in on the reader thread (once per command-loop run).
+void StartInput(FILE* in);
+// Ends the reader: joined when it has seen the end of the input (or will soon: a memory
+// stream), else left to the end of the process (standard input still open at "quit").
+void FinishInput();
+
+// The next word, waiting for a line when the current one is used up; false at the end of the
+// input. Words are whole, whatever their length.
+bool ReadWord(std::string& word);
+// The next word of the current line only; false when the line is used up.
+bool ReadWordInLine(std::string& word);
+// Hands a word back: the next ReadWord returns it again.
+void UnreadWord(const std::string& word);
+// The rest of the current line after the last word read (its delimiter included, without the
+// newline), consumed; empty when the line is used up.
+std::string ReadRestOfLine();
+// The next word without waiting or taking it: false when no input is there yet.
+bool PeekWord(std::string& word);
+// Waits up to ms milliseconds for input; true when a word can be read without waiting.
+bool WaitForInput(uint32_t ms);

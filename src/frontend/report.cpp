@@ -1,0 +1,95 @@
+// Thinking output and the answers to "." "hint" and "bk".
+#include "frontend/report.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "base/log.h"
+#include "book/book.h"
+#include "game/game.h"
+#include "game/state.h"
+#include "position/notation.h"
+#include "search/tt.h"
+
+namespace {
+
+constexpr int XboardMateScore = 100000;
+constexpr int MaxBookChoices = 64;
+
+// The first move of the last line shown: the analysis's best move.
+std::atomic<Move> LastBestMove{0};
+
+uint32_t CentisecondsSinceStart() {
+  return (ElapsedMs() - Progress.StartMs.load(std::memory_order_relaxed)) / 10;
+}
+
+}  // namespace
+
+int XboardScore(int score) {
+  if (score >= MateThreshold) return XboardMateScore + (MateScore - score + 1) / 2;
+  if (score <= -MateThreshold) return -XboardMateScore - (MateScore + score) / 2;
+  return score;
+}
+
+void PrintThinking(const SearchInfo& info) {
+  std::string pv;
+  char text[8];
+  for (int i = 0; i < info.PvLength; ++i) {
+    MoveToText(text, info.Pv[i]);
+    if (i) pv.push_back(' ');
+    pv.append(text);
+  }
+  if (info.PvLength > 0) LastBestMove.store(info.Pv[0], std::memory_order_relaxed);
+  std::printf("%d %d %u %" PRIu64 " %s\n", info.Depth, XboardScore(info.Score), CentisecondsSinceStart(),
+              info.Nodes, pv.c_str());
+}
+
+void PrintStatus() {
+  const uint32_t state = EngineState.load(std::memory_order_relaxed);
+  if (state != EngineAnalyzing && state != EngineThinking && state != EnginePondering) return;
+  const uint32_t total = Progress.MoveCount.load(std::memory_order_relaxed);
+  const uint32_t searched = Progress.MovesSearched.load(std::memory_order_relaxed);
+  char move[8] = "";
+  if (const Move m = Progress.CurrentMove.load(std::memory_order_relaxed)) MoveToText(move, m);
+  std::printf("stat01: %u %" PRIu64 " %u %u %u %s\n", CentisecondsSinceStart(),
+              Progress.Nodes.load(std::memory_order_relaxed), Progress.Depth.load(std::memory_order_relaxed),
+              total > searched ? total - searched : 0, total, move);
+}
+
+void PrintHint() {
+  const uint32_t state = EngineState.load(std::memory_order_relaxed);
+  Move hint = 0;
+  if (state == EnginePondering) {
+    hint = PonderMove;
+  } else if (state == EngineAnalyzing) {
+    // The analysis's best move: searched as legal at the root of the game position.
+    hint = LastBestMove.load(std::memory_order_relaxed);
+  } else if (state != EngineThinking && GameIsSetUp()) {
+    // The engine is idle: the table's move for the game position, when it is legal there.
+    if (const TTSlot* slot = ProbeTT()) hint = SlotMove(*slot);
+    if (!IsLegalGameMove(hint)) hint = 0;
+  }
+  if (!hint) return;
+  char text[8];
+  MoveToText(text, hint);
+  std::printf("Hint: %s\n", text);
+}
+
+void PrintBookMoves() {
+  BookChoice choices[MaxBookChoices];
+  int count = 0;
+  if (GameSinceSetup.FromStandardStart && !GameSinceSetup.Overflowed)
+    count = ListBookMoves(BookFileName, GameSinceSetup.Moves, GameSinceSetup.MoveCount, choices, MaxBookChoices);
+  if (count <= 0) {
+    std::printf(" no book moves here\n\n");
+    return;
+  }
+  char text[8];
+  for (int i = 0; i < count; ++i) {
+    MoveToText(text, choices[i].move);
+    std::printf(" %s %d\n", text, choices[i].lines);
+  }
+  std::printf("\n");
+}
