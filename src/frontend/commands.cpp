@@ -277,8 +277,12 @@ void MoveWord(Move move, const std::string& word) {
 
 // "undo" and "remove": the engine stops first; then the game goes back.
 void TakeBack(int plies) {
+  const uint32_t state = EngineState.load(std::memory_order_relaxed);
   StopThinking();
   if (TakeBackMoves(plies)) LogFormat("-M: took back %d moves", plies);
+  // An engine playing a side goes on playing it: it answers the user's next move.
+  if (state == EngineWaiting || state == EnginePondering)
+    EngineState.store(EngineWaiting, std::memory_order_relaxed);
   RestartAnalysis();
 }
 

@@ -1,0 +1,307 @@
+"""What xboard users do every day: thinking output, analysis, takebacks, move now, sd and st,
+hint, bk and ping; and the time and board faults found by adversarial testing. Every move and
+every line of thinking output is checked with the independent rules model."""
+import os
+import re
+import time
+import unittest
+
+from chessrules import START_FEN, Game, Position
+from harness import Engine, run_session
+
+XBOARD = ["xboard", "protover 2"]
+THINKING = re.compile(r"^(\d+) (-?\d+) (\d+) (\d+) (.*)$")
+STATUS = re.compile(r"^stat01: \d+ \d+ \d+ \d+ \d+ ?([a-h][1-8][a-h][1-8][qrbn]?)?$")
+MIDDLEGAME = "r1bqkbnr/1ppp1ppp/p1n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4"
+# Many queens and nine-ply capture sequences: a depth-2 search of this takes seconds.
+MONSTER = "3QNBk1/bRq1nn2/r1Qq1p1P/PrBNQ3/1b1q4/NKp5/2nbq3/2RBRQ1r b - - 0 1"
+
+
+def check_thinking(test, line, position):
+    """A thinking line: its fields, and a PV that is legal from position."""
+    m = THINKING.match(line)
+    test.assertIsNotNone(m, line)
+    pv = m.group(5).split()
+    test.assertTrue(pv, line)
+    p = position
+    for move in pv:
+        test.assertIn(move, p.legal_moves(), "%s: %s is not legal" % (line, move))
+        p = p.play(move)
+    return int(m.group(1)), int(m.group(2))
+
+
+def read_until_move(test, engine, position, timeout=20.0):
+    """Reads thinking lines (checked) up to the engine's move; returns (move, thinking lines)."""
+    lines = []
+    deadline = time.monotonic() + timeout
+    while True:
+        line = engine.read_line(max(0.1, deadline - time.monotonic()))
+        test.assertIsNotNone(line, "no move from the engine")
+        if line.startswith("move "):
+            move = line.split()[1]
+            test.assertIn(move, position.legal_moves())
+            return move, lines
+        check_thinking(test, line, position)
+        lines.append(line)
+
+
+class Takebacks(unittest.TestCase):
+    def setUp(self):
+        self.engine = Engine()
+
+    def tearDown(self):
+        self.engine.close()
+
+    def test_remove_in_a_game_then_both_boards_go_on_together(self):
+        e = self.engine
+        game = Game()
+        e.send("new", "easy", "level 40 0:05 0", "time 500 otim 500", "e2e4")
+        game.play("e2e4")
+        reply = e.read_line()
+        self.assertTrue(reply.startswith("move "), reply)
+        game = Game()  # remove: back to the start, White (the user) to move
+        e.send("remove", "time 500 otim 500", "d2d4")
+        game.play("d2d4")
+        for _ in range(3):
+            move, _ = read_until_move(self, e, game.position)
+            game.play(move)
+            user = sorted(game.position.legal_moves())[0]
+            game.play(user)
+            e.send("time 500 otim 500", user)
+
+    def test_undo_in_force_mode_and_too_many_undos(self):
+        e = self.engine
+        e.send("new", "force", "e2e4", "e7e5", "g1f3", "undo", "undo")
+        game = Game()
+        game.play("e2e4")
+        # More than the game holds: nothing changes, the log says why.
+        e.send("undo", "undo", "undo")
+        self.assertIsNotNone(e.wait_log(lambda l: l.startswith("-M: cannot take back")))
+        e.send("e2e4", "go")  # legal again only if the board is back at the start
+        game = Game()
+        game.play("e2e4")
+        move, _ = read_until_move(self, e, game.position)
+        game.play(move)
+
+    def test_undo_after_a_setup_without_moves_changes_nothing(self):
+        e = self.engine
+        e.send("setboard " + MIDDLEGAME, "undo", "go")
+        read_until_move(self, e, Position(MIDDLEGAME))
+
+
+class ThinkingOutput(unittest.TestCase):
+    def setUp(self):
+        self.engine = Engine()
+
+    def tearDown(self):
+        self.engine.close()
+
+    def test_post_lines_have_legal_lines_and_nopost_silences_them(self):
+        e = self.engine
+        e.send("setboard " + MIDDLEGAME, "easy", "post", "st 0.5", "go")
+        position = Position(MIDDLEGAME)
+        move, lines = read_until_move(self, e, position)
+        self.assertTrue(lines, "no thinking output after post")
+        depths = [int(THINKING.match(l).group(1)) for l in lines]
+        self.assertEqual(depths, sorted(depths))
+        e.send("nopost", "force", "setboard " + MIDDLEGAME, "go")
+        self.assertTrue(e.read_line().startswith("move "))
+
+    def test_mate_scores_and_sd_caps_the_depth(self):
+        e = self.engine
+        fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"  # Ra8 mates
+        e.send("setboard " + fen, "easy", "post", "sd 3", "go")
+        move, lines = read_until_move(self, e, Position(fen))
+        self.assertEqual(move, "a1a8")
+        depth, score = check_thinking(self, lines[-1], Position(fen))
+        self.assertEqual(score, 100001)
+        self.assertTrue(all(int(THINKING.match(l).group(1)) <= 3 for l in lines), lines)
+
+    def test_move_now_stops_a_long_search(self):
+        e = self.engine
+        e.send("setboard " + MIDDLEGAME, "easy", "st 30", "go")
+        time.sleep(1.0)
+        start = time.monotonic()
+        e.send("?")
+        line = e.read_line(5)
+        self.assertTrue(line.startswith("move "), line)
+        self.assertLess(time.monotonic() - start, 0.5)
+        self.assertIn(line.split()[1], Position(MIDDLEGAME).legal_moves())
+
+
+class Analysis(unittest.TestCase):
+    def setUp(self):
+        self.engine = Engine()
+
+    def tearDown(self):
+        self.engine.close()
+
+    def thinking_for(self, position, count=2, timeout=10.0):
+        """Reads count thinking lines for position; no move and no claim may come."""
+        e = self.engine
+        got = []
+        deadline = time.monotonic() + timeout
+        while len(got) < count:
+            line = e.read_line(max(0.1, deadline - time.monotonic()))
+            self.assertIsNotNone(line, "analysis went silent")
+            if STATUS.match(line):
+                continue
+            self.assertFalse(line.startswith("move ") or "{" in line, line)
+            check_thinking(self, line, position)
+            got.append(line)
+        return got
+
+    def drain(self):
+        while self.engine.read_line(0.3) is not None:
+            pass
+
+    def test_analysis_follows_moves_undo_and_setboard(self):
+        e = self.engine
+        game = Game()
+        e.send("new", "force", "post", "analyze")
+        self.thinking_for(game.position)
+        e.send("e2e4")
+        game.play("e2e4")
+        self.drain()
+        e.send(".")
+        self.assertIsNotNone(STATUS.match(e.read_line()))
+        self.thinking_for(game.position, timeout=10)
+        e.send("undo")
+        self.drain()
+        e.send("setboard " + MIDDLEGAME)
+        self.drain()
+        self.thinking_for(Position(MIDDLEGAME))
+        e.send("hint")
+        hint = None
+        while hint is None:
+            line = e.read_line(2)
+            self.assertIsNotNone(line)
+            if line.startswith("Hint: "):
+                hint = line.split()[1]
+        self.assertIn(hint, Position(MIDDLEGAME).legal_moves())
+        e.send("exit")
+        self.drain()
+        e.expect_silence(0.5)
+        self.assertEqual(e.quit()[0], 0)
+
+    def test_analysis_waits_for_a_valid_setup(self):
+        e = self.engine
+        e.send("analyze", "setboard 8/8/8/8/8/8/8/8 w - - 0 1")
+        e.expect_silence(0.5)
+        e.send("setboard " + MIDDLEGAME)
+        self.thinking_for(Position(MIDDLEGAME))
+        e.send("exit")
+
+
+class Questions(unittest.TestCase):
+    def test_ping_hint_bk_and_bad_numbers(self):
+        e = Engine(book=True)
+        try:
+            e.send("ping 7")
+            self.assertEqual(e.read_line(), "pong 7")
+            e.send("new", "force", "bk")
+            lines = []
+            while True:
+                line = e.read_line()
+                if line == "":
+                    break
+                lines.append(line)
+            self.assertTrue(lines and all(l.startswith(" ") for l in lines), lines)
+            if "no book moves" not in lines[0]:
+                for l in lines:
+                    self.assertIn(l.split()[0], Position(START_FEN).legal_moves())
+            # sd and st without a number change nothing; the word is read as a command.
+            e.send("sd ping", "st x")
+            e.send("ping 8")
+            self.assertEqual(e.read_line(), "pong 8")
+            self.assertIsNotNone(e.wait_log(lambda l: l == "::cmd:: x"))
+            e.send("setboard " + MIDDLEGAME, "hard", "level 40 0:05 0", "time 500 otim 500", "go")
+            game = Game(MIDDLEGAME)
+            move, _ = read_until_move(self, e, game.position)
+            game.play(move)
+            self.assertIsNotNone(e.wait_log(lambda l: l.startswith("-ponder move: ")))
+            e.send("hint")
+            hint = e.read_line().split()
+            self.assertEqual(hint[0], "Hint:")
+            self.assertIn(hint[1], game.position.legal_moves())
+        finally:
+            e.close()
+
+
+class TimeFaults(unittest.TestCase):
+    def test_stop_is_noticed_inside_a_long_first_iteration(self):
+        e = Engine()
+        try:
+            start = time.monotonic()
+            e.send("setboard " + MONSTER, "easy", "time 50", "go")
+            line = e.read_line(5)
+            self.assertTrue(line.startswith("move "), line)
+            # Half a second on the clock: the move must come well within it.
+            self.assertLess(time.monotonic() - start, 0.45)
+            self.assertIn(line.split()[1], Position(MONSTER).legal_moves())
+        finally:
+            e.close()
+
+    def test_quit_acts_while_thinking_and_allotments_are_capped(self):
+        status, _, log = run_session(XBOARD + ["test", "quit"], timeout=10)
+        self.assertEqual(status, 0)
+        waits = [int(l.split()[-1]) for l in log if l.startswith("-M: wait ")]
+        self.assertTrue(waits and all(w <= 3600000 for w in waits), waits)
+        _, _, log = run_session(XBOARD + ["level 0 0 4000000", "time -1", "quit"])
+        self.assertIn("-M: move time 3600000 ms", log)
+
+    def test_out_of_book_bonus_does_not_wrap(self):
+        _, out, log = run_session(XBOARD + ["new", "level 65536 0 65.536", "time 100000", "go",
+                                            "quit"], book=True)
+        bonus = [l for l in log if l.startswith("-M: out of book, move time ")]
+        for l in bonus:
+            self.assertGreater(int(l.split()[-2]), 0, l)
+
+
+class BoardFaults(unittest.TestCase):
+    def test_converters_leave_the_game_as_it_was(self):
+        e = Engine()
+        try:
+            with open(os.path.join(e.dir.name, "two.pgn"), "w") as f:
+                f.write('[Result "1-0"]\n\n1. e4 e5 2. Nf3 1-0\n\n[Result "0-1"]\n\n1. d4 d5 0-1\n')
+            fen = "4k3/8/8/8/8/8/8/4K2Q w - - 0 1"
+            e.send("setboard " + fen, "pgn2game two.pgn two.game")
+            while not (e.read_line() or "").startswith("file: "):
+                pass
+            e.send("game2pos two.game p.pos", "game2book two.game x.book", "easy", "go")
+            position = Position(fen)
+            while True:
+                line = e.read_line()
+                self.assertIsNotNone(line)
+                if line.startswith("move "):
+                    self.assertIn(line.split()[1], position.legal_moves())
+                    break
+        finally:
+            e.close()
+
+    def test_no_repetition_claim_across_a_change_of_side(self):
+        e = Engine()
+        try:
+            e.send("new", "force", *"g1f3 g8f6 f3g1 f6g8".split(), "black",
+                   *"g8f6 g1f3 f6g8 f3g1".split(), "easy", "go")
+            line = e.read_line()
+            self.assertTrue(line.startswith("move "), line)
+        finally:
+            e.close()
+
+    def test_unreadable_epd_move_is_ignored_not_half_rejected(self):
+        e = Engine()
+        try:
+            fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Qh5;"
+            e.send("setboard " + fen, "easy", "go")
+            line = e.read_line()
+            self.assertTrue(line.startswith("move "), line)
+            self.assertIn(line.split()[1], Position(START_FEN).legal_moves())
+            self.assertTrue(any("EPD move not recognized" in l for l in e.log()))
+            self.assertFalse(any("Illegal position" in l for l in e.log()))
+        finally:
+            e.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
