@@ -7,6 +7,7 @@
 #   3. the package installed on this machine (removed again at the end), and one short game
 #      under the real xboard (on Xvfb) against fairymax, the engine started by its installed
 #      command from a directory without a book: its log must show a book move and no error.
+# KEEP_SCRATCH=1 keeps the scratch directory (staged files, game logs) for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -x build/horvel ] || { echo "build/horvel is missing: run the test command first"; exit 1; }

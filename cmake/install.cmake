@@ -3,8 +3,8 @@
 #   <prefix>/share/games/horvel/Horvel.book             its default opening book
 #   <prefix>/share/man/man6/horvel.6.gz                 the manual page
 #   <prefix>/share/games/plugins/xboard/horvel.eng      xboard's engine-list entry
-# The data directory is always ../share/games/horvel/ from the engine's own directory, which is
-# where the engine looks for its book when the working directory has none.
+# The data directory is always ../share/games/horvel/ from the engine's own directory: there
+# FindBookFile (src/base/platform.h) looks for the book when the working directory has none.
 #   cmake --install build --prefix ~/.local        (DESTDIR is honoured)
 #   cd build && cpack -G DEB                        a .deb of the same layout under /usr
 # horvel-bench is a developer tool and is not installed.
@@ -38,14 +38,18 @@ install(FILES ${HORVEL_MANPAGE} DESTINATION ${HORVEL_INSTALL_MANDIR})
 
 # xboard's engine-list entry, written at install time so that it names the engine by its
 # installed path under the prefix the install really uses (`--prefix` may differ from the
-# configured one). Three lines: the plugin format, the command, the variants it plays.
-install(CODE "
-  set(eng_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${HORVEL_INSTALL_PLUGINDIR}\")
-  message(STATUS \"Installing: \${eng_dir}/horvel.eng\")
-  file(MAKE_DIRECTORY \"\${eng_dir}\")
-  file(WRITE \"\${eng_dir}/horvel.eng\"
-       \"plugin spec 0.0\\n\${CMAKE_INSTALL_PREFIX}/${HORVEL_INSTALL_BINDIR}/horvel\\nchess\\n\")
-")
+# configured one, and be relative to where the install runs). Three lines: the plugin format,
+# the command, the variants it plays.
+install(CODE "set(HORVEL_ENG_DIR ${HORVEL_INSTALL_PLUGINDIR})
+set(HORVEL_ENG_BINDIR ${HORVEL_INSTALL_BINDIR})")
+install(CODE [[
+  cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX NORMALIZE OUTPUT_VARIABLE prefix)
+  string(REGEX REPLACE "/+$" "" prefix "${prefix}")
+  set(eng_dir "$ENV{DESTDIR}${prefix}/${HORVEL_ENG_DIR}")
+  message(STATUS "Installing: ${eng_dir}/horvel.eng")
+  file(MAKE_DIRECTORY "${eng_dir}")
+  file(WRITE "${eng_dir}/horvel.eng" "plugin spec 0.0\n${prefix}/${HORVEL_ENG_BINDIR}/horvel\nchess\n")
+]])
 
 # The Debian package: `cpack -G DEB` in the build directory.
 set(CPACK_PACKAGE_NAME horvel)
