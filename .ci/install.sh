@@ -13,8 +13,10 @@ cd "$(dirname "$0")/.."
 [ -x build/horvel ] || { echo "build/horvel is missing: run the test command first"; exit 1; }
 
 readonly STAGE_PREFIX=/opt/horvel
-readonly GAME_TIMEOUT=150  # seconds; the game has at most 2 x (10 s + 20 x 0.1 s) of clock time
-readonly GAME_MOVES=20     # then xboard ends the game as a draw
+readonly GAME_CLOCK=0:10      # minutes:seconds a side, plus GAME_INCREMENT seconds a move
+readonly GAME_INCREMENT=0.1
+readonly GAME_MOVES=20        # then xboard ends the game as a draw
+readonly GAME_TIMEOUT=150     # seconds; the game has at most 2 x (10 s + 20 x 0.1 s) of clock time
 
 scratch=$(mktemp -d)
 installed=0
@@ -102,7 +104,7 @@ mkdir "$game"
   xvfb-run -a -s "-screen 0 1024x768x24" /usr/games/xboard -mg 1 -sgf games.pgn \
   -debug -nameOfDebugFile xboard.debug -xexit -autoflag -saveSettingsOnExit false \
   -adjudicateDrawMoves "$GAME_MOVES" -fcp /usr/games/horvel -scp /usr/games/fairymax \
-  -tc 0:10 -inc 0.1 -xponder </dev/null >xboard.out 2>&1) || fail "xboard ended with status $?"
+  -tc "$GAME_CLOCK" -inc "$GAME_INCREMENT" -xponder </dev/null >xboard.out 2>&1) || fail "xboard ended with status $?"
 # An engine left running after xboard quit: end it (it is this run's, by its directory).
 for proc in /proc/[0-9]*; do
   if [ "$(readlink "$proc/exe" 2>/dev/null)" = /usr/games/horvel ] &&
