@@ -1,9 +1,11 @@
 // The log file: both threads write it, each line flushed at once so it survives a kill.
 #include "base/log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -17,6 +19,16 @@ void OpenLog() {
   std::lock_guard<std::mutex> lock(LogMutex);
   if (LogFile) std::fclose(LogFile);
   LogFile = std::fopen("Horvel.log", "w");
+  // A read-only working directory must not stop the engine from playing: it goes on without a
+  // log, and says so once on stderr (stdout belongs to the front end).
+  static bool warned = false;
+  if (!LogFile && !warned) {
+    warned = true;
+    std::fprintf(stderr,
+                 "horvel: cannot create Horvel.log in the working directory (%s); "
+                 "running without a log\n",
+                 std::strerror(errno));
+  }
 }
 
 void CloseLog() {
