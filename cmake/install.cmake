@@ -11,6 +11,8 @@
 
 # The one version of the program: `horvel --version` and the package.
 target_compile_definitions(horvel PRIVATE HORVEL_VERSION="${PROJECT_VERSION}")
+# The UCI handshake names the version too.
+target_compile_definitions(horvel_lib_frontend PUBLIC HORVEL_VERSION="${PROJECT_VERSION}")
 
 set(HORVEL_INSTALL_BINDIR games)
 set(HORVEL_INSTALL_DATADIR share/games/horvel)

@@ -219,12 +219,19 @@ void EngineTurn() {
   ThinkAndPlay();
 }
 
-// A setup of the game; a missing book is reported to the user.
+// A setup of the game. A missing book is reported to the user once: every later game would
+// open the same error dialog again.
 bool Setup(const char* text) {
+  static bool bookErrorShown = false;
   const SetupOutcome outcome = SetupGame(text, true);
   if (outcome == SetupOutcome::BookMissing) {
-    std::printf("tellusererror BOOK ERROR!\n");
-    LogLine("-\ttellusererror BOOK ERROR!\n");  // the entry ends in its own newline
+    if (!bookErrorShown) {
+      std::printf("tellusererror BOOK ERROR!\n");
+      LogLine("-\ttellusererror BOOK ERROR!\n");  // the entry ends in its own newline
+      bookErrorShown = true;
+    } else {
+      LogLine("-M: no book (reported before)");
+    }
   }
   return outcome != SetupOutcome::Rejected;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/platform.h"
 #include "book/book.h"
 #include "game/game.h"
 #include "game/state.h"
@@ -81,7 +82,7 @@ void PrintBookMoves() {
   BookChoice choices[MaxBookChoices];
   int count = 0;
   if (GameSinceSetup.FromStandardStart && !GameSinceSetup.Overflowed)
-    count = ListBookMoves(BookFileName, GameSinceSetup.Moves, GameSinceSetup.MoveCount, choices, MaxBookChoices);
+    count = ListBookMoves(FindBookFile(BookFileName).c_str(), GameSinceSetup.Moves, GameSinceSetup.MoveCount, choices, MaxBookChoices);
   if (count <= 0) {
     std::printf(" no book moves here\n\n");
     return;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/platform.h"
 #include "base/position.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -123,7 +124,8 @@ SetupOutcome SetupGame(const char* text, bool loadBook) {
   ClearPawnHash();
   SetupOutcome outcome = SetupOutcome::Ready;
   // Only the standard start has a book; for any other position there is nothing to load.
-  if (loadBook && IsStandardStart() && !LoadBook(BookFileName)) outcome = SetupOutcome::BookMissing;
+  if (loadBook && IsStandardStart() && !LoadBook(FindBookFile(BookFileName).c_str()))
+    outcome = SetupOutcome::BookMissing;
   // An EPD move operation names a move of the position; one that does not read as a move
   // there is ignored.
   if (LastEpdOperation.Kind != EpdNoOperation && ParseSan(LastEpdOperation.MoveText) == 0)

@@ -3,6 +3,7 @@
 Environment: HORVEL_ENGINE is the engine binary, HORVEL_BUILD_DIR the build directory (a book
 built there as Horvel.book is copied in when a test asks for one).
 """
+import atexit
 import os
 import queue
 import re
@@ -14,6 +15,19 @@ import time
 
 ENGINE = os.path.abspath(os.environ.get("HORVEL_ENGINE", "build/horvel"))
 BUILD_DIR = os.environ.get("HORVEL_BUILD_DIR", os.path.dirname(ENGINE))
+_bare = {}
+
+
+def bare_engine(engine=ENGINE):
+    """A copy of the engine alone in a directory: it finds no book but its working directory's
+    (the build tree's book beside the original would be found)."""
+    engine = os.path.abspath(engine)
+    if engine not in _bare:
+        directory = tempfile.mkdtemp(prefix="horvel-bare-")
+        atexit.register(shutil.rmtree, directory, True)
+        _bare[engine] = os.path.join(directory, "horvel")
+        shutil.copy2(engine, _bare[engine])
+    return _bare[engine]
 HANDSHAKE = ["", "feature done=0", "feature setboard=1", "feature done=1"]
 RESULT_LINE = re.compile(r"^(1-0|0-1|1/2-1/2) \{.*\}$")
 BOOK_ERROR = "tellusererror BOOK ERROR!"
@@ -29,7 +43,7 @@ def run_session(lines, timeout=20, book=False):
     with tempfile.TemporaryDirectory() as workdir:
         if book and book_path():
             shutil.copy(book_path(), workdir)
-        proc = subprocess.run([ENGINE], cwd=workdir, input="".join(l + "\n" for l in lines),
+        proc = subprocess.run([bare_engine()], cwd=workdir, input="".join(l + "\n" for l in lines),
                               capture_output=True, text=True, timeout=timeout)
         with open(os.path.join(workdir, "Horvel.log")) as f:
             log = f.read().split("\n")
@@ -49,7 +63,7 @@ class Engine:
         self.dir = tempfile.TemporaryDirectory()
         if book and book_path():
             shutil.copy(book_path(), self.dir.name)
-        self.proc = subprocess.Popen([ENGINE], cwd=self.dir.name, text=True, bufsize=1,
+        self.proc = subprocess.Popen([bare_engine()], cwd=self.dir.name, text=True, bufsize=1,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
         self.lines = queue.Queue()

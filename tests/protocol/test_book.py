@@ -12,7 +12,10 @@ import tempfile
 import time
 import unittest
 
-ENGINE = os.environ.get("HORVEL", "build/horvel")
+from harness import bare_engine
+
+BUILT_ENGINE = os.path.abspath(os.environ.get("HORVEL", "build/horvel"))
+ENGINE = bare_engine(BUILT_ENGINE)
 DEFAULT_BOOK = os.environ.get("HORVEL_DEFAULT_BOOK", "")
 HANDSHAKE = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n"
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -29,9 +32,9 @@ def book_bytes(lines):
 class Engine:
     """The engine in a working directory of its own."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, engine=ENGINE):
         self.workdir = workdir
-        self.proc = subprocess.Popen([os.path.abspath(ENGINE)], cwd=workdir, text=True, bufsize=1,
+        self.proc = subprocess.Popen([engine], cwd=workdir, text=True, bufsize=1,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
         self.send("xboard", "protover 2")
@@ -135,6 +138,23 @@ class BookTest(unittest.TestCase):
                     self.assertIn("\n-\ttellusererror BOOK ERROR!\n\n", engine.log())
                 if not error and commands[-1] != "go":
                     self.assertEqual(out, HANDSHAKE)
+
+    def test_book_error_once_per_process(self):
+        engine = Engine(self.dir)
+        engine.send("new", "new", "result 1-0 {White mates}", "new")
+        out = engine.finish()
+        self.assertEqual(out.count("tellusererror BOOK ERROR!"), 1, out)
+
+    @unittest.skipUnless(DEFAULT_BOOK, "no default book configured")
+    def test_book_beside_the_engine_is_found_from_anywhere(self):
+        # The build tree's engine, started in a directory without a book, plays from the book
+        # the build made beside it.
+        engine = Engine(self.dir, BUILT_ENGINE)
+        engine.send("new", "go")
+        move = engine.read_move()
+        out = engine.finish()
+        self.assertNotIn("BOOK ERROR", out)
+        self.assertIn("-M: move(book): " + move, engine.log())
 
     @unittest.skipUnless(DEFAULT_BOOK, "no default book configured")
     def test_default_book_loads_in_full_and_varies_the_first_move(self):
