@@ -334,6 +334,18 @@ void MoveTimeCommand() {
     UnreadWord(word);
 }
 
+// Logs the words of the rest of the line, one entry each, and acts on none of them.
+void LogRestOfLine() {
+  const std::string rest = ReadRestOfLine();
+  for (size_t i = 0; i < rest.size();) {
+    while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
+    size_t end = i;
+    while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+    if (end > i) LogFormat("::cmd:: %s", rest.substr(i, end - i).c_str());
+    i = end;
+  }
+}
+
 bool BeginsWith(const std::string& word, const char* name) {
   return word.compare(0, std::strlen(name), name) == 0;
 }
@@ -406,7 +418,11 @@ void RunCommandLoop() {
       }
     }
 
-    if (BeginsWith(word, "go")) {
+    if (word == "accepted" || word == "rejected") {
+      // The front end's answer to a feature ("accepted setboard"): the feature's name is no
+      // command.
+      LogRestOfLine();
+    } else if (BeginsWith(word, "go")) {
       Analyzing = false;
       UpdateThinkingOutput();
       StopThinking();
@@ -416,14 +432,7 @@ void RunCommandLoop() {
     } else if (BeginsWith(word, "result")) {
       // The result and its comment are logged, never acted on: "{White wins on time}" holds
       // "time}", a forfeit comment can hold a move.
-      const std::string rest = ReadRestOfLine();
-      for (size_t i = 0; i < rest.size();) {
-        while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
-        size_t end = i;
-        while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
-        if (end > i) LogFormat("::cmd:: %s", rest.substr(i, end - i).c_str());
-        i = end;
-      }
+      LogRestOfLine();
       SetupStart();
     } else if (BeginsWith(word, "level")) {
       LevelCommand();

@@ -46,6 +46,8 @@ NORMAL_END = re.compile(
 BAD_END = re.compile(r"on time|forfeit|illegal|invalid|false|disconnect|exited|crash|abort", re.I)
 # Lines the engine sent that fail the run wherever they appear.
 BAD_ENGINE_LINE = re.compile(r"^(Illegal move|Error|tellusererror)", re.I)
+# Thinking output: depth, score, time, nodes and a line of moves.
+THINKING_LINE = re.compile(r"^\d+ -?\d+ \d+ \d+ [a-h][1-8][a-h][1-8]")
 
 
 def parse_pgn(text):
@@ -161,6 +163,7 @@ def run_match(name, options, args, scratch):
             problems.append("game %d ended abnormally: {%s} %s" % (i, g["end"], g["result"]))
 
     lowest_clock = None
+    thinking = 0
     if os.path.exists(debug):
         with open(debug, errors="replace") as f:
             for line in f:
@@ -171,9 +174,14 @@ def run_match(name, options, args, scratch):
                 m = re.match(r"\d+ <first : (.*)", line)
                 if m and BAD_ENGINE_LINE.match(m.group(1)):
                     problems.append("engine said: %s" % m.group(1).strip())
+                if m and THINKING_LINE.match(m.group(1)):
+                    thinking += 1
                 m = re.match(r"GameEnds\(\d+, (.*), \d+\)", line)
                 if m and BAD_END.search(m.group(1)):
                     problems.append("xboard ended a game: %s" % m.group(1))
+        # xboard sends "post" every game: the engine-output window must have had something.
+        if thinking == 0:
+            problems.append("no thinking output from the engine")
     else:
         problems.append("no debug log")
     if seen is not None and not quit_sent(debug):
