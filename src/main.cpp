@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
   }
   // Front ends send SIGINT to interrupt a thinking engine; this engine never needs it.
   std::signal(SIGINT, SIG_IGN);
+  // A file-size limit must turn a write into an error the converters report, not end the engine.
+  std::signal(SIGXFSZ, SIG_IGN);
   OpenLog();
   RunCommandLoop();
   CloseLog();

@@ -1,13 +1,19 @@
 // SAN and PGN reading, the GAME file and the converter commands.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +89,9 @@ const char* const Promote = "3r4/4P3/8/8/8/8/8/k3K3 w - -";
 const char* const BlackPromote = "4k3/8/8/8/8/8/3p4/K3R3 b - -";
 const char* const KnightsFree = "4k3/8/8/8/8/5N2/8/1N2K3 w - -";
 const char* const KnightPinned = "4k3/8/8/8/4b3/5N2/6K1/1N6 w - -";
+// In check from the rook on e8; both knights reach the blocking square e4, the one on c3 is pinned.
+const char* const BlockPinned = "4r2k/8/8/b7/8/2N3N1/8/4K3 w - -";
+const char* const BlockFree = "4r2k/8/8/8/8/2N3N1/8/4K3 w - -";
 
 const SanCase SanCases[] = {
     {Start, "e4", Mv("e2", "e4")},
@@ -125,6 +134,7 @@ const SanCase SanCases[] = {
     {Promote, "e8q", Mv("e7", "e8", KindPromoQueen)},
     {Promote, "e8=N", Mv("e7", "e8", KindPromoKnight)},
     {Promote, "e7e8r", Mv("e7", "e8", KindPromoRook)},
+    {Promote, "e7e8Q", Mv("e7", "e8", KindPromoQueen)},  // either case, unlike the protocol
     {Promote, "e8", Mv("e7", "e8", KindQuiet)},  // no letter: a kind no generator produces
     {Promote, "exd8=N+", Mv("e7", "d8", KindCapturePromoKnight)},
     {Promote, "exd8=Q", Mv("e7", "d8", KindCapturePromoQueen)},
@@ -133,6 +143,8 @@ const SanCase SanCases[] = {
     {BlackPromote, "d1=R", Mv("d2", "d1", KindPromoRook)},
     {KnightsFree, "Nd2", 0},
     {KnightPinned, "Nd2", Mv("b1", "d2")},
+    {BlockPinned, "Ne4", Mv("g3", "e4")},
+    {BlockFree, "Ne4", 0},
 };
 
 TEST(SanTest, TokensGiveTheirMoves) {
@@ -215,8 +227,9 @@ TEST(PgnTest, ErrorsCarryTheirTextsAndRestoreThePosition) {
       {"[Result \"1-0\"]\n1. e4 e5 2. e8 1-0\n", "MOVE NOT LEGAL 1"},
       {"[Result \"1-0\"]\n1. d3 e5 2. Nc3 Bb4 3. Nd5 1-0\n", "MOVE NOT LEGAL 2 - check revealed"},
       {"[Result \"1-0\"]\n1. e4 e5 1-1\n", "wrong end result 1"},
-      // Castling with zeros in a game Black won is the start of the result token.
-      {"[Result \"0-1\"]\n1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 Nxe4 0-1\n", "wrong end result 1"},
+      // Castling with zeros is read like castling with letters.
+      {"[Result \"1-0\"]\n1. e4 e5 2. 0-0 1-0\n", "MOVE NOT LEGAL 1"},
+      {"[Result \"0-1\"]\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0-0 0-1\n", "MOVE NOT LEGAL 1"},
   };
   for (const auto& c : cases) {
     const ReadResult r = Read(c.pgn);
@@ -238,8 +251,7 @@ TEST(PgnTest, GamesThatAreNotRecordedAreReadOver) {
       {"[Result \"1-0\"]\n1-0\n", ""},  // no moves
       {"[Result \"1-0\"]\n1. e4 Z9 2. d4 {a comment} 1-0\n", "move: Z9, plyNo:2\n"},
       {"[Result \"1-0\"]\n1. e4 Z9 2. d4\n", "move: Z9, plyNo:2\n"},  // no result token
-      {"[Result \"1-0\"]\n1. e4 e5 2. 0-0 1-0\n", "move: -0, plyNo:3\n"},
-      {"[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0-0 1-0\n", "move: -0-0, plyNo:7\n"},
+      {"[Result \"1-0\"]\n1. e4 e5 2. -0-0 1-0\n", "move: -0-0, plyNo:3\n"},
       {"[FEN \"4k3/8/4K3/8/8/8/8/7R w - - 0 1\"]\n[Result \"1-0\"]\n1. Rh8# 1-0\n", ""},
   };
   for (const auto& c : cases) {
@@ -267,6 +279,32 @@ std::string KnightShuffle(int plies) {
     text += i % 8 == 7 ? "\n" : " ";
   }
   return text;
+}
+
+// Castling written with zeros is a move whatever the result; only 0-1 itself ends the game.
+TEST(PgnTest, CastlingWithZerosComesBeforeTheResultToken) {
+  const char* const italian = "1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 ";
+  const char* const queensPawn = "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. e3 ";
+  const struct {
+    std::string pgn;
+    uint16_t header;
+    Move last;
+  } cases[] = {
+      {"[Result \"0-1\"]\n" + std::string(italian) + "4. 0-0 Nxe4 0-1\n", 0x4000 | 8, Mv("f6", "e4", KindCapture)},
+      {"[Result \"0-1\"]\n" + std::string(italian) + "4. 0-0 0-0 0-1\n", 0x4000 | 8, BlackShortCastle},
+      {"[Result \"0-1\"]\n" + std::string(queensPawn) + "0-0-0 0-1\n", 0x4000 | 10, BlackLongCastle},
+      {"[Result \"1-0\"]\n" + std::string(italian) + "4. 0-0+ 1-0\n", 0x8000 | 7, WhiteShortCastle},
+      {"[Result \"1/2-1/2\"]\n" + std::string(queensPawn) + "0-0-0# 6. 0-0-0 1/2-1/2\n", 0xC000 | 11,
+       WhiteLongCastle},
+      {"[Result \"0-1\"]\n" + std::string(italian) + "4.0-0 0-1", 0x4000 | 7, WhiteShortCastle},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = Read(c.pgn);
+    EXPECT_EQ(r.error, "") << c.pgn;
+    EXPECT_EQ(r.record.Header, c.header) << c.pgn;
+    EXPECT_EQ(r.record.Moves[GameMoveCount(r.record) - 1], c.last) << c.pgn;
+    EXPECT_EQ(r.rest, "") << c.pgn;
+  }
 }
 
 TEST(PgnTest, LongGamesStopAtTheLastStoredMove) {
@@ -515,26 +553,338 @@ TEST_F(ConverterTest, CorruptGameFilesStopWithAnError) {
        "STORED MOVE NOT LEGAL: game 2, move 2 (e2e4)"},
       {"result marker", Words({0x4001, ResultMate}), "STORED MOVE NOT LEGAL: game 2, move 1 (a8a8)"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string game = Path("corrupt.game"), db = Path("corrupt.db");
-    fs::remove(db);
-    WriteFile(game, Words(good) + c.tail);
-    EXPECT_EQ(Game2Pos(game, db), "ERROR: " + std::string(c.error) + "\nconverted: 1 games.\n");
-    const std::string lines = ReadFile(db);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);  // game 1 only
-    ExpectStartPosition();
+  // Both replay every game from the initial position; the output holds game 1 only.
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&, const std::string&)> command;
+  } commands[] = {
+      {"game2pos", [this](const std::string& in, const std::string& out) { return Game2Pos(in, out); }},
+      {"game2pgn", [this](const std::string& in, const std::string& out) { return Game2Pgn(in, out); }},
+  };
+  for (const auto& command : commands) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(command.name) + ": " + c.name);
+      const std::string game = Path("corrupt.game"), out = Path("corrupt.out");
+      fs::remove(out);
+      WriteFile(game, Words(good) + c.tail);
+      EXPECT_EQ(command.command(game, out),
+                "ERROR: " + std::string(c.error) + "\nconverted: 1 games.\n");
+      const std::string lines = ReadFile(out);
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+      EXPECT_NE(lines.find("e7e5"), std::string::npos);
+      ExpectStartPosition();
+    }
   }
-  // game2pgn does not replay; the file's shape errors stop it likewise.
-  const std::string game = Path("short.game"), pgn = Path("short.pgn");
-  WriteFile(game, Words(good) + Words({0x8003, E2E4}));
-  EXPECT_EQ(Game2Pgn(game, pgn), "ERROR: GAME RECORD CUT OFF AT END OF FILE\nconverted: 1 games.\n");
   // A broken GAME file met by the duplicate test ends the PGN conversion.
-  const std::string in = Path("in.pgn");
+  const std::string game = Path("short.game"), in = Path("in.pgn");
   WriteFile(in, TwoMoveGame);
   WriteFile(game, Words({0x0002, E2E4, E7E5}));
   EXPECT_EQ(Pgn2Game(in, game),
             "converted: 0 games. (skipped: 0)\nERROR: WRONG RESULT file: " + in + "\n");
+  ExpectStartPosition();
+}
+
+// No game of a PGN file goes missing: brace comments do not nest, variations do and hold
+// comments whose brackets do not count, several tags may share a line, and a game without its
+// result token ends at the next game's tags. Each file holds three games.
+TEST_F(ConverterTest, EveryGameOfAPgnFileIsCounted) {
+  const std::string second = "[Result \"0-1\"]\n1. f3 e5 2. g4 Qh4# 0-1\n\n";
+  const std::string third = "[Result \"1-0\"]\n1. d4 d5 1-0\n";
+  const struct {
+    const char* name;
+    const char* first;
+  } cases[] = {
+      {"brace inside a comment", "[Result \"1-0\"]\n1. e4 {a { is text} e5 1-0\n\n"},
+      {"closing brace of a line comment", "[Result \"1-0\"]\n1. e4 ; a } or { is text\ne5 1-0\n\n"},
+      {"opening parenthesis in a comment in a variation",
+       "[Result \"1-0\"]\n1. e4 (1. d4 {see (below} d5) e5 1-0\n\n"},
+      {"closing parenthesis in a comment in a variation",
+       "[Result \"1-0\"]\n1. e4 (1. d4 {)} d5 (1... Nf6 {:)})) e5 1-0\n\n"},
+      {"line comment in a variation", "[Result \"1-0\"]\n1. e4 (1. d4 ; (\n d5) e5 1-0\n\n"},
+      {"two tags on one line", "[White \"a\"] [Result \"1-0\"] [Black \"b]\"]\n1. e4 e5 1-0\n\n"},
+      {"no result token", "[Result \"1-0\"]\n1. e4 e5\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pgn = Path("three.pgn"), game = Path("three.game");
+    fs::remove(game);
+    WriteFile(pgn, c.first + second + third);
+    EXPECT_EQ(Pgn2Game(pgn, game), "converted: 3 games. (skipped: 0)\nfile: " + pgn + " \t\tfinished\n");
+    EXPECT_EQ(ReadFile(game), Words({0x8002, E2E4, E7E5, 0x4004, Mv("f2", "f3"), E7E5, Mv("g2", "g4"),
+                                     Mv("d8", "h4"), 0x8002, Mv("d2", "d4"), Mv("d7", "d5")}));
+    ExpectStartPosition();
+  }
+}
+
+TEST_F(ConverterTest, DirectoriesAreNotInputs) {
+  const std::string dir = Path("dir"), good = Path("good.pgn"), list = Path("list.txt"),
+                    game = Path("d.game"), out = Path("d.out");
+  fs::create_directory(dir);
+  WriteFile(good, TwoMoveGame);
+  const std::string cannot = "Cannot open PGN input file: '" + dir + "'\n";
+  EXPECT_EQ(Pgn2Game(dir, game), cannot);
+  EXPECT_EQ(PgnList2Game(dir, game), cannot);
+  // The rest of a list still converts.
+  WriteFile(list, dir + "\n" + good + "\n");
+  EXPECT_EQ(PgnList2Game(list, game), cannot + "converted: 1 games. (skipped: 0)\nfile: " + good +
+                                          " \t\tfinished\nCannot open PGN input file: ''\n\nCONVERTED GAMES: 1\n");
+  EXPECT_EQ(Game2Pgn(dir, out), "Cannot open GAME input file: '" + dir + "'\n");
+  EXPECT_EQ(Game2Pos(dir, out), "Cannot open GAME input file: '" + dir + "'\n");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// ---------------------------------------------------------------- write failures and game2book
+
+// How a command run in a child process ended: what it printed, and its exit code (or minus the
+// signal that ended it).
+struct ChildResult {
+  std::string output;
+  int exitCode = 0;
+};
+
+// Runs command in a child process under a resource limit. SIGXFSZ is ignored there, so that a
+// write beyond a file size limit fails with EFBIG instead of ending the process. An exception
+// that leaves the command ends the child with exit code 98.
+ChildResult RunLimited(int resource, rlim_t limit, const std::function<void()>& command) {
+  ChildResult result;
+  std::fflush(stdout);
+  int ends[2];
+  if (pipe(ends) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return result;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limits = {limit, limit};
+    if (setrlimit(resource, &limits) != 0) _exit(99);
+    int code = 0;
+    try {
+      command();
+    } catch (...) {
+      code = 98;
+    }
+    std::fflush(stdout);
+    _exit(code);
+  }
+  close(ends[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, size_t(got));
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return result;
+}
+
+// Twenty games of 1 to 20 plies: 460 bytes in a GAME file.
+std::string TwentyGames() {
+  std::string pgn;
+  for (int plies = 1; plies <= 20; ++plies) pgn += "[Result \"1/2-1/2\"]\n" + KnightShuffle(plies) + " 1/2-1/2\n\n";
+  return pgn;
+}
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A write that fails (a file size limit, a full device) is reported and the output file is cut
+// back to its size before the command: no "OK", no half-written game.
+TEST_F(ConverterTest, FailedWritesLeaveTheOutputAsItWas) {
+  const std::string pgn = Path("twenty.pgn"), good = Path("good.pgn"), list = Path("list.txt"),
+                    source = Path("source.game"), game = Path("out.game"), text = Path("out.txt");
+  WriteFile(pgn, TwentyGames());
+  WriteFile(good, "[Result \"0-1\"]\n1. f3 e5 2. g4 Qh4# 0-1\n");
+  WriteFile(list, pgn + "\n" + good + "\n");
+  Pgn2Game(pgn, source);
+  ASSERT_EQ(ReadFile(source).size(), 460u);
+
+  constexpr rlim_t FileSizeLimit = 100;  // bytes: what the outputs hold before, and a few games
+  const struct {
+    const char* name;
+    const std::string& out;
+    std::function<void()> command;
+    const char* kind;
+  } cases[] = {
+      {"pgn2game", game, [&] { ::Pgn2Game(pgn.c_str(), game.c_str()); }, "GAME"},
+      {"pgnlist2game", game, [&] { ::PgnList2Game(list.c_str(), game.c_str()); }, "GAME"},
+      {"game2pgn", text, [&] { ::Game2Pgn(source.c_str(), text.c_str()); }, "PGN"},
+      {"game2pos", text, [&] { ::Game2Pos(source.c_str(), text.c_str()); }, "DB"},
+  };
+  const std::string before = Words({0x8002, E2E4, E7E5});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.out, before);
+    const ChildResult result = RunLimited(RLIMIT_FSIZE, FileSizeLimit, c.command);
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string error =
+        "ERROR: cannot write " + std::string(c.kind) + " output file: '" + c.out + "' (File too large)\n";
+    EXPECT_NE(result.output.find(error), std::string::npos) << result.output;
+    for (const char* success : {"OK", "finished", "converted: 20", "CONVERTED GAMES", "good.pgn"})
+      EXPECT_EQ(result.output.find(success), std::string::npos) << success << " in " << result.output;
+    EXPECT_EQ(ReadFile(c.out), before);
+  }
+  // The GAME file takes the same games without a limit.
+  EXPECT_EQ(Pgn2Game(pgn, game), "converted: 20 games. (skipped: 0)\nfile: " + pgn + " \t\tfinished\n");
+  EXPECT_EQ(ReadFile(game), before + ReadFile(source));
+
+  if (fs::exists("/dev/full")) {
+    EXPECT_EQ(Game2Pgn(source, "/dev/full"),
+              "ERROR: cannot write PGN output file: '/dev/full' (No space left on device)\n");
+    EXPECT_EQ(Game2Pos(source, "/dev/full"),
+              "ERROR: cannot write DB output file: '/dev/full' (No space left on device)\n");
+  }
+  ExpectStartPosition();
+}
+
+// The book holds each distinct line that is not a prefix of another, in the order of the last
+// game giving it, after a line with their count.
+TEST_F(ConverterTest, BookLinesAndTheirOrder) {
+  const Move C2C4 = Mv("c2", "c4"), D2D4 = Mv("d2", "d4"), D7D5 = Mv("d7", "d5"), G1F3 = Mv("g1", "f3");
+  const std::vector<std::vector<Move>> games = {
+      {E2E4, E7E5, G1F3},  // repeated by game 4
+      {C2C4},
+      {E2E4, E7E5},        // a prefix of game 1
+      {E2E4, E7E5, G1F3},
+      {D2D4, D7D5},        // a prefix of game 6
+      {D2D4, D7D5, C2C4},
+      {},                  // no moves
+  };
+  std::string bytes;
+  for (const auto& moves : games) {
+    std::vector<uint16_t> words = {uint16_t(0xC000 | moves.size())};
+    words.insert(words.end(), moves.begin(), moves.end());
+    bytes += Words(words);
+  }
+  const std::string game = Path("g.game"), book = Path("g.book");
+  WriteFile(game, bytes);
+  EXPECT_EQ(Run([&] { Game2Book(game.c_str(), book.c_str()); }),
+            "OK\nconverted: 3 games. (dropped: 4)\nfile: " + book + " \t\tcreated\n");
+  EXPECT_EQ(ReadFile(book), "3\n" + std::string(1, '\1') + Words({C2C4}) + "\3" + Words({E2E4, E7E5, G1F3}) +
+                                "\3" + Words({D2D4, D7D5, C2C4}));
+}
+
+// The book goes to a fresh temporary file beside it, never onto a file that is there already,
+// nor through a link; a failed build leaves the old book and nothing else.
+TEST_F(ConverterTest, BookIsWrittenOnlyThroughAFreshTemporaryFile) {
+  const std::string pgn = Path("twenty.pgn"), game = Path("openings.tmp"), reference = Path("reference.book");
+  WriteFile(pgn, TwentyGames());
+  Pgn2Game(pgn, game);
+  const std::string games = ReadFile(game);
+  Run([&] { Game2Book(game.c_str(), reference.c_str()); });
+  const std::string bookBytes = ReadFile(reference);
+  ASSERT_FALSE(bookBytes.empty());
+
+  // The GAME file has the name a temporary book would take.
+  const std::string book = Path("openings");
+  EXPECT_NE(Run([&] { Game2Book(game.c_str(), book.c_str()); }).find("OK\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(game), games);
+  EXPECT_EQ(ReadFile(book), bookBytes);
+
+  // That name is a link to another file, or to no file.
+  WriteFile(Path("other"), "other");
+  fs::create_symlink(Path("other"), Path("linked.tmp"));
+  fs::create_symlink(Path("nowhere"), Path("dangling.tmp"));
+  for (const char* name : {"linked", "dangling"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(Run([&] { Game2Book(game.c_str(), Path(name).c_str()); }).find("OK\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(Path(name)), bookBytes);
+    EXPECT_FALSE(fs::is_symlink(Path(name)));
+    EXPECT_TRUE(fs::is_symlink(Path(name) + ".tmp"));
+  }
+  EXPECT_EQ(ReadFile(Path("other")), "other");
+  EXPECT_FALSE(fs::exists(Path("nowhere")));
+
+  // A book that cannot be written in full.
+  WriteFile(book, "old book");
+  const std::set<std::string> files = FilesIn(dir_);
+  const ChildResult result = RunLimited(RLIMIT_FSIZE, 8, [&] { Game2Book(game.c_str(), book.c_str()); });
+  EXPECT_EQ(result.output,
+            "Cannot create BOOK output file: '" + book + "'\nfile: " + book + " \t\tunchanged\n");
+  EXPECT_EQ(ReadFile(book), "old book");
+  EXPECT_EQ(FilesIn(dir_), files);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+rlim_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// Every game of the given number of plies from the initial position, each with the result 1-0.
+std::string AllGamesOf(int plies) {
+  std::string bytes;
+  std::vector<uint16_t> words = {uint16_t(0x8000 | plies)};
+  std::vector<PlyRecord> records(plies);
+  std::function<void()> walk = [&] {
+    const int ply = int(words.size()) - 1;
+    if (ply == plies) {
+      bytes += Words(words);
+      return;
+    }
+    ComputeCheckInfo(records[ply]);
+    ScoredMove list[MaxMoves];
+    const ScoredMove* end = MoveGenTable[GenAll + int(SideToMove)](list, records[ply].Check);
+    for (const ScoredMove* e = list; e < end; ++e) {
+      if (!MakeCheckedMove(MoveOf(*e), records[ply])) continue;
+      words.push_back(MoveOf(*e));
+      walk();
+      words.pop_back();
+      UnmakeMove(MoveOf(*e), records[ply]);
+    }
+  };
+  walk();
+  return bytes;
+}
+
+// game2book drops empty games as it reads and keeps one copy of each line; running out of
+// memory is reported, and the old book stays.
+TEST_F(ConverterTest, BookBuilderMemory) {
+  if (Sanitized) GTEST_SKIP() << "sanitizers reserve more address space than a limit allows";
+  constexpr rlim_t Megabyte = 1 << 20;
+  const std::string game = Path("g.game"), book = Path("g.book");
+
+  // Two million empty games and one real one: 4 MB of GAME file.
+  std::string empty(2 * 2000000, '\0');
+  for (size_t i = 1; i < empty.size(); i += 2) empty[i] = '\x80';
+  WriteFile(game, Words({0x8002, E2E4, E7E5}) + empty);
+  empty.clear();
+  ChildResult result = RunLimited(RLIMIT_AS, AddressSpaceInUse() + 32 * Megabyte,
+                                  [&] { Game2Book(game.c_str(), book.c_str()); });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "OK\nconverted: 1 games. (dropped: 2000000)\nfile: " + book + " \t\tcreated\n");
+
+  // The 197281 lines of four plies need several megabytes.
+  const std::string all = AllGamesOf(4);
+  ASSERT_EQ(all.size(), 197281u * 10);
+  WriteFile(game, all);
+  WriteFile(book, "old book");
+  const std::set<std::string> files = FilesIn(dir_);
+  result = RunLimited(RLIMIT_AS, AddressSpaceInUse() + 2 * Megabyte,
+                      [&] { Game2Book(game.c_str(), book.c_str()); });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "ERROR: out of memory building the book from GAME file: '" + game +
+                               "'\nfile: " + book + " \t\tunchanged\n");
+  EXPECT_EQ(ReadFile(book), "old book");
+  EXPECT_EQ(FilesIn(dir_), files);
   ExpectStartPosition();
 }
 
@@ -580,8 +930,6 @@ TEST(GameIndexTest, FindsExactlyTheStoredGames) {
   EXPECT_FALSE(index.Contains(b));
   b.Header = 0x8001;  // a prefix of a
   EXPECT_FALSE(index.Contains(b));
-  EXPECT_TRUE(GamesEqual(a, a));
-  EXPECT_FALSE(GamesEqual(a, b));
 }
 
 }  // namespace

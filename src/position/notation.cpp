@@ -20,15 +20,32 @@ char* MoveToText(char* buffer, Move move) {
   return out;
 }
 
-Move ParseCoordinateMove(const char* text) {
+namespace {
+
+// Promotion kind of a fifth letter, 0 for any other character.
+int PromotionLetterKind(char letter, bool anyCase) {
+  if (anyCase && letter >= 'A' && letter <= 'Z') letter = char(letter - 'A' + 'a');
+  switch (letter) {
+    case 'q': return KindPromoQueen;
+    case 'n': return KindPromoKnight;
+    case 'r': return KindPromoRook;
+    case 'b': return KindPromoBishop;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+Move ParseCoordinateWord(const char* text, const CoordinateContext& context) {
   const auto isFile = [](char c) { return c >= 'a' && c <= 'h'; };
   const auto isRank = [](char c) { return c >= '1' && c <= '8'; };
   if (!isFile(text[0]) || !isRank(text[1]) || !isFile(text[2]) || !isRank(text[3])) return 0;
   const int from = SquareOf(text[0] - 'a', '8' - text[1]);
   const int to = SquareOf(text[2] - 'a', '8' - text[3]);
   const Move m = Move(from * 64 + to);
-  const uint16_t rights = GamePosition.CastleRights;
+  const uint16_t rights = context.CastleRights;
 
+  // Castling is recognised from the king's squares and the rights alone.
   if (rights) {
     if (from == 4 && (rights & (CastleBlackShort | CastleBlackLong))) {
       if (to == 2 && (rights & CastleBlackLong)) return Move(m | (KindBlackLongCastle << 12));
@@ -40,22 +57,22 @@ Move ParseCoordinateMove(const char* text) {
     }
   }
 
-  const bool toOccupied = GamePosition.Board[to] != NoPiece;
-  if (GamePosition.Board[from] < WhiteKnight) {  // a pawn, or nothing
+  const bool toOccupied = context.Board[to] != NoPiece;
+  if (context.Board[from] < WhiteKnight) {  // a pawn, or nothing
     if (text[4]) {
-      int kind;
-      switch (text[4]) {
-        case 'q': kind = KindPromoQueen; break;
-        case 'n': kind = KindPromoKnight; break;
-        case 'r': kind = KindPromoRook; break;
-        case 'b': kind = KindPromoBishop; break;
-        default: return m;
-      }
+      // Any other fifth character leaves a plain move, whatever stands on the target.
+      int kind = PromotionLetterKind(text[4], context.AnyCasePromotion);
+      if (kind == 0) return m;
       if (toOccupied) kind += 4;
       return Move(m | (kind << 12));
     }
-    if (GamePosition.EpSquare != 0 && GamePosition.EpSquare == to)
-      return Move(m | (KindEnPassant << 12));
+    if (context.EpSquare != 0 && context.EpSquare == to) return Move(m | (KindEnPassant << 12));
   }
   return toOccupied ? Move(m | (KindCapture << 12)) : m;
+}
+
+Move ParseCoordinateMove(const char* text) {
+  const CoordinateContext game = {GamePosition.Board, GamePosition.CastleRights,
+                                  GamePosition.EpSquare, false};
+  return ParseCoordinateWord(text, game);
 }

@@ -6,3 +6,15 @@
 char* MoveToText(char* buffer, Move move);
 // The move a word describes against GamePosition, or 0 when it has not the shape of a move.
 Move ParseCoordinateMove(const char* text);
+
+// What a coordinate word is read against: the board, the castling rights and the en-passant
+// square, and whether upper-case promotion letters (the Q of e7e8Q) count as well.
+struct CoordinateContext {
+  const PieceCode* Board;
+  uint16_t CastleRights;
+  uint8_t EpSquare;
+  bool AnyCasePromotion;
+};
+// The move a word (from, to and an optional promotion letter) describes in that context; 0 when
+// the word has not the shape of a move. Legality is not tested.
+Move ParseCoordinateWord(const char* text, const CoordinateContext& context);

@@ -1,11 +1,11 @@
 // The maintenance commands pgn2game, pgnlist2game, game2pgn and game2pos. Each prints its
-// messages and returns to the command loop, also after an error; output files are only ever
-// appended to.
+// messages and returns to the command loop, also after an error. Output files are only ever
+// appended to; a failed write cuts the output back to the size it had when the command (for a
+// list: the PGN file) began, so no half-written game stays behind.
 #include "tools/converters.h"
 #include <charconv>
 #include <cstring>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include "board/makemove.h"
@@ -13,18 +13,16 @@
 #include "position/notation.h"
 #include "position/setup.h"
 #include "movegen/movegen.h"
+#include "tools/files.h"
 #include "tools/gamefile.h"
 
 namespace {
 
 // Reading a file while appending to it would never end: refuse one file in both roles.
-bool SameFile(const char* input, const char* output) {
-  std::error_code error;
-  if (std::filesystem::equivalent(input, output, error)) {
-    std::printf("Input file is also the output file: '%s'\n", input);
-    return true;
-  }
-  return false;
+bool RefuseSameFile(const char* input, const char* output) {
+  if (!SameFile(input, output)) return false;
+  std::printf("Input file is also the output file: '%s'\n", input);
+  return true;
 }
 
 // Duplicate test of one command: the games of the GAME file, read when first needed and
@@ -45,51 +43,60 @@ struct DuplicateIndex {
 
 GameRecord ConvertedGame;  // the game being converted (about 2 KB), shared by the commands
 
-// Converts one PGN file; throws ToolError (after its messages) when the file is broken.
+// Converts one PGN file; throws ToolError (after its messages) when the file is broken or the
+// GAME file cannot be written. A read error keeps the games appended before it; a failed write
+// cuts the GAME file back to its size before this PGN file.
 void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, DuplicateIndex& index) {
   static char inputBuffer[1 << 16];
   std::ifstream in;
   in.rdbuf()->pubsetbuf(inputBuffer, sizeof inputBuffer);
-  in.open(pgnFile);
-  if (!in) {
+  if (!OpenInput(in, pgnFile, std::ios::in)) {
     std::printf("Cannot open PGN input file: '%s'\n", pgnFile);
     return;
   }
-  if (SameFile(pgnFile, gameFile)) return;
-  std::ofstream out(gameFile, std::ios::binary | std::ios::app);
-  if (!out) {
+  if (RefuseSameFile(pgnFile, gameFile)) return;
+  AppendFile out("GAME");
+  if (!out.Open(gameFile)) {
     std::printf("Cannot create GAME output file: '%s'\n", gameFile);
     return;
-  }
-
-  // A byte-order mark written by some editors and databases precedes the first tag.
-  if (in.rdbuf()->sgetc() == 0xEF) {
-    char mark[3];
-    if (!in.read(mark, 3) || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) {
-      in.clear();
-      in.seekg(0);
-    }
   }
 
   SetupPosition(StartFen);
   int converted = 0, skipped = 0;
   try {
-    while (in.good()) {
-      GameRecord& record = ConvertedGame;
-      if (ReadGame(in, record) != 0 && !index.Contains(gameFile, record)) {
-        WriteGameRecord(record, out);
-        index.Games.Add(record);
-        ++converted;
-        ++total;
-      } else {
-        ++skipped;
-        std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, pgnFile);
+    try {
+      // A byte-order mark written by some editors and databases precedes the first tag.
+      if (in.rdbuf()->sgetc() == 0xEF) {
+        char mark[3];
+        if (!in.read(mark, 3) || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) {
+          in.clear();
+          in.seekg(0);
+        }
       }
-      AtEndOfGames(in);
+      while (in.good()) {
+        GameRecord& record = ConvertedGame;
+        if (ReadGame(in, record) != 0 && !index.Contains(gameFile, record)) {
+          WriteGameRecord(record, out);
+          index.Games.Add(record);
+          ++converted;
+          ++total;
+        } else {
+          ++skipped;
+          std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, pgnFile);
+        }
+        AtEndOfGames(in);
+      }
+    } catch (const WriteError&) {
+      throw;
+    } catch (const std::exception& error) {
+      std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
+      std::printf("ERROR: %s file: %s\n", error.what(), pgnFile);
+      out.Close();  // the games before the error stay
+      throw;
     }
-  } catch (const std::exception& error) {
-    std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
-    std::printf("ERROR: %s file: %s\n", error.what(), pgnFile);
+    out.Close();
+  } catch (const WriteError& error) {
+    ReportWriteFailure(out, error);
     throw;
   }
   std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
@@ -140,20 +147,50 @@ class FenRows {
   uint8_t length_[8];
 };
 
-bool OpenGameInput(std::ifstream& in, const char* gameFile) {
-  in.open(gameFile, std::ios::binary);
-  if (!in) std::printf("Cannot open GAME input file: '%s'\n", gameFile);
-  return bool(in);
-}
-
-// Opens a GAME file to read and a text file to append to (what names the output in messages:
-// "PGN", "DB"); false after the message when either cannot be used.
-bool OpenGameConversion(std::ifstream& in, const char* gameFile, std::ofstream& out,
-                        const char* outFile, const char* what) {
-  if (!OpenGameInput(in, gameFile) || SameFile(gameFile, outFile)) return false;
-  out.open(outFile, std::ios::app);
-  if (!out) std::printf("Cannot create %s output file: '%s'\n", what, outFile);
-  return bool(out);
+// Converts every game of a GAME file into text appended to outFile (kind names it in messages:
+// "PGN", "DB"). convert(record, game number, text) appends one game's text, or throws ToolError
+// when the game cannot be converted; nothing of that game is written then.
+template <typename ConvertGame>
+void ConvertGameFile(const char* gameFile, const char* outFile, const char* kind,
+                     ConvertGame convert) {
+  std::ifstream in;
+  if (!OpenInput(in, gameFile, std::ios::binary)) {
+    std::printf("Cannot open GAME input file: '%s'\n", gameFile);
+    return;
+  }
+  if (RefuseSameFile(gameFile, outFile)) return;
+  AppendFile out(kind);
+  if (!out.Open(outFile)) {
+    std::printf("Cannot create %s output file: '%s'\n", kind, outFile);
+    return;
+  }
+  SetupPosition(StartFen);
+  int count = 0;
+  std::string text;
+  GameRecord& record = ConvertedGame;
+  try {
+    try {
+      while (ReadGameRecord(record, in)) {
+        text.clear();
+        convert(record, count + 1, text);
+        out.Write(text);
+        ++count;
+      }
+    } catch (const WriteError&) {
+      throw;
+    } catch (const std::exception& error) {
+      std::printf("ERROR: %s\n", error.what());
+      std::printf("converted: %d games.\n", count);
+      out.Close();  // the games before the error stay
+      return;
+    }
+    out.Close();
+  } catch (const WriteError& error) {
+    ReportWriteFailure(out, error);
+    return;
+  }
+  std::printf("OK\n");
+  std::printf("converted: %d games.\n", count);
 }
 
 }  // namespace
@@ -169,12 +206,12 @@ void Pgn2Game(const char* pgnFile, const char* gameFile) {
 }
 
 void PgnList2Game(const char* listFile, const char* gameFile) {
-  std::ifstream list(listFile);
-  if (!list) {
+  std::ifstream list;
+  if (!OpenInput(list, listFile, std::ios::in)) {
     std::printf("Cannot open PGN input file: '%s'\n", listFile);
     return;
   }
-  if (SameFile(listFile, gameFile)) return;
+  if (RefuseSameFile(listFile, gameFile)) return;
   int total = 0;
   DuplicateIndex index;
   try {
@@ -192,85 +229,48 @@ void PgnList2Game(const char* listFile, const char* gameFile) {
 }
 
 void Game2Pgn(const char* gameFile, const char* pgnFile) {
-  std::ifstream in;
-  std::ofstream out;
-  if (!OpenGameConversion(in, gameFile, out, pgnFile, "PGN")) return;
-  int count = 0;
-  std::string text;
-  GameRecord& record = ConvertedGame;
-  try {
-    while (ReadGameRecord(record, in)) {
-      text.assign("[Result \"").append(record.Result.Text).append("\"]\n");
-      const int moves = GameMoveCount(record);
-      for (int i = 0; i < moves; ++i) {
-        char buffer[16];
-        if (i % 2 == 0) {
-          char* end = std::to_chars(buffer, buffer + sizeof buffer, i / 2 + 1).ptr;
-          text.append(buffer, end).append(". ");
-        }
-        char* end = MoveToText(buffer, record.Moves[i]);
-        text.append(buffer, end).push_back(' ');
+  ConvertGameFile(gameFile, pgnFile, "PGN", [](const GameRecord& record, int game, std::string& text) {
+    const int moves = GameMoveCount(record);
+    const int legal = LegalMovesInARow(record.Moves, moves);
+    if (legal < moves) throw StoredMoveNotLegal(game, legal + 1, record.Moves[legal]);
+    text.assign("[Result \"").append(record.Result.Text).append("\"]\n");
+    for (int i = 0; i < moves; ++i) {
+      char buffer[16];
+      if (i % 2 == 0) {
+        char* end = std::to_chars(buffer, buffer + sizeof buffer, i / 2 + 1).ptr;
+        text.append(buffer, end).append(". ");
       }
-      text.append(record.Result.Text).push_back('\n');
-      out.write(text.data(), std::streamsize(text.size()));
-      ++count;
+      char* end = MoveToText(buffer, record.Moves[i]);
+      text.append(buffer, end).push_back(' ');
     }
-  } catch (const std::exception& error) {
-    std::printf("ERROR: %s\n", error.what());
-    std::printf("converted: %d games.\n", count);
-    return;
-  }
-  std::printf("OK\n");
-  std::printf("converted: %d games.\n", count);
+    text.append(record.Result.Text).push_back('\n');
+  });
 }
 
 void Game2Pos(const char* gameFile, const char* dbFile) {
-  std::ifstream in;
-  std::ofstream out;
-  if (!OpenGameConversion(in, gameFile, out, dbFile, "DB")) return;
-  SetupPosition(StartFen);
-  int count = 0;
-  std::string text;  // one game's lines, written once the whole game has been checked
-  GameRecord& record = ConvertedGame;
-  try {
-    FenRows fen;
-    while (ReadGameRecord(record, in)) {
-      text.clear();
-      fen.BuildAll();
-      const int moves = GameMoveCount(record);
-      for (int i = 0; i < moves; ++i) {
-        char line[160];
-        char* p = std::to_chars(line, line + 8, i + 1).ptr;
-        *p++ = '\t';
-        *p++ = record.Result.Code;
-        *p++ = '\t';
-        p = fen.Write(p);
-        *p++ = '\t';
-        p = MoveToText(p, record.Moves[i]);
-        *p++ = '\t';
-        p = std::to_chars(p, line + sizeof line, int64_t(HashKey)).ptr;
-        *p++ = '\n';
-        text.append(line, p);
-        if (!MakeCheckedMove(record.Moves[i], ReplayRecords[i])) {
-          for (int j = i - 1; j >= 0; --j) UnmakeMove(record.Moves[j], ReplayRecords[j]);
-          char what[96];
-          char move[8];
-          MoveToText(move, record.Moves[i]);
-          std::snprintf(what, sizeof what, "STORED MOVE NOT LEGAL: game %d, move %d (%s)",
-                        count + 1, i + 1, move);
-          throw ToolError(what);
-        }
-        fen.MoveMade(record.Moves[i]);
+  FenRows fen;
+  ConvertGameFile(gameFile, dbFile, "DB", [&fen](const GameRecord& record, int game, std::string& text) {
+    fen.BuildAll();
+    const int moves = GameMoveCount(record);
+    for (int i = 0; i < moves; ++i) {
+      char line[160];
+      char* p = std::to_chars(line, line + 8, i + 1).ptr;
+      *p++ = '\t';
+      *p++ = record.Result.Code;
+      *p++ = '\t';
+      p = fen.Write(p);
+      *p++ = '\t';
+      p = MoveToText(p, record.Moves[i]);
+      *p++ = '\t';
+      p = std::to_chars(p, line + sizeof line, int64_t(HashKey)).ptr;
+      *p++ = '\n';
+      text.append(line, p);
+      if (!MakeCheckedMove(record.Moves[i], ReplayRecords[i])) {
+        for (int j = i - 1; j >= 0; --j) UnmakeMove(record.Moves[j], ReplayRecords[j]);
+        throw StoredMoveNotLegal(game, i + 1, record.Moves[i]);
       }
-      for (int i = moves - 1; i >= 0; --i) UnmakeMove(record.Moves[i], ReplayRecords[i]);
-      out.write(text.data(), std::streamsize(text.size()));
-      ++count;
+      fen.MoveMade(record.Moves[i]);
     }
-  } catch (const std::exception& error) {
-    std::printf("ERROR: %s\n", error.what());
-    std::printf("converted: %d games.\n", count);
-    return;
-  }
-  std::printf("OK\n");
-  std::printf("converted: %d games.\n", count);
+    for (int i = moves - 1; i >= 0; --i) UnmakeMove(record.Moves[i], ReplayRecords[i]);
+  });
 }

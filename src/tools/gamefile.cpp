@@ -2,6 +2,9 @@
 #include "tools/gamefile.h"
 #include <cstring>
 #include <string>
+#include "board/makemove.h"
+#include "movegen/movegen.h"
+#include "position/notation.h"
 
 namespace {
 
@@ -16,7 +19,7 @@ int ReadWords(std::istream& in, uint16_t* words, int count) {
 
 }  // namespace
 
-void WriteGameRecord(const GameRecord& record, std::ostream& out) {
+void WriteGameRecord(const GameRecord& record, AppendFile& out) {
   const int count = GameMoveCount(record);
   unsigned char bytes[2 * (MaxGameMoves + 1)];
   bytes[0] = uint8_t(record.Header);
@@ -25,7 +28,7 @@ void WriteGameRecord(const GameRecord& record, std::ostream& out) {
     bytes[2 * i + 2] = uint8_t(record.Moves[i]);
     bytes[2 * i + 3] = uint8_t(record.Moves[i] >> 8);
   }
-  out.write(reinterpret_cast<const char*>(bytes), 2 * std::streamsize(count + 1));
+  out.Write(std::string_view(reinterpret_cast<const char*>(bytes), 2 * std::size_t(count + 1)));
 }
 
 bool ReadGameRecord(GameRecord& record, std::istream& in) {
@@ -48,9 +51,18 @@ bool ReadGameRecord(GameRecord& record, std::istream& in) {
   return true;
 }
 
-bool GamesEqual(const GameRecord& a, const GameRecord& b) {
-  return a.Header == b.Header &&
-         std::memcmp(a.Moves, b.Moves, sizeof(Move) * GameMoveCount(a)) == 0;
+int LegalMovesInARow(const Move* moves, int count) {
+  int played = 0;
+  while (played < count && MakeCheckedMove(moves[played], ReplayRecords[played])) ++played;
+  for (int i = played - 1; i >= 0; --i) UnmakeMove(moves[i], ReplayRecords[i]);
+  return played;
+}
+
+ToolError StoredMoveNotLegal(int game, int move, Move word) {
+  char text[8];
+  MoveToText(text, word);
+  return ToolError("STORED MOVE NOT LEGAL: game " + std::to_string(game) + ", move " +
+                   std::to_string(move) + " (" + text + ")");
 }
 
 // ---- GameIndex ----

@@ -4,20 +4,24 @@
 #pragma once
 #include <cstdint>
 #include <istream>
-#include <ostream>
 #include <unordered_map>
 #include <vector>
+#include "tools/files.h"
 #include "tools/pgn.h"
 
 // Writes the header and the stored moves as one block of (count + 1) words.
-void WriteGameRecord(const GameRecord& record, std::ostream& out);
+void WriteGameRecord(const GameRecord& record, AppendFile& out);
 // Reads the next stored game into record and sets its result. False at a clean end of file.
 // Throws ToolError: "WRONG RESULT" (result bits 0), a header claiming more than 1023 moves,
 // or a record cut off by the end of the file.
 bool ReadGameRecord(GameRecord& record, std::istream& in);
-// Same header word and the same moves.
-bool GamesEqual(const GameRecord& a, const GameRecord& b);
 inline int GameMoveCount(const GameRecord& record) { return record.Header & 0x3fff; }
+
+// Plays the first count stored moves from the current position, each checked for legality,
+// and takes them back. Returns how many of them are legal in a row (count when all are).
+int LegalMovesInARow(const Move* moves, int count);
+// The error for a stored game (numbered from 1) whose move number move (from 1) is not legal.
+ToolError StoredMoveNotLegal(int game, int move, Move word);
 
 // The games of one GAME file held in memory for duplicate tests: exact comparison behind a
 // hash of the words, so each lookup costs about one game's length.
@@ -28,10 +32,9 @@ class GameIndex {
   void Load(std::istream& in);
   bool Contains(const GameRecord& record) const;
   void Add(const GameRecord& record);
-  void Clear();
-  int Size() const { return int(starts_.size()); }
 
  private:
+  void Clear();
   static uint64_t Hash(const GameRecord& record);
   bool Equal(uint32_t start, const GameRecord& record) const;
   std::vector<uint16_t> words_;                          // header and moves of every game

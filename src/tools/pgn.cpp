@@ -43,15 +43,24 @@ void SkipLine(std::istream& in) {
   }
 }
 
-// Skips a comment or variation whose opening character has been read; nested pairs inside
-// are skipped with it.
-void SkipNested(std::istream& in, char open, char close) {
+// Skips a brace comment whose '{' has been read, up to the first '}': comments do not nest,
+// and a '{' inside one is plain text.
+void SkipComment(std::istream& in) {
+  for (int c = Get(in); c != EndOfFile && c != '}'; c = Get(in)) {
+  }
+}
+
+// Skips a variation whose '(' has been read, with the variations nested in it. Brackets inside
+// its comments, brace or ';', do not count.
+void SkipVariation(std::istream& in) {
   int nesting = 1;
   while (nesting > 0) {
     const int c = Get(in);
     if (c == EndOfFile) return;
-    if (c == open) ++nesting;
-    else if (c == close) --nesting;
+    if (c == '(') ++nesting;
+    else if (c == ')') --nesting;
+    else if (c == '{') SkipComment(in);
+    else if (c == ';') SkipLine(in);
   }
 }
 
@@ -77,16 +86,33 @@ bool AtEndOfGames(std::istream& in) {
 
 namespace {
 
-// Reads the next movetext token into the record's buffer: at most 10 characters, up to a
-// blank, a line end or a comment.
-void ReadToken(std::istream& in, GameRecord& record) {
-  int length = 0;
+// Reads the rest of a movetext token into the record's buffer, after the first length
+// characters already there: at most 10 characters in all, up to a blank, a line end or a comment.
+void ReadToken(std::istream& in, GameRecord& record, int length = 0) {
   while (length < 10) {
     const int c = Peek(in);
     if (c == EndOfFile || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '{') break;
     record.Token[length++] = char(Get(in));
   }
   record.Token[length] = 0;
+}
+
+// Reads one tag pair whose '[' has been read into line (at most 511 characters, NUL-terminated):
+// up to its closing ']', which a quoted value may hold, or to the end of the line. Several tags
+// may stand on one line.
+void ReadTag(std::istream& in, char (&line)[512]) {
+  int length = 0;
+  bool quoted = false;
+  for (int c = Get(in); c != EndOfFile && c != '\n'; c = Get(in)) {
+    if (c == ']' && !quoted) break;
+    if (c == '"') quoted = !quoted;
+    if (length < 511) line[length++] = char(c);
+    if (c == '\\' && quoted && Peek(in) != '\n' && Peek(in) != EndOfFile) {
+      c = Get(in);  // the escaped quote or backslash of a value
+      if (length < 511) line[length++] = char(c);
+    }
+  }
+  line[length] = 0;
 }
 
 }  // namespace
@@ -109,11 +135,7 @@ bool ReadTags(std::istream& in, GameResult& result) {
     } else {
       SkipSpace(in);
       char line[512];
-      int length = 0;
-      for (int d = Get(in); d != EndOfFile && d != '\n'; d = Get(in)) {
-        if (length < 511) line[length++] = char(d);
-      }
-      line[length] = 0;
+      ReadTag(in, line);
       if (!std::strncmp(line, "Result", 6)) {
         const char* value = line + 6;
         while (*value == ' ') ++value;
@@ -155,6 +177,7 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
   // A game that cannot be recorded is still read to its end, so that the next one starts
   // at its tags: its moves are then read over without being parsed or played.
   bool readingOver = result.OtherStart;
+  bool atNextTags = false;
   try {
     while (in.good()) {
       SkipSpace(in);
@@ -164,43 +187,62 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
         if (result.Code != '*') throw ToolError("Result * error");
         break;
       }
+      int tokenRead = 0;  // characters of the next token already taken from the stream
       if (c >= '0' && c <= '9') {
         Get(in);
-        // A digit starts the result token when it and the next character match it;
-        // otherwise it belongs to a move number or a glyph.
-        if (c == result.Text[0] && Peek(in) == result.Text[1]) {
+        if (c == '0' && Peek(in) == '-') {
+          // Castling written with zeros (0-0, 0-0-0) comes before the result token 0-1.
+          Get(in);
+          if (Peek(in) == '0') {
+            record.Token[0] = '0';
+            record.Token[1] = '-';
+            tokenRead = 2;
+          } else if (result.Text[0] == '0' && result.Text[1] == '-') {
+            resultRead = 2;
+            break;
+          } else {
+            record.Token[0] = '-';
+            tokenRead = 1;
+          }
+        } else if (c == result.Text[0] && Peek(in) == result.Text[1]) {
+          // A digit starts the result token when it and the next character match it;
+          // otherwise it belongs to a move number or a glyph.
           resultRead = 1;
           break;
+        } else {
+          continue;
         }
-        continue;
-      }
-      switch (c) {
-        case '.': case '$': case '\n': case '\t':
-          Get(in);
-          continue;
-        case '{':
-          Get(in);
-          SkipNested(in, '{', '}');
-          continue;
-        case '(':
-          Get(in);
-          SkipNested(in, '(', ')');
-          continue;
-        case '%': case ';':
-          SkipLine(in);
-          continue;
-        default:
-          break;
+      } else {
+        switch (c) {
+          case '.': case '$': case '\n': case '\t':
+            Get(in);
+            continue;
+          case '{':
+            Get(in);
+            SkipComment(in);
+            continue;
+          case '(':
+            Get(in);
+            SkipVariation(in);
+            continue;
+          case '%': case ';':
+            SkipLine(in);
+            continue;
+          case '[':
+            // The next game's tags: this game ended without its result token.
+            atNextTags = true;
+            break;
+          default:
+            break;
+        }
+        if (atNextTags) break;
       }
 
-      if (readingOver) {
-        if (c == '[') return 0;  // the next game's tags: this one had no result token
-        ReadToken(in, record);
-        continue;
-      }
-      Move move = ReadSanToken(in, record);
-      // What follows the first zero of castling written with zeros ("-0-0" of 0-0-0) would
-      // read as the other castling once its dashes are dropped: no move starts with a dash.
+      ReadToken(in, record, tokenRead);
+      if (readingOver) continue;
+      Move move = ParseSan(record.Token);
+      // A word that starts with a dash, such as "-0-0", would read as castling once its dashes
+      // are dropped: no move starts with a dash.
       if (record.Token[0] == '-') move = 0;
       if (!move) {
         ReportMove(record, n);
@@ -231,8 +273,9 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
       ++n;
     }
 
-    // The result token must repeat the Result tag; a file that ends before it is accepted.
-    for (int i = resultRead; result.Text[i] && in.good(); ++i) {
+    // The result token must repeat the Result tag; a game that ends at the end of the file or
+    // at the next game's tags before it is accepted.
+    for (int i = resultRead; result.Text[i] && in.good() && !atNextTags; ++i) {
       SkipSpace(in);
       const int c = Get(in);
       if (c == EndOfFile) break;

@@ -2,10 +2,9 @@
 // Forgiving about notation (capture and check marks, '=' and annotation signs are dropped,
 // captures are taken from the board), strict only where a piece must be chosen.
 #include <cstring>
-#include "board/attacks.h"
-#include "board/makemove.h"
 #include "base/tables.h"
 #include "movegen/movegen.h"
+#include "position/notation.h"
 #include "tools/pgn.h"
 
 namespace {
@@ -47,18 +46,6 @@ Move CastleIfAllowed(bool kingSide) {
 // One step back towards the mover's side.
 int StepBack(int to) { return SideToMove == White ? to + 8 : to - 8; }
 
-// Whether the side to move can make move: pseudo-legal and not leaving its king attacked.
-bool CandidateIsLegal(Move move) {
-  static PlyRecord probe;
-  if (!IsMovePseudoLegal(move)) return false;
-  const int mover = int(SideToMove);
-  SaveUndoState(probe);
-  MakeMove(move, probe);
-  const bool illegal = KingLeftInCheck(move, mover);
-  UnmakeMove(move, probe);
-  return !illegal;
-}
-
 }  // namespace
 
 int PromotionKind(char letter) {
@@ -77,32 +64,9 @@ int CapturePromotionKind(char letter) {
 }
 
 Move ParseLongMove(const char* text) {
-  const int from = SquareAt(text[0], text[1]);
-  if (from < 0) return 0;
-  const int to = SquareAt(text[2], text[3]);
-  if (to < 0) return 0;
-
-  // Castling is recognised from the king's squares and the rights alone.
-  if (CastleRights) {
-    if (from == 4 && (CastleRights & (CastleBlackShort | CastleBlackLong))) {
-      if (to == 2 && (CastleRights & CastleBlackLong)) return BlackLongCastle;
-      if (to == 6 && (CastleRights & CastleBlackShort)) return BlackShortCastle;
-    }
-    if (from == 60 && (CastleRights & (CastleWhiteShort | CastleWhiteLong))) {
-      if (to == 58 && (CastleRights & CastleWhiteLong)) return WhiteLongCastle;
-      if (to == 62 && (CastleRights & CastleWhiteShort)) return WhiteShortCastle;
-    }
-  }
-
-  const bool targetHeld = Board[to] != NoPiece;
-  if (Board[from] == NoPiece || IsPawn(from)) {
-    if (text[4] != 0) {
-      const int kind = targetHeld ? CapturePromotionKind(text[4]) : PromotionKind(text[4]);
-      return MakeMoveWord(from, to, kind);
-    }
-    if (EpSquare != 0 && to == EpSquare) return MakeMoveWord(from, to, KindEnPassant);
-  }
-  return MakeMoveWord(from, to, targetHeld ? KindCapture : KindQuiet);
+  // Read against the live board; Q, N, R and B name promotions in either case.
+  const CoordinateContext live = {Board, CastleRights, EpSquare, true};
+  return ParseCoordinateWord(text, live);
 }
 
 Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom) {
@@ -138,7 +102,7 @@ Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom) {
   Move found = 0;
   for (Bitboard rest = candidates; rest; rest &= rest - 1) {
     const Move move = MakeMoveWord(BitScan(rest), to, kind);
-    if (!CandidateIsLegal(move)) continue;
+    if (!IsLegalMove(move)) continue;
     if (found) return 0;
     found = move;
   }
