@@ -5,16 +5,14 @@
 // - The converter commands take file names from the input and write files; their names are
 //   spoiled ("game2" and "2game" lose their digit), so they stay ordinary ignored words. The
 //   converters have fuzz targets of their own.
-// - A watchdog thread raises StopFlag whenever the engine thread searches or ponders. The search
-//   honours it after its depth-2 iteration, so every "go", "test" or ponder ends within
-//   milliseconds whatever "time" and "level" said, and the main thread's wait ends early.
-// Between inputs the front end's settings go back to their start values and the position is
-// cleared by a rejected setup, as in a freshly started engine.
-#include <chrono>
+// - Every search has a small node budget, so every "go", "test", ponder or analysis ends within
+//   milliseconds whatever "time", "level", "st" and "sd" said, and the main thread's wait ends
+//   early.
+// Between inputs the command loop puts the front end's settings back to their start values, and
+// the position is cleared by a rejected setup, as in a freshly started engine.
 #include <cstdio>
 #include <initializer_list>
 #include <string>
-#include <thread>
 
 #include "book/book.h"
 #include "frontend/commands.h"
@@ -23,17 +21,13 @@
 #include "base/log.h"
 #include "game/state.h"
 #include "position/setup.h"
+#include "search/search.h"
 #include "support.h"
 
 namespace {
 
-void Watchdog() {
-  for (;;) {
-    const uint32_t state = EngineState.load(std::memory_order_relaxed);
-    if (state == EngineThinking || state == EnginePondering) StopFlag.store(1, std::memory_order_relaxed);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-}
+// Nodes a search of the fuzzer's may visit: enough for the first iterations of most positions.
+constexpr uint64_t SearchNodeBudget = 3000;
 
 void SpoilFileCommands(std::string& text) {
   for (const char* word : {"game2", "2game"})
@@ -52,7 +46,7 @@ void WriteSmallBook() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PrepareFuzzProcess(argc, argv);
   WriteSmallBook();
-  std::thread(Watchdog).detach();
+  NodeLimit = SearchNodeBudget;
   return 0;
 }
 
@@ -63,12 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpoilFileCommands(text);
   if (text.empty()) text = "\n";  // fmemopen needs at least one byte
 
-  (SetupGame("", false) != SetupOutcome::Rejected);
-  PonderMove = 0;
-  BookMovePlayed = 0;
-  MovesPerControl = 40;
-  IncrementMs = 0;
-  MoveTimeMs = 0;
+  SetupGame("", false);  // rejected: no position, as at start-up
 
   FILE* in = fmemopen(text.data(), text.size(), "r");
   if (!in) {
