@@ -194,6 +194,7 @@ TEST_F(BookTest, MalformedBooksFailCleanly) {
       {"fewer lines than counted", "3\n" + Record(e4) + Record({D2D4}), false},
       {"more lines than counted", "1\n" + Record(e4) + Record({D2D4}), false},
       {"record cut off", "2\n" + Record(e4) + cut, false},
+      {"every line, then a record cut off", "1\n" + Record(e4) + cut, false},
       {"header only", "1\n", false},
       {"empty line", Book({{}}), false},
       {"garbage", std::string("1\n\xff\x01\x02\x03", 6), false},

@@ -3,6 +3,7 @@ hint, bk and ping; and the time and board faults found by adversarial testing. E
 every line of thinking output is checked with the independent rules model."""
 import os
 import re
+import struct
 import time
 import unittest
 
@@ -251,11 +252,44 @@ class TimeFaults(unittest.TestCase):
         self.assertIn("-M: move time 3600000 ms", log)
 
     def test_out_of_book_bonus_does_not_wrap(self):
-        _, out, log = run_session(XBOARD + ["new", "level 65536 0 65.536", "time 100000", "go",
-                                            "quit"], book=True)
-        bonus = [l for l in log if l.startswith("-M: out of book, move time ")]
-        for l in bonus:
-            self.assertGreater(int(l.split()[-2]), 0, l)
+        # A one-line book (1. e4); the reply a6 leaves it, with 65536 moves per control.
+        e = Engine()
+        try:
+            with open(os.path.join(e.dir.name, "Horvel.book"), "wb") as f:
+                f.write(b"1\n" + bytes([1]) + struct.pack("<H", 0x0D24))
+            e.send("new", "easy", "level 65536 0 65.536", "time 100000", "go")
+            self.assertEqual(e.read_line(), "move e2e4")
+            e.send("time 100000", "a7a6")
+            bonus = e.wait_log(lambda l: l.startswith("-M: out of book, move time "))
+            self.assertIsNotNone(bonus)
+            self.assertGreater(int(bonus.split()[-2]), 0, bonus)
+            time.sleep(0.5)
+            e.send("?")  # the allotment is long: move now
+            self.assertTrue(e.read_line(10).startswith("move "))
+        finally:
+            e.close()
+
+
+class FileNames(unittest.TestCase):
+    def test_a_long_file_name_is_used_whole(self):
+        e = Engine()
+        try:
+            with open(os.path.join(e.dir.name, "two.pgn"), "w") as f:
+                f.write('[Result "1-0"]\n\n1. e4 e5 1-0\n\n[Result "0-1"]\n\n1. d4 d5 0-1\n')
+            long_dir = "d" * 240
+            os.mkdir(os.path.join(e.dir.name, long_dir))
+            e.send("pgn2game two.pgn two.game", "game2pgn two.game %s/out.pgn" % long_dir, "ping 1")
+            out = []
+            while True:
+                line = e.read_line()
+                self.assertIsNotNone(line)
+                if line == "pong 1":
+                    break
+                out.append(line)
+            self.assertIn("OK", out)
+            self.assertTrue(os.path.exists(os.path.join(e.dir.name, long_dir, "out.pgn")))
+        finally:
+            e.close()
 
 
 class BoardFaults(unittest.TestCase):
