@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (SetupGame(StartFen, true) == SetupOutcome::Rejected) FuzzFailure("the standard start is rejected");
   CheckPosition("after loading the book");
   // A book line is at most 64 moves; a few more plies show a cycle would not be a problem.
-  for (int ply = 0; ply < 80 && TryBookMove(); ++ply) CheckPosition("after a book move");
+  for (int ply = 0; ply < 80 && PlayBookMove() != 0; ++ply) CheckPosition("after a book move");
   CheckMoveTree(1);
   return 0;
 }
