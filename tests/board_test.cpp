@@ -269,7 +269,7 @@ TEST_F(BoardTest, MakeThenUnmakeRestoresEveryFieldForEachKind) {
     // Start from a played position so the history holds more than one entry.
     const Move m = ParseCoordinateMove(c.move);
     ASSERT_EQ(MoveKindOf(m), c.kind);
-    const PositionSnapshot before = PositionSnapshot::Take();
+    const PositionSnapshot before = PositionSnapshot::TakeWithHistory();
     PlyRecord& record = PlyRecords[0];
     SaveUndoState(record);
     MakeMove(m, record);
@@ -279,7 +279,7 @@ TEST_F(BoardTest, MakeThenUnmakeRestoresEveryFieldForEachKind) {
     EXPECT_EQ(HistoryPtr->Key, HashKey);
     EXPECT_NE(SideToMove, before.sideToMove);
     UnmakeMove(m, record);
-    EXPECT_STREQ(SnapshotDifference(before, PositionSnapshot::Take()), nullptr);
+    EXPECT_STREQ(SnapshotDifference(before, PositionSnapshot::TakeWithHistory()), nullptr);
   }
 }
 
@@ -389,7 +389,7 @@ uint64_t CheckedPerft(int depth, int ply) {
   if (depth == 0) return 1;
   uint64_t count = 0;
   PlyRecord& record = PlyRecords[ply];
-  const PositionSnapshot before = PositionSnapshot::Take();
+  const PositionSnapshot before = PositionSnapshot::TakeWithHistory();
   const NaiveBoard board = NaiveBoard::FromEngine();
   for (Move m : board.PseudoLegalMoves()) {
     const bool naiveLegal = board.IsLegal(m);
@@ -405,7 +405,7 @@ uint64_t CheckedPerft(int depth, int ply) {
     EXPECT_TRUE(PositionInvariantsHold());
     if (!illegal) count += CheckedPerft(depth - 1, ply + 1);
     UnmakeMove(m, record);
-    if (const char* field = SnapshotDifference(before, PositionSnapshot::Take())) {
+    if (const char* field = SnapshotDifference(before, PositionSnapshot::TakeWithHistory())) {
       ADD_FAILURE() << "unmake did not restore " << field << ", move " << std::hex << m;
       return 0;
     }
@@ -439,7 +439,7 @@ TEST_F(BoardTest, RandomGamesKeepIncrementalKeysEqualToRecomputedOnes) {
                           "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -"};
   for (int game = 0; game < 30; ++game) {
     Setup(starts[game % 3]);
-    const PositionSnapshot initial = PositionSnapshot::Take();
+    const PositionSnapshot initial = PositionSnapshot::TakeWithHistory();
     std::vector<Move> played;
     for (int ply = 0; ply < 120; ++ply) {
       const std::vector<Move> legal = NaiveBoard::FromEngine().LegalMoves();
@@ -451,7 +451,7 @@ TEST_F(BoardTest, RandomGamesKeepIncrementalKeysEqualToRecomputedOnes) {
       ASSERT_TRUE(PositionInvariantsHold()) << "game " << game << " ply " << ply;
     }
     for (int ply = int(played.size()) - 1; ply >= 0; --ply) UnmakeMove(played[ply], PlyRecords[ply]);
-    EXPECT_STREQ(SnapshotDifference(initial, PositionSnapshot::Take()), nullptr) << "game " << game;
+    EXPECT_STREQ(SnapshotDifference(initial, PositionSnapshot::TakeWithHistory()), nullptr) << "game " << game;
   }
 }
 

@@ -182,6 +182,12 @@ PositionSnapshot PositionSnapshot::Take() {
   s.materialPhase = MaterialPhase;
   s.hashKey = HashKey;
   s.historyPtr = HistoryPtr;
+  return s;
+}
+
+PositionSnapshot PositionSnapshot::TakeWithHistory() {
+  PositionSnapshot s = Take();
+  s.history.reserve(size_t(HistoryPtr - GameHistory) + 1);
   for (const HistoryEntry* h = GameHistory; h <= HistoryPtr; ++h) s.history.emplace_back(h->Key, h->Reversible);
   return s;
 }

@@ -40,8 +40,8 @@ struct NaiveBoard {
   std::vector<Move> LegalMoves() const;
 };
 
-// Every position field that MakeMove may change and UnmakeMove must restore, with the key and
-// fifty-move counter of each game-history entry up to the current one.
+// Every position field that MakeMove may change and UnmakeMove must restore; on request also
+// the key and fifty-move counter of each game-history entry up to the current one.
 struct PositionSnapshot {
   PieceCode board[64];
   Bitboard pieceBB[11], colorBB[2], occupied[4];
@@ -50,9 +50,11 @@ struct PositionSnapshot {
   uint16_t castleRights, materialPhase;
   uint64_t hashKey;
   const HistoryEntry* historyPtr;
-  std::vector<std::pair<uint64_t, uint16_t>> history;
+  std::vector<std::pair<uint64_t, uint16_t>> history;  // empty unless taken with the history
 
   static PositionSnapshot Take();
+  // The history costs a heap copy per snapshot, too slow for the fuzz targets' move walk.
+  static PositionSnapshot TakeWithHistory();
 };
 
 // The name of the first field in which the snapshots differ, or nullptr when they are equal.
