@@ -19,6 +19,7 @@
 #include "position/notation.h"
 #include "base/position.h"
 #include "position/setup.h"
+#include "support/naive_rules.h"
 
 void PrepareFuzzProcess(int* argc, char*** argv) {
   // Corpus directories, input files and the artifact prefix stay relative to where the fuzzer
@@ -92,107 +93,6 @@ void CheckPosition(const char* where) {
 
 namespace {
 
-// Every field MakeMove changes and UnmakeMove must restore.
-struct Snapshot {
-  PieceCode board[64];
-  Bitboard pieceBB[11], colorBB[2], occupied[4];
-  uint8_t kingSquare[2], epSquare, pieceMaterial[2], pawnCount[2];
-  uint32_t sideToMove, pawnHashKey;
-  uint16_t castleRights, materialPhase;
-  uint64_t hashKey;
-  HistoryEntry* historyPtr;
-};
-
-Snapshot Take() {
-  Snapshot s;
-  std::copy(Board, Board + 64, s.board);
-  std::copy(PieceBB, PieceBB + 11, s.pieceBB);
-  std::copy(ColorBB, ColorBB + 2, s.colorBB);
-  s.occupied[0] = Occupied;
-  s.occupied[1] = OccupiedRot90;
-  s.occupied[2] = OccupiedA1H8;
-  s.occupied[3] = OccupiedA8H1;
-  std::copy(KingSquare, KingSquare + 2, s.kingSquare);
-  s.epSquare = EpSquare;
-  std::copy(PieceMaterial, PieceMaterial + 2, s.pieceMaterial);
-  std::copy(PawnCount, PawnCount + 2, s.pawnCount);
-  s.sideToMove = SideToMove;
-  s.pawnHashKey = PawnHashKey;
-  s.castleRights = CastleRights;
-  s.materialPhase = MaterialPhase;
-  s.hashKey = HashKey;
-  s.historyPtr = HistoryPtr;
-  return s;
-}
-
-// Name of the first field that differs, or nullptr.
-const char* Difference(const Snapshot& a, const Snapshot& b) {
-  if (!std::equal(a.board, a.board + 64, b.board)) return "Board";
-  if (!std::equal(a.pieceBB, a.pieceBB + 11, b.pieceBB)) return "PieceBB";
-  if (!std::equal(a.colorBB, a.colorBB + 2, b.colorBB)) return "ColorBB";
-  if (!std::equal(a.occupied, a.occupied + 4, b.occupied)) return "occupancies";
-  if (!std::equal(a.kingSquare, a.kingSquare + 2, b.kingSquare)) return "KingSquare";
-  if (a.epSquare != b.epSquare) return "EpSquare";
-  if (!std::equal(a.pieceMaterial, a.pieceMaterial + 2, b.pieceMaterial)) return "PieceMaterial";
-  if (!std::equal(a.pawnCount, a.pawnCount + 2, b.pawnCount)) return "PawnCount";
-  if (a.sideToMove != b.sideToMove) return "SideToMove";
-  if (a.pawnHashKey != b.pawnHashKey) return "PawnHashKey";
-  if (a.castleRights != b.castleRights) return "CastleRights";
-  if (a.materialPhase != b.materialPhase) return "MaterialPhase";
-  if (a.hashKey != b.hashKey) return "HashKey";
-  if (a.historyPtr != b.historyPtr) return "HistoryPtr";
-  return nullptr;
-}
-
-PieceCode CodeOf(int color, PieceCode whiteCode) { return color == White ? whiteCode : PieceCode(whiteCode + 1); }
-
-PieceCode At(int row, int file) {
-  if (row < 0 || row > 7 || file < 0 || file > 7) return 0xff;
-  return Board[SquareOf(file, row)];
-}
-
-// Whether square s is attacked by colour by, read square by square from Board (the enemy king
-// counts: a king may not step next to the other king either).
-bool PlainAttacked(int s, int by) {
-  const int row = RowOf(s), file = FileOf(s);
-  const int pawnRow = by == White ? row + 1 : row - 1;  // white pawns attack towards rank 8
-  for (int df : {-1, 1})
-    if (At(pawnRow, file + df) == CodeOf(by, WhitePawn)) return true;
-  static constexpr int knight[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
-  for (auto& d : knight)
-    if (At(row + d[0], file + d[1]) == CodeOf(by, WhiteKnight)) return true;
-  for (int dr = -1; dr <= 1; ++dr)
-    for (int df = -1; df <= 1; ++df)
-      if ((dr || df) && At(row + dr, file + df) == CodeOf(by, WhiteKing)) return true;
-  static constexpr int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  for (int i = 0; i < 8; ++i) {
-    const PieceCode slider = CodeOf(by, i < 4 ? WhiteRook : WhiteBishop);
-    for (int r = row + lines[i][0], f = file + lines[i][1];; r += lines[i][0], f += lines[i][1]) {
-      const PieceCode p = At(r, f);
-      if (p == NoPiece) continue;
-      if (p == slider || p == CodeOf(by, WhiteQueen)) return true;
-      break;
-    }
-  }
-  return false;
-}
-
-int FindKing(int color) {
-  for (int s = 0; s < 64; ++s)
-    if (Board[s] == CodeOf(color, WhiteKing)) return s;
-  return -1;
-}
-
-// Legality of a castling move from the board before it is made: the king's start, the square
-// it crosses and its destination must all be safe.
-bool PlainCastleLegal(Move m, int side) {
-  const int from = MoveFrom(m), to = MoveTo(m);
-  const int step = to > from ? 1 : -1;
-  for (int s = from; s != to + step; s += step)
-    if (PlainAttacked(s, side ^ 1)) return false;
-  return true;
-}
-
 void Fail(const char* what, Move m) {
   char text[8] = {};
   MoveToText(text, m);
@@ -211,7 +111,8 @@ void Walk(int depth, int ply) {
   ComputeCheckInfo(record);
   const int side = int(SideToMove);
   const bool inCheck = record.Check.Checkers != 0;
-  if (inCheck != PlainAttacked(KingSquare[side], side ^ 1)) FuzzFailure("ComputeCheckInfo disagrees with the board");
+  if (inCheck != NaiveBoard::FromEngine().Attacked(KingSquare[side], side ^ 1))
+    FuzzFailure("ComputeCheckInfo disagrees with the board");
 
   ScoredMove all[MaxMoves], evasions[MaxMoves];
   ScoredMove* allEnd = MoveGenTable[GenAll + side](all, record.Check);
@@ -235,7 +136,8 @@ void Walk(int depth, int ply) {
 std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, PlyRecord& record, int depth, int ply, bool recurse) {
   std::vector<Move> legal;
   const int side = int(SideToMove);
-  const Snapshot before = Take();
+  const NaiveBoard board = NaiveBoard::FromEngine();
+  const PositionSnapshot before = PositionSnapshot::Take();
   for (ScoredMove* e = list; e < end; ++e) {
     const Move m = MoveOf(*e);
     const int kind = MoveKindOf(m);
@@ -245,14 +147,15 @@ std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, PlyRecord& recor
     const bool castle = IsCastleKind(kind);
     // The validity test answers for ordinary moves only; castling words are always refused.
     if (!castle && !IsMovePseudoLegal(m)) Fail("IsMovePseudoLegal rejects a generated move", m);
-    const bool castleLegal = castle && PlainCastleLegal(m, side);
+    const bool castleLegal = castle && board.IsLegal(m);
 
     SaveUndoState(record);
     MakeMove(m, record);
     const bool engineLegal = !KingLeftInCheck(m, side);
-    const int king = FindKing(side);
+    const NaiveBoard after = NaiveBoard::FromEngine();
+    const int king = after.KingSquareOf(side);
     if (king < 0 || king != KingSquare[side]) Fail("KingSquare does not follow the king", m);
-    const bool plainLegal = castle ? castleLegal : !PlainAttacked(king, side ^ 1);
+    const bool plainLegal = castle ? castleLegal : !after.Attacked(king, side ^ 1);
     if (engineLegal != plainLegal)
       Fail(engineLegal ? "KingLeftInCheck accepts an illegal move" : "KingLeftInCheck rejects a legal move", m);
     if (engineLegal) {
@@ -262,7 +165,7 @@ std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, PlyRecord& recor
       CurrentRecord = &record;
     }
     UnmakeMove(m, record);
-    if (const char* field = Difference(before, Take())) {
+    if (const char* field = SnapshotDifference(before, PositionSnapshot::Take())) {
       std::string what = std::string("UnmakeMove does not restore ") + field;
       Fail(what.c_str(), m);
     }

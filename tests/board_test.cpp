@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "position/notation.h"
 #include "base/position.h"
 #include "position/setup.h"
+#include "support/naive_rules.h"
 
 namespace {
 
@@ -53,188 +53,6 @@ void SetOccupancy(Bitboard occ) {
   OccupiedRot90 = Rotate90(occ);
   OccupiedA1H8 = RotateA1H8(occ);
   OccupiedA8H1 = RotateA8H1(occ);
-}
-
-// Everything MakeMove/UnmakeMove may touch, for exact before/after comparison.
-struct Snapshot {
-  PieceCode board[64];
-  Bitboard pieceBB[11], colorBB[2], occ[4];
-  uint8_t kingSquare[2], epSquare, pieceMaterial[2], pawnCount[2];
-  uint32_t side;
-  uint16_t castleRights, materialPhase;
-  uint64_t hashKey;
-  uint32_t pawnHashKey;
-  const HistoryEntry* historyPtr;
-  std::vector<std::pair<uint64_t, uint16_t>> history;  // key and counter of every entry so far
-
-  static Snapshot Take() {
-    Snapshot s;
-    std::memcpy(s.board, Board, sizeof Board);
-    std::memcpy(s.pieceBB, PieceBB, sizeof PieceBB);
-    std::memcpy(s.colorBB, ColorBB, sizeof ColorBB);
-    s.occ[0] = Occupied, s.occ[1] = OccupiedRot90, s.occ[2] = OccupiedA1H8, s.occ[3] = OccupiedA8H1;
-    std::memcpy(s.kingSquare, KingSquare, sizeof KingSquare);
-    std::memcpy(s.pieceMaterial, PieceMaterial, sizeof PieceMaterial);
-    std::memcpy(s.pawnCount, PawnCount, sizeof PawnCount);
-    s.epSquare = EpSquare;
-    s.side = SideToMove;
-    s.castleRights = CastleRights;
-    s.materialPhase = MaterialPhase;
-    s.hashKey = HashKey;
-    s.pawnHashKey = PawnHashKey;
-    s.historyPtr = HistoryPtr;
-    for (const HistoryEntry* h = GameHistory; h <= HistoryPtr; ++h)
-      s.history.emplace_back(h->Key, h->Reversible);
-    return s;
-  }
-
-  bool operator==(const Snapshot& o) const {
-    return !std::memcmp(board, o.board, sizeof board) &&
-           !std::memcmp(pieceBB + 1, o.pieceBB + 1, sizeof(Bitboard) * 10) &&
-           !std::memcmp(colorBB, o.colorBB, sizeof colorBB) && !std::memcmp(occ, o.occ, sizeof occ) &&
-           !std::memcmp(kingSquare, o.kingSquare, 2) && epSquare == o.epSquare &&
-           !std::memcmp(pieceMaterial, o.pieceMaterial, 2) && !std::memcmp(pawnCount, o.pawnCount, 2) &&
-           side == o.side && castleRights == o.castleRights && materialPhase == o.materialPhase &&
-           hashKey == o.hashKey && pawnHashKey == o.pawnHashKey && historyPtr == o.historyPtr &&
-           history == o.history;
-  }
-};
-
-// --- A naive move generator and attack test, independent of the engine's generators --------
-
-bool NaiveAttacked(int s, int byColor) {  // the enemy king is not counted, as in the engine
-  for (int from = 0; from < 64; ++from) {
-    const PieceCode p = Board[from];
-    if (p == NoPiece || ColorOf(p) != byColor) continue;
-    const int dr = RowOf(s) - RowOf(from), df = FileOf(s) - FileOf(from);
-    const int ar = dr < 0 ? -dr : dr, af = df < 0 ? -df : df;
-    switch ((p + 1) / 2) {
-      case 1:
-        if (af == 1 && dr == (byColor == White ? -1 : 1)) return true;
-        break;
-      case 2:
-        if (ar * af == 2) return true;
-        break;
-      case 3:
-        if (NaiveBishop(from, Occupied) & Sq(s)) return true;
-        break;
-      case 4:
-        if (NaiveRook(from, Occupied) & Sq(s)) return true;
-        break;
-      case 5:
-        if ((NaiveRook(from, Occupied) | NaiveBishop(from, Occupied)) & Sq(s)) return true;
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
-bool NextToEnemyKing(int s, int side) {
-  const int k = KingSquare[side ^ 1];
-  const int dr = RowOf(s) - RowOf(k), df = FileOf(s) - FileOf(k);
-  return dr >= -1 && dr <= 1 && df >= -1 && df <= 1;
-}
-
-// Pseudo-legal moves of the side to move (no king captures, no king next to the other king),
-// castling only when its path is empty; legality is left to make + KingLeftInCheck.
-std::vector<Move> NaiveMoves() {
-  std::vector<Move> moves;
-  const int side = int(SideToMove);
-  const auto add = [&](int from, int to, int kind) { moves.push_back(MakeMoveWord(from, to, kind)); };
-  for (int from = 0; from < 64; ++from) {
-    const PieceCode p = Board[from];
-    if (p == NoPiece || ColorOf(p) != side) continue;
-    const auto target = [&](int to) {  // a plain move or capture to a square
-      const PieceCode t = Board[to];
-      if (t != NoPiece && (ColorOf(t) == side || t >= WhiteKing)) return;
-      add(from, to, t == NoPiece ? KindQuiet : KindCapture);
-    };
-    if (p <= BlackPawn) {
-      const int dir = side == White ? -8 : 8;
-      const int to = from + dir;
-      const bool promotes = RowOf(to) == 0 || RowOf(to) == 7;
-      const auto pawnTo = [&](int t, bool capture) {
-        if (promotes)
-          for (int k = 0; k < 4; ++k) add(from, t, (capture ? KindCapturePromoQueen : KindPromoQueen) + k);
-        else
-          add(from, t, capture ? KindCapture : KindQuiet);
-      };
-      if (Board[to] == NoPiece) {
-        pawnTo(to, false);
-        const int startRow = side == White ? 6 : 1;
-        if (RowOf(from) == startRow && Board[to + dir] == NoPiece) add(from, to + dir, KindQuiet);
-      }
-      for (int df : {-1, 1}) {
-        if (FileOf(from) + df < 0 || FileOf(from) + df > 7) continue;
-        const int t = to + df;
-        const PieceCode c = Board[t];
-        if (c != NoPiece && ColorOf(c) != side && c < WhiteKing) pawnTo(t, true);
-        if (EpSquare && t == EpSquare) add(from, t, KindEnPassant);
-      }
-    } else if (p <= BlackKnight || p >= WhiteKing) {
-      static const int knight[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
-      static const int king[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-      const auto& steps = p <= BlackKnight ? knight : king;
-      for (const auto& st : steps) {
-        const int r = RowOf(from) + st[0], f = FileOf(from) + st[1];
-        if (r < 0 || r > 7 || f < 0 || f > 7) continue;
-        if (p >= WhiteKing && NextToEnemyKing(SquareOf(f, r), side)) continue;
-        target(SquareOf(f, r));
-      }
-    } else {
-      Bitboard reach = 0;
-      if (p <= BlackBishop || p >= WhiteQueen) reach |= NaiveBishop(from, Occupied);
-      if (p >= WhiteRook) reach |= NaiveRook(from, Occupied);
-      for (int to = 0; to < 64; ++to)
-        if (reach & Sq(to)) target(to);
-    }
-  }
-  const auto empty = [](std::initializer_list<int> squares) {
-    for (int s : squares)
-      if (Board[s] != NoPiece) return false;
-    return true;
-  };
-  if (side == White) {
-    if ((CastleRights & CastleWhiteShort) && empty({61, 62})) moves.push_back(WhiteShortCastle);
-    if ((CastleRights & CastleWhiteLong) && empty({57, 58, 59})) moves.push_back(WhiteLongCastle);
-  } else {
-    if ((CastleRights & CastleBlackShort) && empty({5, 6})) moves.push_back(BlackShortCastle);
-    if ((CastleRights & CastleBlackLong) && empty({1, 2, 3})) moves.push_back(BlackLongCastle);
-  }
-  return moves;
-}
-
-// Legality decided on the board before the move, independently of KingLeftInCheck.
-bool NaiveLegal(Move m) {
-  const int side = int(SideToMove), enemy = side ^ 1;
-  const int kind = MoveKindOf(m);
-  if (IsCastleKind(kind)) {
-    const int e = side == White ? 60 : 4;
-    const int step = (kind == KindWhiteShortCastle || kind == KindBlackShortCastle) ? 1 : -1;
-    for (int s : {e, e + step, e + 2 * step})
-      if (NaiveAttacked(s, enemy)) return false;
-    return !NextToEnemyKing(e + step, side) && !NextToEnemyKing(e + 2 * step, side);
-  }
-  // Play the move on a scratch copy of Board/Occupied.
-  PieceCode saved[64];
-  std::memcpy(saved, Board, sizeof Board);
-  const Bitboard savedOcc = Occupied;
-  const int from = MoveFrom(m), to = MoveTo(m);
-  if (kind == KindEnPassant) Board[side == White ? to + 8 : to - 8] = NoPiece;
-  Board[to] = Board[from];
-  Board[from] = NoPiece;
-  Occupied = 0;
-  int king = 0;
-  for (int s = 0; s < 64; ++s) {
-    if (Board[s] != NoPiece) Occupied |= Sq(s);
-    if (Board[s] == (side == White ? WhiteKing : BlackKing)) king = s;
-  }
-  const bool legal = !NaiveAttacked(king, enemy);
-  std::memcpy(Board, saved, sizeof Board);
-  Occupied = savedOcc;
-  return legal;
 }
 
 class BoardTest : public ::testing::Test {
@@ -451,7 +269,7 @@ TEST_F(BoardTest, MakeThenUnmakeRestoresEveryFieldForEachKind) {
     // Start from a played position so the history holds more than one entry.
     const Move m = ParseCoordinateMove(c.move);
     ASSERT_EQ(MoveKindOf(m), c.kind);
-    const Snapshot before = Snapshot::Take();
+    const PositionSnapshot before = PositionSnapshot::TakeWithHistory();
     PlyRecord& record = PlyRecords[0];
     SaveUndoState(record);
     MakeMove(m, record);
@@ -459,9 +277,9 @@ TEST_F(BoardTest, MakeThenUnmakeRestoresEveryFieldForEachKind) {
     EXPECT_EQ(HistoryPtr, before.historyPtr + 1);
     EXPECT_EQ(before.historyPtr->LastMove, m);
     EXPECT_EQ(HistoryPtr->Key, HashKey);
-    EXPECT_NE(SideToMove, before.side);
+    EXPECT_NE(SideToMove, before.sideToMove);
     UnmakeMove(m, record);
-    EXPECT_TRUE(Snapshot::Take() == before);
+    EXPECT_STREQ(SnapshotDifference(before, PositionSnapshot::TakeWithHistory()), nullptr);
   }
 }
 
@@ -571,9 +389,10 @@ uint64_t CheckedPerft(int depth, int ply) {
   if (depth == 0) return 1;
   uint64_t count = 0;
   PlyRecord& record = PlyRecords[ply];
-  const Snapshot before = Snapshot::Take();
-  for (Move m : NaiveMoves()) {
-    const bool naiveLegal = NaiveLegal(m);
+  const PositionSnapshot before = PositionSnapshot::TakeWithHistory();
+  const NaiveBoard board = NaiveBoard::FromEngine();
+  for (Move m : board.PseudoLegalMoves()) {
+    const bool naiveLegal = board.IsLegal(m);
     const int mover = int(SideToMove);
     SaveUndoState(record);
     MakeMove(m, record);
@@ -586,8 +405,8 @@ uint64_t CheckedPerft(int depth, int ply) {
     EXPECT_TRUE(PositionInvariantsHold());
     if (!illegal) count += CheckedPerft(depth - 1, ply + 1);
     UnmakeMove(m, record);
-    if (!(Snapshot::Take() == before)) {
-      ADD_FAILURE() << "unmake did not restore the position, move " << std::hex << m;
+    if (const char* field = SnapshotDifference(before, PositionSnapshot::TakeWithHistory())) {
+      ADD_FAILURE() << "unmake did not restore " << field << ", move " << std::hex << m;
       return 0;
     }
     if (::testing::Test::HasFailure()) return 0;
@@ -620,12 +439,10 @@ TEST_F(BoardTest, RandomGamesKeepIncrementalKeysEqualToRecomputedOnes) {
                           "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -"};
   for (int game = 0; game < 30; ++game) {
     Setup(starts[game % 3]);
-    const Snapshot initial = Snapshot::Take();
+    const PositionSnapshot initial = PositionSnapshot::TakeWithHistory();
     std::vector<Move> played;
     for (int ply = 0; ply < 120; ++ply) {
-      std::vector<Move> legal;
-      for (Move m : NaiveMoves())
-        if (NaiveLegal(m)) legal.push_back(m);
+      const std::vector<Move> legal = NaiveBoard::FromEngine().LegalMoves();
       if (legal.empty()) break;
       const Move m = legal[rng() % legal.size()];
       SaveUndoState(PlyRecords[ply]);
@@ -634,7 +451,7 @@ TEST_F(BoardTest, RandomGamesKeepIncrementalKeysEqualToRecomputedOnes) {
       ASSERT_TRUE(PositionInvariantsHold()) << "game " << game << " ply " << ply;
     }
     for (int ply = int(played.size()) - 1; ply >= 0; --ply) UnmakeMove(played[ply], PlyRecords[ply]);
-    EXPECT_TRUE(Snapshot::Take() == initial) << "game " << game;
+    EXPECT_STREQ(SnapshotDifference(initial, PositionSnapshot::TakeWithHistory()), nullptr) << "game " << game;
   }
 }
 

@@ -1,7 +1,10 @@
-"""A small, independent chess rules model: legal moves in coordinate notation, game end by rule.
+"""A small, independent chess rules model: positions from FEN, legal moves, coordinate and SAN
+notation, perft, and game end by rule.
 
-Written from the rules of chess alone, so that the engine's moves and claims can be checked by
-something that shares no code with the engine. Squares are 0..63 with a1 = 0, h1 = 7, a8 = 56.
+Written from the rules of chess alone, so that the engine's moves, claims and counts can be
+checked by something that shares no code with the engine. The protocol tests and the bench
+scripts share this one model; scripts outside this folder import it by path. Squares are 0..63
+with a1 = 0, h1 = 7, a8 = 56; moves are in coordinate notation ("e2e4", "e7e8q").
 """
 
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -10,6 +13,10 @@ KNIGHT_STEPS = [(1, 2), (2, 1), (2, -1), (1, -2), (-1, -2), (-2, -1), (-2, 1), (
 KING_STEPS = [(1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1), (0, -1), (1, -1)]
 ROOK_DIRS = [(1, 0), (-1, 0), (0, 1), (0, -1)]
 BISHOP_DIRS = [(1, 1), (1, -1), (-1, 1), (-1, -1)]
+SLIDER_DIRS = {"R": ROOK_DIRS, "B": BISHOP_DIRS, "Q": ROOK_DIRS + BISHOP_DIRS}
+PROMOTIONS = "qrbn"
+# Castling rights lost when a move starts or ends on one of these squares (king or rook homes).
+RIGHTS_LOST = {4: "KQ", 60: "kq", 0: "Q", 7: "K", 56: "q", 63: "k"}
 
 
 def square(name):
@@ -27,6 +34,24 @@ def is_white(piece):
 def step(s, df, dr):
     f, r = s % 8 + df, s // 8 + dr
     return r * 8 + f if 0 <= f < 8 and 0 <= r < 8 else None
+
+
+def ray(s, df, dr):
+    """The squares from s outwards in one direction, to the edge of the board."""
+    out = []
+    t = step(s, df, dr)
+    while t is not None:
+        out.append(t)
+        t = step(t, df, dr)
+    return out
+
+
+# Per square: the squares a knight or king reaches, and the rays of each line direction.
+KNIGHT_TARGETS = [[t for t in (step(s, df, dr) for df, dr in KNIGHT_STEPS) if t is not None] for s in range(64)]
+KING_TARGETS = [[t for t in (step(s, df, dr) for df, dr in KING_STEPS) if t is not None] for s in range(64)]
+RAYS = [{d: ray(s, *d) for d in ROOK_DIRS + BISHOP_DIRS} for s in range(64)]
+SQUARE_NAMES = [square_name(s) for s in range(64)]
+SQUARES = {name: s for s, name in enumerate(SQUARE_NAMES)}
 
 
 class Position:
@@ -60,28 +85,23 @@ class Position:
 
     def attacked(self, s, by_white):
         """True when a piece of colour by_white attacks square s."""
+        b = self.board
         pawn, pawn_dr = ("P", -1) if by_white else ("p", 1)
         for df in (-1, 1):
             t = step(s, df, pawn_dr)
-            if t is not None and self.board[t] == pawn:
+            if t is not None and b[t] == pawn:
                 return True
-        for steps, kind in ((KNIGHT_STEPS, "N"), (KING_STEPS, "K")):
-            want = kind if by_white else kind.lower()
-            for df, dr in steps:
-                t = step(s, df, dr)
-                if t is not None and self.board[t] == want:
-                    return True
+        knight, king = ("N", "K") if by_white else ("n", "k")
+        if any(b[t] == knight for t in KNIGHT_TARGETS[s]) or any(b[t] == king for t in KING_TARGETS[s]):
+            return True
         for dirs, kinds in ((ROOK_DIRS, "RQ"), (BISHOP_DIRS, "BQ")):
             want = kinds if by_white else kinds.lower()
-            for df, dr in dirs:
-                t = step(s, df, dr)
-                while t is not None:
-                    piece = self.board[t]
-                    if piece is not None:
-                        if piece in want:
+            for d in dirs:
+                for t in RAYS[s][d]:
+                    if b[t] is not None:
+                        if b[t] in want:
                             return True
                         break
-                    t = step(t, df, dr)
         return False
 
     def king(self, white):
@@ -92,54 +112,57 @@ class Position:
         return self.attacked(self.king(white), not white)
 
     def pseudo_moves(self):
-        white = self.white_to_move
+        """Moves by square from a1 to h8, each piece's in the order of its step and direction
+        tables, promotions in the order of PROMOTIONS; castling last."""
+        b, white = self.board, self.white_to_move
         moves = []
-        for s, piece in enumerate(self.board):
+        for s, piece in enumerate(b):
             if not self.own(piece, white):
                 continue
             kind = piece.upper()
+            name = SQUARE_NAMES[s]
             if kind == "P":
                 dr = 1 if white else -1
                 last_rank = 7 if white else 0
                 start_rank = 1 if white else 6
                 targets = []
                 t = step(s, 0, dr)
-                if t is not None and self.board[t] is None:
+                if t is not None and b[t] is None:
                     targets.append(t)
                     t2 = step(t, 0, dr)
-                    if s // 8 == start_rank and self.board[t2] is None:
+                    if s // 8 == start_rank and b[t2] is None:
                         targets.append(t2)
                 for df in (-1, 1):
                     t = step(s, df, dr)
                     if t is None:
                         continue
-                    victim = self.board[t]
+                    victim = b[t]
                     if (victim is not None and not self.own(victim, white)) or t == self.ep:
                         targets.append(t)
                 for t in targets:
                     if t // 8 == last_rank:
-                        moves.extend(square_name(s) + square_name(t) + p for p in "qrbn")
+                        moves.extend(name + SQUARE_NAMES[t] + p for p in PROMOTIONS)
                     else:
-                        moves.append(square_name(s) + square_name(t))
-                continue
-            if kind in "NK":
-                for df, dr in KNIGHT_STEPS if kind == "N" else KING_STEPS:
-                    t = step(s, df, dr)
-                    if t is not None and not self.own(self.board[t], white):
-                        moves.append(square_name(s) + square_name(t))
+                        moves.append(name + SQUARE_NAMES[t])
+            elif kind in "NK":
+                for t in KNIGHT_TARGETS[s] if kind == "N" else KING_TARGETS[s]:
+                    if not self.own(b[t], white):
+                        moves.append(name + SQUARE_NAMES[t])
             else:
-                dirs = {"R": ROOK_DIRS, "B": BISHOP_DIRS, "Q": ROOK_DIRS + BISHOP_DIRS}[kind]
-                for df, dr in dirs:
-                    t = step(s, df, dr)
-                    while t is not None and not self.own(self.board[t], white):
-                        moves.append(square_name(s) + square_name(t))
-                        if self.board[t] is not None:
+                for d in SLIDER_DIRS[kind]:
+                    for t in RAYS[s][d]:
+                        if self.own(b[t], white):
                             break
-                        t = step(t, df, dr)
+                        moves.append(name + SQUARE_NAMES[t])
+                        if b[t] is not None:
+                            break
         moves.extend(self.castling_moves())
         return moves
 
     def castling_moves(self):
+        """Castling with the right held, the rook at home, the squares between empty and the
+        king neither in check nor passing an attacked square (its destination is left to the
+        legality test)."""
         white = self.white_to_move
         rank = 0 if white else 7
         king, rook = ("K", "R") if white else ("k", "r")
@@ -162,7 +185,7 @@ class Position:
     def play(self, move):
         """The position after move (coordinate notation); the move must be pseudo-legal."""
         p = self.copy()
-        fr, to = square(move[0:2]), square(move[2:4])
+        fr, to = SQUARES[move[0:2]], SQUARES[move[2:4]]
         piece = p.board[fr]
         captured = p.board[to]
         white = p.white_to_move
@@ -177,11 +200,9 @@ class Position:
             rook_from, rook_to = (fr + 3, fr + 1) if to > fr else (fr - 4, fr - 1)
             p.board[rook_to] = p.board[rook_from]
             p.board[rook_from] = None
-        lost = set()
-        for s, right in ((4, "KQ"), (60, "kq"), (0, "Q"), (7, "K"), (56, "q"), (63, "k")):
-            if fr == s or to == s:
-                lost.update(right)
-        p.castling = "".join(c for c in p.castling if c not in lost)
+        if p.castling:
+            lost = RIGHTS_LOST.get(fr, "") + RIGHTS_LOST.get(to, "")
+            p.castling = "".join(c for c in p.castling if c not in lost)
         p.ep = (fr + to) // 2 if piece.upper() == "P" and abs(to - fr) == 16 else None
         p.halfmove = 0 if piece.upper() == "P" or captured is not None else p.halfmove + 1
         p.white_to_move = not white
@@ -190,6 +211,41 @@ class Position:
     def legal_moves(self):
         white = self.white_to_move
         return [m for m in self.pseudo_moves() if not self.play(m).in_check(white)]
+
+    def san(self, move, legal=None):
+        """The legal move in standard algebraic notation, check and mate marks included; legal
+        is this position's legal_moves() when the caller has them already."""
+        legal = self.legal_moves() if legal is None else legal
+        fr, to = SQUARES[move[0:2]], SQUARES[move[2:4]]
+        piece = self.board[fr].upper()
+        capture = self.board[to] is not None or (piece == "P" and to == self.ep)
+        if piece == "K" and abs(to - fr) == 2:
+            text = "O-O" if to > fr else "O-O-O"
+        elif piece == "P":
+            promotion = "=" + move[4].upper() if len(move) > 4 else ""
+            text = (FILES[fr % 8] + "x" if capture else "") + move[2:4] + promotion
+        else:
+            rivals = [SQUARES[m[0:2]] for m in legal
+                      if m[2:4] == move[2:4] and m[0:2] != move[0:2] and self.board[SQUARES[m[0:2]]].upper() == piece]
+            dis = ""
+            if rivals:
+                if all(r % 8 != fr % 8 for r in rivals):
+                    dis = FILES[fr % 8]
+                elif all(r // 8 != fr // 8 for r in rivals):
+                    dis = str(fr // 8 + 1)
+                else:
+                    dis = move[0:2]
+            text = piece + dis + ("x" if capture else "") + move[2:4]
+        after = self.play(move)
+        if after.in_check():
+            text += "#" if not after.legal_moves() else "+"
+        return text
+
+    def san_moves(self):
+        """Every legal move by its SAN, in the order of legal_moves(): reading a SAN move is
+        looking it up here."""
+        legal = self.legal_moves()
+        return {self.san(m, legal): m for m in legal}
 
     def key(self):
         """What makes two positions the same for repetition: the en-passant square only counts
@@ -239,7 +295,16 @@ class Game:
         return None
 
 
+def divide(position, depth):
+    """The leaf count under each legal move, as (move, count) pairs; depth is at least 1."""
+    return [(m, perft(position.play(m), depth - 1)) for m in position.legal_moves()]
+
+
 def perft(position, depth):
+    """The number of legal move sequences of the given length."""
     if depth == 0:
         return 1
-    return sum(perft(position.play(m), depth - 1) for m in position.legal_moves())
+    legal = position.legal_moves()
+    if depth == 1:
+        return len(legal)
+    return sum(perft(position.play(m), depth - 1) for m in legal)

@@ -31,6 +31,25 @@ class RulesModel(unittest.TestCase):
             with self.subTest(fen=fen):
                 self.assertEqual(chessrules.perft(Position(fen), depth), nodes)
 
+    def test_san_of_each_kind_of_move(self):
+        cases = [
+            (chessrules.START_FEN, "g1f3", "Nf3"),
+            (chessrules.START_FEN, "e2e4", "e4"),
+            ("rnbqkbnr/pppppppp/8/8/8/3P1N2/PPP1PPPP/RNBQKB1R w KQkq - 0 1", "b1d2", "Nbd2"),
+            ("4k3/8/8/1N6/8/8/8/1N2K3 w - - 0 1", "b5c3", "N5c3"),
+            ("4k3/8/8/8/8/Q7/8/Q1Q1K3 w - - 0 1", "a1b2", "Qa1b2"),
+            ("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q", "bxa8=Q+"),
+            ("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "exd6"),
+            ("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "O-O"),
+            ("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", "O-O-O"),
+            ("rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "d8h4", "Qh4#"),
+        ]
+        for fen, move, san in cases:
+            with self.subTest(fen=fen, move=move):
+                position = Position(fen)
+                self.assertEqual(position.san(move), san)
+                self.assertEqual(position.san_moves()[san], move)
+
 
 class ForceMode(unittest.TestCase):
     def setUp(self):
