@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "position/position.h"
-#include "position/types.h"
+#include "base/position.h"
+#include "base/types.h"
 
 // A position as plain squares: the pieces, the side to move, castling rights, en-passant square.
 struct NaiveBoard {
