@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 runs=${HORVEL_SANITIZERS:-asan tsan}
 status=0
 
-# Runs ctest in build dir $1 with the remaining arguments, then looks for reports.
+# Runs ctest in build dir $1 with the remaining arguments, then looks for reports. ThreadSanitizer
+# would sleep a second at exit while the input reader still waits on standard input after
+# "quit" (it ends with the process): the protocol tests time how promptly "quit" ends it.
 check() {
   local dir=$1 reports=$1/sanitizer-reports
   shift
@@ -18,7 +20,7 @@ check() {
   local ok=1
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$PWD/$reports/asan \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$PWD/$reports/ubsan \
-  TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:log_path=$PWD/$reports/tsan \
+  TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:atexit_sleep_ms=0:log_path=$PWD/$reports/tsan \
     ctest --test-dir "$dir" --output-on-failure -j2 "$@" || ok=0
   if compgen -G "$reports/*" >/dev/null; then
     echo "SANITIZER REPORTS in $reports:"

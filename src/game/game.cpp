@@ -73,6 +73,9 @@ Move FirstLegalMove() {
   return 0;
 }
 
+// The game position after the predicted reply, for a ponder hit.
+GameSnapshot PonderedPosition;
+
 const char* WinnerPrefix() { return SideToMove == Black ? "1-0" : "0-1"; }
 
 void RefreshGamePosition() {
@@ -218,10 +221,11 @@ void StopThinking() {
 
 bool IsPonderHit(Move move) {
   if (EngineState.load(std::memory_order_relaxed) != EnginePondering || move != PonderMove) return false;
-  // The predicted reply, already on the board, is a game move now.
+  // The predicted reply, already on the board, is a game move now. The board belongs to the
+  // running search: the game position is the one taken when pondering began.
   PonderMove = 0;
   RecordMove(move);
-  RefreshGamePosition();
+  GamePosition = PonderedPosition;
   return true;
 }
 
@@ -353,6 +357,9 @@ bool StartPondering() {
   CurrentRecord = &PonderRecord;
   MakeMove(reply, PonderRecord);
   CurrentRecord = PlyRecords;
+  std::memcpy(PonderedPosition.Board, Board, sizeof Board);
+  PonderedPosition.CastleRights = CastleRights;
+  PonderedPosition.EpSquare = EpSquare;
   StartEngine(uint8_t(Game.DepthLimit));
   char text[8];
   MoveToText(text, reply);
