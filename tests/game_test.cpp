@@ -1,0 +1,110 @@
+// The game layer: takebacks rebuild the earlier position exactly, a change of side starts the
+// repetition history afresh, and the game survives a maintenance command that used the board.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/position.h"
+#include "base/tables.h"
+#include "game/game.h"
+#include "game/state.h"
+#include "position/notation.h"
+#include "position/setup.h"
+#include "search/search.h"
+#include "support/naive_rules.h"
+
+namespace {
+
+class GameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitTables(); }
+
+  // Plays coordinate words as game moves; each must be legal.
+  static void Play(const std::vector<const char*>& words) {
+    for (const char* w : words) {
+      const Move m = ParseCoordinateMove(w);
+      ASSERT_TRUE(IsLegalGameMove(m)) << w;
+      ASSERT_TRUE(PlayMove(m)) << w;
+    }
+  }
+
+  static void ExpectSameGame(const PositionSnapshot& before, const GameSnapshot& gameBefore) {
+    const PositionSnapshot now = PositionSnapshot::TakeWithHistory();
+    const char* difference = SnapshotDifference(before, now);
+    EXPECT_EQ(difference, nullptr) << difference;
+    EXPECT_EQ(std::memcmp(&GamePosition, &gameBefore, sizeof GamePosition), 0);
+    EXPECT_EQ(std::memcmp(GamePosition.Board, Board, sizeof Board), 0);
+    EXPECT_TRUE(PositionInvariantsHold());
+  }
+};
+
+TEST_F(GameTest, TakebacksRebuildTheEarlierPositionExactly) {
+  // Castling both ways, an en-passant capture, a promotion with capture, and draw counters.
+  const char* setups[] = {StartFen, "r3k2r/1P6/8/8/3p4/8/4P3/R3K2R w KQkq - 0 1"};
+  const std::vector<std::vector<const char*>> games = {
+      {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f8c5", "d2d4", "e5d4", "e4e5", "d7d5",
+       "e5d6", "e8g8", "f3e1", "f8e8"},
+      {"e2e4", "d4e3", "e1c1", "e8g8", "b7a8q", "f8a8", "h1h8", "g8h8"},
+  };
+  for (size_t g = 0; g < games.size(); ++g) {
+    SCOPED_TRACE(setups[g]);
+    ASSERT_NE(SetupGame(setups[g], false), SetupOutcome::Rejected);
+    std::vector<PositionSnapshot> positions{PositionSnapshot::TakeWithHistory()};
+    std::vector<GameSnapshot> gamePositions{GamePosition};
+    for (const char* w : games[g]) {
+      Play({w});
+      positions.push_back(PositionSnapshot::TakeWithHistory());
+      gamePositions.push_back(GamePosition);
+    }
+    // One back, two back, then all the way.
+    int count = int(games[g].size());
+    for (int plies : {1, 2, 3}) {
+      ASSERT_TRUE(TakeBackMoves(plies));
+      count -= plies;
+      ExpectSameGame(positions[count], gamePositions[count]);
+    }
+    ASSERT_TRUE(TakeBackMoves(count));
+    ExpectSameGame(positions[0], gamePositions[0]);
+    // More than the game holds: refused, nothing changes.
+    EXPECT_FALSE(TakeBackMoves(1));
+    ExpectSameGame(positions[0], gamePositions[0]);
+    // The game goes on from there as if nothing had happened.
+    Play({games[g][0]});
+    ExpectSameGame(positions[1], gamePositions[1]);
+  }
+}
+
+TEST_F(GameTest, ChangingTheSideStartsTheRepetitionHistoryAfresh) {
+  ASSERT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
+  Play({"g1f3", "g8f6", "f3g1", "f6g8"});
+  ASSERT_TRUE(SetSideToMove(Black));
+  Play({"g8f6", "g1f3", "f6g8", "f3g1"});
+  // The start position with Black to move has occurred twice: no draw claim yet.
+  EXPECT_EQ(DetectDraw(2), 0);
+  EXPECT_TRUE(PositionInvariantsHold());
+  // And a takeback stays within the new history.
+  ASSERT_TRUE(TakeBackMoves(4));
+  EXPECT_EQ(SideToMove, uint32_t(Black));
+  EXPECT_FALSE(TakeBackMoves(1));
+}
+
+TEST_F(GameTest, TheGameIsRebuiltAfterTheBoardWasUsedElsewhere) {
+  const char* fen = "4k3/8/8/8/8/8/8/4K2Q w - - 0 1";
+  ASSERT_NE(SetupGame(fen, false), SetupOutcome::Rejected);
+  Play({"h1h5", "e8d7"});
+  const PositionSnapshot before = PositionSnapshot::TakeWithHistory();
+  const GameSnapshot gameBefore = GamePosition;
+  // A maintenance command sets up the start position for its own games.
+  ASSERT_TRUE(SetupPosition(StartFen));
+  ASSERT_TRUE(RebuildGame(GameSinceSetup.MoveCount));
+  ExpectSameGame(before, gameBefore);
+  // Without any setup there is nothing to rebuild: the position stays unusable.
+  SetupGame("", false);
+  ASSERT_TRUE(SetupPosition(StartFen));
+  RebuildGame(GameSinceSetup.MoveCount);
+  EXPECT_FALSE(GameIsSetUp());
+}
+
+}  // namespace
