@@ -232,6 +232,22 @@ int MoveRepeats(Move m) {
   }
 }
 
+namespace {
+
+// Makes a move read from the table with r as its record, when it fits the position and does not
+// leave the mover's king attacked; otherwise leaves the position as it was and returns false.
+bool MakeTableMove(Move m, PlyRecord& r) {
+  if (!TableMoveFits(m)) return false;
+  const int mover = SideToMove;
+  SaveUndoState(r);
+  MakeMove(m, r);
+  if (!KingLeftInCheck(m, mover)) return true;
+  UnmakeMove(m, r);
+  return false;
+}
+
+}  // namespace
+
 int CollectPrincipalVariation(Move* moves, int max) {
   PlyRecord* const first = CurrentRecord;
   int n = 0;
@@ -239,15 +255,7 @@ int CollectPrincipalVariation(Move* moves, int max) {
     const TTSlot* slot = ProbeTT();
     if (!slot) break;
     const Move m = SlotMove(*slot);
-    if (MoveKindOf(m) == KindResult || !TableMoveFits(m)) break;
-    PlyRecord& r = *CurrentRecord;
-    const int mover = SideToMove;
-    SaveUndoState(r);
-    MakeMove(m, r);
-    if (KingLeftInCheck(m, mover)) {
-      UnmakeMove(m, r);
-      break;
-    }
+    if (MoveKindOf(m) == KindResult || !MakeTableMove(m, *CurrentRecord)) break;
     moves[n++] = m;
     ++CurrentRecord;
   }
@@ -277,15 +285,8 @@ char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
   }
   // Room for a move, its blank and the terminator; and a record for the move.
   if (bufferEnd - buffer < 7 || CurrentRecord >= PlyRecords + PlyRecordCount - 1) return buffer;
-  if (!TableMoveFits(m)) return Append(buffer, bufferEnd, "ERROR");
   PlyRecord& r = *CurrentRecord;
-  const int mover = SideToMove;
-  SaveUndoState(r);
-  MakeMove(m, r);
-  if (KingLeftInCheck(m, mover)) {
-    UnmakeMove(m, r);
-    return Append(buffer, bufferEnd, "ERROR");
-  }
+  if (!MakeTableMove(m, r)) return Append(buffer, bufferEnd, "ERROR");
   buffer = MoveToText(buffer, m);
   *buffer++ = ' ';
   *buffer = 0;
