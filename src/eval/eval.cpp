@@ -12,6 +12,11 @@
 
 namespace {
 
+// Material in centipawns, as the move ordering and the exchange count it.
+constexpr int PawnValue = PieceValue[WhitePawn], KnightValue = PieceValue[WhiteKnight];
+constexpr int BishopValue = PieceValue[WhiteBishop], RookValue = PieceValue[WhiteRook];
+constexpr int QueenValue = PieceValue[WhiteQueen];
+
 // Pawn structure. A passed pawn earns PassedPawnPerRow for each row between it and its own
 // back rank. A pawn that is neither passed nor isolated but attacked by enemy pawns loses
 // AttackedPawnPenalty times (attackers + 1 - defenders).
@@ -31,6 +36,14 @@ constexpr int LoneMinorUnits = PieceValueUnits[WhiteKnight];
 constexpr int ShelterMaterialAbove = 35;
 constexpr int ShelterWeight = 5, ShelterWeightQueen = 11;
 constexpr int ShortSideShelterExtra = 1, LongSideShelterCut = 2;
+constexpr Bitboard WhiteShortShelter = SquareBit(F2) | SquareBit(G2) | SquareBit(H2);
+constexpr Bitboard WhiteShortCorner = SquareBit(G2) | SquareBit(H2);
+constexpr Bitboard WhiteLongShelter = SquareBit(A2) | SquareBit(B2) | SquareBit(C2);
+constexpr Bitboard WhiteLongCorner = SquareBit(A2) | SquareBit(B2);
+constexpr Bitboard BlackShortShelter = SquareBit(F7) | SquareBit(G7) | SquareBit(H7);
+constexpr Bitboard BlackShortCorner = SquareBit(G7) | SquareBit(H7);
+constexpr Bitboard BlackLongShelter = SquareBit(A7) | SquareBit(B7) | SquareBit(C7);
+constexpr Bitboard BlackLongCorner = SquareBit(A7) | SquareBit(B7);
 
 // Shelter weakness (0..14, and one more while the enemy has a queen): the king's file and its
 // neighbours score when no own pawn stands on them, less when no enemy pawn does, and a point
@@ -87,9 +100,6 @@ constexpr int16_t KingAttackWeight[MaxTropism + 1] = {
     200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200,
     200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200};
 
-// The square reflected through the board's centre: where Black's pieces read the tables.
-constexpr int Reflected(int s) { return H1 - s; }
-
 constexpr Bitboard MakeDarkSquares() {
   Bitboard b = 0;
   for (int s = 0; s < SquareCount; ++s)
@@ -109,24 +119,26 @@ inline int CountUpToTwo(Bitboard b) { return b == 0 ? 0 : ((b & (b - 1)) ? 2 : 1
 
 // How open the king's file and its neighbours are (0..14, before the queen bonus).
 int ShelterWeakness(int k, Bitboard own, Bitboard enemy) {
+  constexpr int weakerNoOwnPawn = NoOwnPawnPoints + WeakerPoint;
+  constexpr int weakerNoEnemyPawn = NoEnemyPawnPoints + WeakerPoint;
   int w = 0;
-  auto add = [&w](int points, bool alreadyWeak) { w += alreadyWeak ? points + WeakerPoint : points; };
-  if (!(own & FileExceptSquare[k])) add(NoOwnPawnPoints, false);
-  if (!(enemy & FileExceptSquare[k])) add(NoEnemyPawnPoints, w != 0);
+  if (!(own & FileExceptSquare[k])) w = NoOwnPawnPoints;
+  if (!(enemy & FileExceptSquare[k])) w += w ? weakerNoEnemyPawn : NoEnemyPawnPoints;
   auto side = [&](int n) {
-    if (!(own & FileExceptSquare[n])) add(NoOwnPawnPoints, w >= WeakShelterFrom);
-    if (!(enemy & FileExceptSquare[n])) add(NoEnemyPawnPoints, w >= WeakShelterFrom);
+    if (!(own & FileExceptSquare[n])) w += w < WeakShelterFrom ? NoOwnPawnPoints : weakerNoOwnPawn;
+    if (!(enemy & FileExceptSquare[n])) w += w < WeakShelterFrom ? NoEnemyPawnPoints : weakerNoEnemyPawn;
   };
   if (FileOf(k) != FileOf(H1)) side(k + 1);
   if (FileOf(k) != FileOf(A1)) side(k - 1);
   return w;
 }
 
+// Black's pawns and pieces read the tables at H1 - s, their square reflected through the centre.
 int PawnStructure(const int16_t* pt, Bitboard wp, Bitboard bp) {
   int ps = 0;
   for (Bitboard b = wp; b; b &= b - 1) {
     const int s = BitScan(b);
-    ps += PieceValue[WhitePawn] + pt[s];
+    ps += PawnValue + pt[s];
     bool passed = !(bp & WhitePassedMask[s]);
     if (wp & FileExceptSquare[s]) ps -= DoubledPawnPenalty;
     if (wp & WhiteFrontFile[s]) passed = false;
@@ -141,7 +153,7 @@ int PawnStructure(const int16_t* pt, Bitboard wp, Bitboard bp) {
   }
   for (Bitboard b = bp; b; b &= b - 1) {
     const int s = BitScan(b);
-    ps -= PieceValue[BlackPawn] + pt[Reflected(s)];
+    ps -= PawnValue + pt[H1 - s];
     bool passed = !(wp & BlackPassedMask[s]);
     if (bp & FileExceptSquare[s]) ps += DoubledPawnPenalty;
     if (bp & BlackFrontFile[s]) passed = false;
@@ -179,23 +191,21 @@ int16_t Evaluate() {
   if (MaterialPhase > ShelterMaterialAbove) {
     const int qb = blackQueen ? ShelterWeightQueen : ShelterWeight;
     const int qw = whiteQueen ? ShelterWeightQueen : ShelterWeight;
-    const int shortWhite = qb + ShortSideShelterExtra, longWhite = qb - LongSideShelterCut;
-    const int shortBlack = qw + ShortSideShelterExtra, longBlack = qw - LongSideShelterCut;
     if ((wk == F1 || wk == G1 || wk == H1) && Board[G1] != WhiteRook && Board[H1] != WhiteRook) {
-      score += int16_t(shortWhite * PopCount(wp & (SquareBit(F2) | SquareBit(G2) | SquareBit(H2))));
-      if (wp & (SquareBit(G2) | SquareBit(H2))) score += int16_t(shortWhite / 2);
+      score += int16_t((qb + ShortSideShelterExtra) * PopCount(wp & WhiteShortShelter));
+      if (wp & WhiteShortCorner) score += int16_t((qb + ShortSideShelterExtra) / 2);
     }
     if ((wk == A1 || wk == B1 || wk == C1) && Board[A1] != WhiteRook && Board[B1] != WhiteRook) {
-      score += int16_t(longWhite * PopCount(wp & (SquareBit(A2) | SquareBit(B2) | SquareBit(C2))));
-      if (wp & (SquareBit(A2) | SquareBit(B2))) score += int16_t(longWhite / 2);
+      score += int16_t((qb - LongSideShelterCut) * PopCount(wp & WhiteLongShelter));
+      if (wp & WhiteLongCorner) score += int16_t((qb - LongSideShelterCut) / 2);
     }
     if ((bk == F8 || bk == G8 || bk == H8) && Board[G8] != BlackRook && Board[H8] != BlackRook) {
-      score -= int16_t(shortBlack * PopCount(bp & (SquareBit(F7) | SquareBit(G7) | SquareBit(H7))));
-      if (bp & (SquareBit(G7) | SquareBit(H7))) score -= int16_t(shortBlack / 2);
+      score -= int16_t((qw + ShortSideShelterExtra) * PopCount(bp & BlackShortShelter));
+      if (bp & BlackShortCorner) score -= int16_t((qw + ShortSideShelterExtra) / 2);
     }
     if ((bk == A8 || bk == B8 || bk == C8) && Board[A8] != BlackRook && Board[B8] != BlackRook) {
-      score -= int16_t(longBlack * PopCount(bp & (SquareBit(A7) | SquareBit(B7) | SquareBit(C7))));
-      if (bp & (SquareBit(A7) | SquareBit(B7))) score -= int16_t(longBlack / 2);
+      score -= int16_t((qw - LongSideShelterCut) * PopCount(bp & BlackLongShelter));
+      if (bp & BlackLongCorner) score -= int16_t((qw - LongSideShelterCut) / 2);
     }
     weakWhite = ShelterWeakness(wk, wp, bp) + (blackQueen ? 1 : 0);
     weakBlack = ShelterWeakness(bk, bp, wp) + (whiteQueen ? 1 : 0);
@@ -221,13 +231,13 @@ int16_t Evaluate() {
   const int16_t* nt = KnightPstByPhase[phase];
   for (Bitboard b = PieceBB[WhiteKnight]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score += int16_t(PieceValue[WhiteKnight] + nt[s] + pawns);
+    score += int16_t(KnightValue + nt[s] + pawns);
     tropWhite += KnightTropism[Distance(s, bk)];
     ++minors;
   }
   for (Bitboard b = PieceBB[BlackKnight]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score -= int16_t(PieceValue[BlackKnight] + nt[Reflected(s)] + pawns);
+    score -= int16_t(KnightValue + nt[H1 - s] + pawns);
     tropBlack += KnightTropism[Distance(s, wk)];
     --minors;
   }
@@ -236,7 +246,7 @@ int16_t Evaluate() {
   if (const Bitboard wb = PieceBB[WhiteBishop]) {
     for (Bitboard b = wb; b; b &= b - 1) {
       const int s = BitScan(b);
-      score += int16_t(PieceValue[WhiteBishop] + bt[s] - pawns);
+      score += int16_t(BishopValue + bt[s] - pawns);
       tropWhite += BishopTropism[Distance(s, bk)];
       ++minors;
     }
@@ -249,7 +259,7 @@ int16_t Evaluate() {
   if (const Bitboard bb = PieceBB[BlackBishop]) {
     for (Bitboard b = bb; b; b &= b - 1) {
       const int s = BitScan(b);
-      score -= int16_t(PieceValue[BlackBishop] + bt[Reflected(s)] - pawns);
+      score -= int16_t(BishopValue + bt[H1 - s] - pawns);
       tropBlack += BishopTropism[Distance(s, wk)];
       --minors;
     }
@@ -263,7 +273,7 @@ int16_t Evaluate() {
   const int16_t* rt = RookPstByPhase[phase];
   for (Bitboard b = PieceBB[WhiteRook]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score += int16_t(PieceValue[WhiteRook] + rt[s]);
+    score += int16_t(RookValue + rt[s]);
     tropWhite += RookTropism[Distance(s, bk)];
     ++majors;
     const Bitboard file = FileExceptSquare[s];
@@ -285,7 +295,7 @@ int16_t Evaluate() {
   }
   for (Bitboard b = PieceBB[BlackRook]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score -= int16_t(PieceValue[BlackRook] + rt[Reflected(s)]);
+    score -= int16_t(RookValue + rt[H1 - s]);
     tropBlack += RookTropism[Distance(s, wk)];
     --majors;
     const Bitboard file = FileExceptSquare[s];
@@ -309,13 +319,13 @@ int16_t Evaluate() {
   const int16_t* qt = QueenPstByPhase[phase];
   for (Bitboard b = PieceBB[WhiteQueen]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score += int16_t(PieceValue[WhiteQueen] + qt[s]);
+    score += int16_t(QueenValue + qt[s]);
     tropWhite += QueenTropism[Distance(s, bk)];
     ++majors;
   }
   for (Bitboard b = PieceBB[BlackQueen]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score -= int16_t(PieceValue[BlackQueen] + qt[Reflected(s)]);
+    score -= int16_t(QueenValue + qt[H1 - s]);
     tropBlack += QueenTropism[Distance(s, wk)];
     --majors;
   }
