@@ -49,7 +49,8 @@ constexpr int QuietScore = -30000;
 constexpr int EvenExchangeBase = QuietScore + 15;
 // A losing exchange scores QuietScore minus what it loses (plus the square gain).
 constexpr int LosingExchangeBase = QuietScore;
-// Under-promotions: after the quiet moves, knight before rook before bishop.
+// Under-promotions: a push to one comes after the quiet moves, knight before rook before bishop;
+// a capture that under-promotes adds the captured piece's value.
 constexpr int KnightPromotionScore = QuietScore - 5;
 constexpr int RookPromotionScore = QuietScore - 25;
 constexpr int BishopPromotionScore = QuietScore - 50;

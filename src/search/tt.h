@@ -19,7 +19,8 @@ constexpr uint32_t TTBoundBits = 3u << TTBoundShift;
 constexpr int TTGenerationShift = 9;
 constexpr uint32_t TTGenerationBits = 0x1ff;  // the generation as stored: it wraps round
 constexpr int TTScoreShift = 18;
-static_assert(MateScore + ScoreOffset < (1 << (32 - TTScoreShift)), "scores fit above the generation");
+static_assert(MateScore + ScoreOffset < (1 << (32 - TTScoreShift)),
+              "mate scores fit in the bits above the generation");
 
 struct TTBucket {
   TTSlot Slot[3];
