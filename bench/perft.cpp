@@ -106,6 +106,9 @@ void PrintList(const ScoredMove* list, const ScoredMove* end) {
   }
 }
 
+// The most depths one suite line may give.
+constexpr int MaxSuiteDepths = 64;
+
 // One suite line: "FEN;DEPTH;NODES", or the EPD form "FEN ;D1 20 ;D2 400 ..." whose depths
 // above maxDepth are skipped. Adds to passed/failed and prints each mismatch.
 void RunSuiteLine(const std::string& line, int lineNo, int maxDepth, int& passed, int& failed) {
@@ -119,14 +122,14 @@ void RunSuiteLine(const std::string& line, int lineNo, int maxDepth, int& passed
   while (!fen.empty() && (fen.back() == ' ' || fen.back() == '\t')) fen.pop_back();
 
   // Collect (depth, nodes) pairs.
-  int depths[64];
-  unsigned long long counts[64];
+  int depths[MaxSuiteDepths];
+  unsigned long long counts[MaxSuiteDepths];
   int pairs = 0;
   const char* p = line.c_str() + semi + 1;
   while (*p == ' ') ++p;
   bool ok = true;
   if (*p == 'D' || *p == 'd') {
-    while (*p && pairs < 64) {
+    while (*p && pairs < MaxSuiteDepths) {
       while (*p == ' ' || *p == ';') ++p;
       if (!*p) break;
       int d = 0;

@@ -17,6 +17,12 @@
 
 namespace {
 
+// The depth of `search` without an argument: its total node count is the bench signature
+// (bench/signature.txt).
+constexpr int SignatureDepth = 7;
+// Depths are read as 1 .. the deepest iteration the engine searches.
+constexpr int MaxBenchDepth = 127;
+
 // Openings, middlegames, endgames, positions in check, promotions, mates and a stalemate.
 constexpr const char* BenchPositions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
@@ -73,7 +79,7 @@ const char* MoveName(Move m, char* buffer) {
 
 int ReadDepth(const char* text) {
   const int depth = std::atoi(text);
-  return depth < 1 ? 1 : depth > 127 ? 127 : depth;
+  return depth < 1 ? 1 : depth > MaxBenchDepth ? MaxBenchDepth : depth;
 }
 
 void StartSearch(int depth) {
@@ -114,7 +120,7 @@ int SearchSuite(int depth) {
 
 int BenchSearch(int argc, char** argv) {
   const std::string_view cmd = argv[1];
-  if (cmd == "search") return SearchSuite(argc > 2 ? ReadDepth(argv[2]) : 7);
+  if (cmd == "search") return SearchSuite(argc > 2 ? ReadDepth(argv[2]) : SignatureDepth);
   if (cmd == "eval") {
     if (!BenchSetup(argc > 2 ? argv[2] : nullptr)) return 2;
     std::printf("%d\n", int(Evaluate()));
@@ -136,8 +142,8 @@ int BenchSearch(int argc, char** argv) {
     return 0;
   }
   // zobrist: the key table, one line per piece code.
-  for (int piece = 0; piece < 13; ++piece)
-    for (int s = 0; s < 64; ++s)
-      std::printf("%016" PRIx64 "%c", ZobristKeys[piece][s], s == 63 ? '\n' : ' ');
+  for (int piece = NoPiece; piece <= BlackKing; ++piece)
+    for (int s = 0; s < SquareCount; ++s)
+      std::printf("%016" PRIx64 "%c", ZobristKeys[piece][s], s == H1 ? '\n' : ' ');
   return 0;
 }

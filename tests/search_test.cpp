@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/engine.h"
 #include "base/log.h"
 #include "movegen/movegen.h"
+#include "movegen/scores.h"
 #include "position/notation.h"
 #include "game/game.h"
 #include "position/setup.h"
@@ -163,12 +165,12 @@ TEST(Ordering, TwoPhasePickOrdersQuietMovesByHistoryKeys) {
   ClearMoveHistory();
   SideToMove = White;
   PlyRecord& r = PlyRecords[1];
-  // Keys 3, 3 and 9 (history 0 + 33000 + score): 9 first, exchanged with the first 3, after
-  // which the second 3 stands before the first.
+  // Keys 3, 3 and 9 (history 0 + HistoryKeyOffset + score): 9 first, exchanged with the first
+  // 3, after which the second 3 stands before the first.
   ScoredMove* list = MoveStack + 100;
-  list[0] = MakeScored(0x0041, -32997);
-  list[1] = MakeScored(0x0042, -32997);
-  list[2] = MakeScored(0x0043, -32991);
+  list[0] = MakeScored(0x0041, 3 - HistoryKeyOffset);
+  list[1] = MakeScored(0x0042, 3 - HistoryKeyOffset);
+  list[2] = MakeScored(0x0043, 9 - HistoryKeyOffset);
   r.ListEnd = list + 3;
   TwoPhasePicker picker(list);
   std::vector<Move> order;
@@ -178,14 +180,14 @@ TEST(Ordering, TwoPhasePickOrdersQuietMovesByHistoryKeys) {
   }
   EXPECT_EQ(order, (std::vector<Move>{0x0043, 0x0042, 0x0041}));
 
-  // Promising moves (score -10000 and up) first by score; then the rest by history plus
+  // Promising moves (PromisingFloor and up) first by score; then the rest by history plus
   // score, so castling precedes plain quiet moves of equal history and history beats order.
-  MoveHistory[White][0x0101 & 0xfff] = 2000;
-  list[0] = MakeScored(0x0100, -30000);
-  list[1] = MakeScored(0x0101, -30000);
-  list[2] = MakeScored(0x0102, -9400);
-  list[3] = MakeScored(WhiteShortCastle, -29000);
-  list[4] = MakeScored(0x0104, -9998);
+  MoveHistory[White][0x0101 & HistoryIndexBits] = 2000;
+  list[0] = MakeScored(0x0100, QuietScore);
+  list[1] = MakeScored(0x0101, QuietScore);
+  list[2] = MakeScored(0x0102, CaptureBase + 100);
+  list[3] = MakeScored(WhiteShortCastle, ShortCastleScore);
+  list[4] = MakeScored(0x0104, Killer1Score);
   r.ListEnd = list + 5;
   TwoPhasePicker picker2(list);
   order.clear();
@@ -202,20 +204,21 @@ TEST(Ordering, RescoringPutsHashMoveFirstAndPlacesKillers) {
   r.HashMove = 0x0200;
   r.Killer1 = 0x0200;  // a killer that is also the hash move counts as the hash move
   r.Killer2 = 0x0201;
-  const ScoredMove original[] = {MakeScored(0x0200, -30000), MakeScored(0x0201, -9300),
-                                 MakeScored(0x0202, -9000)};
+  const ScoredMove original[] = {MakeScored(0x0200, QuietScore),
+                                 MakeScored(0x0201, CaptureBase + 200),
+                                 MakeScored(0x0202, CaptureBase + 500)};
   ScoredMove list[3];
   std::memcpy(list, original, sizeof list);
   RescoreAlphaBeta(r, list, list + 3);
-  EXPECT_EQ(ScoreOf(list[0]), 30000);
-  EXPECT_EQ(ScoreOf(list[1]), -9999);  // a capture as killer drops below the good captures
-  EXPECT_EQ(ScoreOf(list[2]), -9000);
+  EXPECT_EQ(ScoreOf(list[0]), HashMoveScore);
+  EXPECT_EQ(ScoreOf(list[1]), Killer2Score);  // a capture as killer drops below the good captures
+  EXPECT_EQ(ScoreOf(list[2]), CaptureBase + 500);
   std::memcpy(list, original, sizeof list);
   r.HashMove = 0;
   RescoreQuiesce(r, list, list + 3);
-  EXPECT_EQ(ScoreOf(list[0]), -28500);
-  EXPECT_EQ(ScoreOf(list[1]), -8300);
-  EXPECT_EQ(ScoreOf(list[2]), -9000);
+  EXPECT_EQ(ScoreOf(list[0]), QuietScore + QuiesceKiller1Bonus);
+  EXPECT_EQ(ScoreOf(list[1]), CaptureBase + 200 + QuiesceKiller2Bonus);
+  EXPECT_EQ(ScoreOf(list[2]), CaptureBase + 500);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -304,21 +307,42 @@ TEST(Think, FindsMatesAtTheirDistance) {
 }
 
 // The search's answer and its node count are fixed by its rules: move generation order,
-// ordering keys, table replacement, pruning, extensions and the evaluation. These values were
-// checked against a separate plain transcription of those rules; a change in any of them
-// shows here. Each position is searched to depth 5, then to depth 6 with the table, killers
-// and history kept, so the second search starts from the first one's root entry. Game moves
-// played first give the draw test and the repetition check at the root a history to walk.
-TEST(Think, AnswersAndNodeCountsOfFixedPositions) {
-  struct Result {
-    const char* move;
-    int score;
-    uint64_t nodes;
-  };
+// ordering keys, table replacement, pruning, extensions and the evaluation. The values below
+// are the engine's own, pinned so that a change in any of those rules shows; a change made on
+// purpose records them anew. Each position is searched to depth 5, then to depth 6 with the
+// table, killers and history kept, so the second search starts from the first one's root entry.
+struct SearchResult {
+  std::string move;
+  int score;
+  uint64_t nodes;
+  bool operator==(const SearchResult&) const = default;
+};
+void PrintTo(const SearchResult& r, std::ostream* out) {
+  *out << r.move << " score " << r.score << " nodes " << r.nodes;
+}
+
+std::vector<SearchResult> SearchFiveThenSix(const char* fen, std::initializer_list<const char*> moves) {
+  SetUpPosition(fen);
+  Play(moves);
+  CurrentRecord = PlyRecords;
+  PrepareSearch(5);
+  std::vector<SearchResult> results;
+  for (const uint32_t depth : {5u, 6u}) {
+    MaxDepth.store(depth);
+    NodeCount = 0;
+    const Move best = Think();
+    results.push_back({Text(best), ScoreOf(RootList[0]), NodeCount});
+  }
+  return results;
+}
+
+// Game moves played first give the draw test and the repetition check at the root a history
+// to walk: both searches are pinned.
+TEST(Think, AnswersAndNodeCountsAfterGameMoves) {
   struct Case {
     const char* fen;
     std::initializer_list<const char*> moves;
-    Result depthFive, depthSix;
+    SearchResult depthFive, depthSix;
   };
   const Case cases[] = {
       {StartFen, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6"}, {"b1c3", 16, 4834},
@@ -329,28 +353,33 @@ TEST(Think, AnswersAndNodeCountsOfFixedPositions) {
        {"e2d3", -2, 2720}, {"e2d3", -3, 3310}},
       {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
        {"g1h1", "g8h8", "h1g1", "h8g8"}, {"c3d5", 60, 18246}, {"c3d5", 46, 52611}},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", {},
-       {"e2a6", -14, 113026}, {"e2a6", -14, 183921}},
-      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", {}, {"d7c8q", 581, 36433},
-       {"d7c8q", 554, 31585}},
-      {"8/1P6/8/8/8/8/5kp1/K7 w - -", {}, {"b7b8q", -3, 1139}, {"b7b8q", -2, 2381}},
-      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", {}, {"g3g6", 8097, 31448},
-       {"g3g6", 8097, 165}},
-      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {}, {"b4f4", 62, 1609}, {"b4f4", 7, 9040}},
   };
   for (const Case& c : cases) {
-    SetUpPosition(c.fen);
-    Play(c.moves);
-    CurrentRecord = PlyRecords;
-    PrepareSearch(5);
-    for (const Result& expected : {c.depthFive, c.depthSix}) {
-      const Move best = Think();
-      EXPECT_EQ(Text(best), expected.move) << c.fen << " depth " << MaxDepth.load();
-      EXPECT_EQ(ScoreOf(RootList[0]), expected.score) << c.fen << " depth " << MaxDepth.load();
-      EXPECT_EQ(NodeCount, expected.nodes) << c.fen << " depth " << MaxDepth.load();
-      MaxDepth.store(6);
-      NodeCount = 0;
-    }
+    const auto results = SearchFiveThenSix(c.fen, c.moves);
+    EXPECT_EQ(results[0], c.depthFive) << c.fen << " depth 5";
+    EXPECT_EQ(results[1], c.depthSix) << c.fen << " depth 6";
+  }
+}
+
+// Without game moves the first search is the start of the bench's search of the same position
+// from the same empty table, which the bench signature covers; only the second search, resumed
+// from the table, is pinned here.
+TEST(Think, AnswersAndNodeCountsOfASecondSearchFromTheTable) {
+  struct Case {
+    const char* fen;
+    SearchResult depthSix;
+  };
+  const Case cases[] = {
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", {"e2a6", -14, 183921}},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", {"d7c8q", 554, 31585}},
+      {"8/1P6/8/8/8/8/5kp1/K7 w - -", {"b7b8q", -2, 2381}},
+      // The first search finds a mate: the second restarts at depth 2 with the mate as its
+      // lower bound and stops as soon as its depth reaches the mate.
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", {"g3g6", 8097, 165}},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {"b4f4", 7, 9040}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SearchFiveThenSix(c.fen, {})[1], c.depthSix) << c.fen;
   }
 }
 
@@ -403,7 +432,7 @@ TEST(PrincipalVariation, FollowsOnlyMovesThatFitThePosition) {
   char buffer[1024];
   // A slot of this position holding a move that does not fit it (black pawn move, White to
   // move), as a key collision would leave.
-  StoreTT(MakeMoveWord(12, 28, KindQuiet), 0, 3, BoundExact);  // e7e5
+  StoreTT(MakeMoveWord(E7, E5, KindQuiet), 0, 3, BoundExact);
   FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   EXPECT_EQ(HashKey, key);
@@ -416,7 +445,7 @@ TEST(PrincipalVariation, FollowsOnlyMovesThatFitThePosition) {
   EXPECT_STREQ(buffer, "e2e4 ");
   // An en-passant word whose pawn stands far from the capture square.
   SetUpPosition("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
-  StoreTT(MakeMoveWord(54, 21, KindEnPassant), 0, 3, BoundExact);  // g2 "takes" on f6
+  StoreTT(MakeMoveWord(G2, F6, KindEnPassant), 0, 3, BoundExact);  // g2 "takes" on f6
   FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   // Castling is followed while the right and the empty squares allow it.

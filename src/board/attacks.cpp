@@ -12,19 +12,22 @@ inline Bitboard PawnAttackersOf(int s, int byColor) {
 }
 
 // Shifts that bring a square's rank, file and diagonals to the low bits of the occupancies,
-// with the diagonals' length masks: one small record per square instead of arithmetic.
+// with the diagonals' length masks: one small record per square instead of arithmetic. A rank
+// or file takes 8 bits of its occupancy, rank 1 and the a-file the lowest.
 struct LineShifts {
   uint8_t rank, file, a1h8, a1h8Mask, a8h1, a8h1Mask, unused[2];  // 8 bytes: a scaled index
 };
+constexpr int LineBits = 8;
+constexpr Bitboard LineMask = (1u << LineBits) - 1;
 constexpr LineShifts LineShiftsOf(int s) {
-  return {uint8_t(56 - 8 * (s >> 3)),        uint8_t(8 * (s & 7)),
-          uint8_t(DiagA1H8ShiftOf(s)),       uint8_t(DiagA1H8LenMaskOf(s)),
-          uint8_t(DiagA8H1ShiftOf(s)),       uint8_t(DiagA8H1LenMaskOf(s)), {0, 0}};
+  return {uint8_t(LineBits * (RowOf(A1) - RowOf(s))), uint8_t(LineBits * FileOf(s)),
+          uint8_t(DiagA1H8ShiftOf(s)), uint8_t(DiagA1H8LenMaskOf(s)),
+          uint8_t(DiagA8H1ShiftOf(s)), uint8_t(DiagA8H1LenMaskOf(s)), {0, 0}};
 }
 struct LineShiftTable {
-  LineShifts of[64];
+  LineShifts of[SquareCount];
   constexpr LineShiftTable() : of{} {
-    for (int s = 0; s < 64; ++s) of[s] = LineShiftsOf(s);
+    for (int s = 0; s < SquareCount; ++s) of[s] = LineShiftsOf(s);
   }
 };
 constexpr LineShiftTable Lines;
@@ -40,8 +43,8 @@ inline bool AttackedBy(std::size_t s, const Bitboard* pieces, const Bitboard* pa
   const Bitboard bishopLike = pieces[WhiteBishop] | queens;
   if (!((rookLike | bishopLike) & QueenRays[s])) return false;
   if (rookLike & RookRays[s]) {
-    const Bitboard lines = RankAttacks[s][(Occupied >> ls.rank) & 255] |
-                           FileAttacks[s][(OccupiedRot90 >> ls.file) & 255];
+    const Bitboard lines = RankAttacks[s][(Occupied >> ls.rank) & LineMask] |
+                           FileAttacks[s][(OccupiedRot90 >> ls.file) & LineMask];
     if (lines & rookLike) return true;
   }
   if (bishopLike & BishopRays[s]) {
@@ -65,15 +68,15 @@ inline bool AttackedAt(int byColor) {
 
 constexpr Bitboard Squares(std::initializer_list<int> list) {
   Bitboard b = 0;
-  for (int s : list) b |= Bitboard(1) << (63 - s);
+  for (int s : list) b |= SquareBit(s);
   return b;
 }
 
 // Squares next to the castling king's path where the enemy king may not stand.
-constexpr Bitboard WhiteLongKingZone = Squares({57, 58, 59, 49, 50, 51});             // b1-d1, b2-d2
-constexpr Bitboard WhiteShortKingZone = Squares({60, 61, 62, 63, 52, 53, 54, 55});    // e1-h1, e2-h2
-constexpr Bitboard BlackLongKingZone = Squares({1, 2, 3, 9, 10, 11});                 // b8-d8, b7-d7
-constexpr Bitboard BlackShortKingZone = Squares({4, 5, 6, 7, 12, 13, 14, 15});        // e8-h8, e7-h7
+constexpr Bitboard WhiteLongKingZone = Squares({B1, C1, D1, B2, C2, D2});
+constexpr Bitboard WhiteShortKingZone = Squares({E1, F1, G1, H1, E2, F2, G2, H2});
+constexpr Bitboard BlackLongKingZone = Squares({B8, C8, D8, B7, C7, D7});
+constexpr Bitboard BlackShortKingZone = Squares({E8, F8, G8, H8, E7, F7, G7, H7});
 
 }  // namespace
 
@@ -117,23 +120,23 @@ bool KingLeftInCheck(Move move, int mover) {
 }
 
 bool WhiteCastlePathAttacked(Move move) {
-  if (AttackedAt<60>(Black)) return true;  // e1: castling out of check
+  if (AttackedAt<E1>(Black)) return true;  // castling out of check
   const Bitboard enemyKing = SquareMask[KingSquare[Black]];
   if (MoveKindOf(move) == KindWhiteLongCastle) {
-    if (AttackedAt<59>(Black)) return true;  // d1
+    if (AttackedAt<D1>(Black)) return true;
     return (enemyKing & WhiteLongKingZone) != 0;
   }
-  if (AttackedAt<61>(Black)) return true;  // f1
+  if (AttackedAt<F1>(Black)) return true;
   return (enemyKing & WhiteShortKingZone) != 0;
 }
 
 bool BlackCastlePathAttacked(Move move) {
-  if (AttackedAt<4>(White)) return true;  // e8
+  if (AttackedAt<E8>(White)) return true;  // castling out of check
   const Bitboard enemyKing = SquareMask[KingSquare[White]];
   if (MoveKindOf(move) == KindBlackLongCastle) {
-    if (AttackedAt<3>(White)) return true;  // d8
+    if (AttackedAt<D8>(White)) return true;
     return (enemyKing & BlackLongKingZone) != 0;
   }
-  if (AttackedAt<5>(White)) return true;  // f8
+  if (AttackedAt<F8>(White)) return true;
   return (enemyKing & BlackShortKingZone) != 0;
 }

@@ -8,13 +8,27 @@
 
 namespace {
 
-constexpr Bitboard BitOf(int s) { return Bitboard(1) << (63 - s); }
+// The fields of a move word, as plain unsigned numbers: to in bits 0-5, from in bits 6-11,
+// the kind from bit 12 on.
+constexpr unsigned SquareField = 63;
+constexpr int FromShift = 6;
+constexpr int KindShift = 12;
+// Words from FirstCaptureWord on are no quiet moves; from FirstSpecialWord on, no plain captures.
+constexpr unsigned FirstCaptureWord = unsigned(KindCapture) << KindShift;
+constexpr unsigned FirstSpecialWord = unsigned(KindEnPassant) << KindShift;
 
-// Castling by kind - 12: black short, white short, black long, white long.
+// Row 0 of the hash keys holds the en-passant keys, by en-passant square.
+constexpr int EpKeyRow = 0;
+// Squares one row apart differ by RowStep. The from and to squares of a pawn's double step
+// (rows 6 and 4, or 1 and 3, same file) differ in bit 4 alone.
+constexpr int RowStep = 8;
+constexpr std::size_t DoubleStepXor = 16;
+
+// Castling by kind - KindBlackShortCastle: black short, white short, black long, white long.
 struct CastleSquares {
   int kingFrom, kingTo, rookFrom, rookTo;
 };
-constexpr CastleSquares Castles[4] = {{4, 6, 7, 5}, {60, 62, 63, 61}, {4, 2, 0, 3}, {60, 58, 56, 59}};
+constexpr CastleSquares Castles[4] = {{E8, G8, H8, F8}, {E1, G1, H1, F1}, {E8, C8, A8, D8}, {E1, C1, A1, D1}};
 
 // The four squares a castling move toggles, in each layout.
 struct CastleMasks {
@@ -23,7 +37,7 @@ struct CastleMasks {
 constexpr CastleMasks MakeCastleMasks(const CastleSquares& c) {
   CastleMasks m{};
   for (int s : {c.kingFrom, c.kingTo, c.rookFrom, c.rookTo}) {
-    m.normal |= BitOf(s);
+    m.normal |= SquareBit(s);
     m.rot90 |= Bitboard(1) << Rot90Bit(s);
     m.a1h8 |= Bitboard(1) << RotA1H8Bit(s);
     m.a8h1 |= Bitboard(1) << RotA8H1Bit(s);
@@ -64,11 +78,11 @@ inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key,
     const Bitboard pawns = PieceBB[p];
     PieceBB[p] = pawns ^ ft;
     uint32_t pawnKey = PawnHashKey ^ Low32(keys);
-    if ((from ^ to) == 16) {  // a double step (the only pawn move with this difference)
+    if ((from ^ to) == DoubleStepXor) {  // a double step (the only pawn move with this difference)
       const std::size_t ep = (from + to) >> 1;
       EpSquare = uint8_t(ep);
-      key ^= ZobristKeys[0][ep];
-      pawnKey ^= Low32(ZobristKeys[0][ep]);
+      key ^= ZobristKeys[EpKeyRow][ep];
+      pawnKey ^= Low32(ZobristKeys[EpKeyRow][ep]);
     }
     PawnHashKey = pawnKey;
     undo.MoverBB = pawns;
@@ -95,7 +109,7 @@ inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key,
 [[gnu::noinline]] void MakeEnPassant(int from, int to, int side, UndoRecord& undo) {
   const int opponent = side ^ 1;
   const PieceCode p = Board[from];
-  const int c = side == White ? to + 8 : to - 8;
+  const int c = side == White ? to + RowStep : to - RowStep;  // the captured pawn
   const PieceCode q = Board[c];
   undo.MoverBB = PieceBB[p];
   undo.Captured = q;
@@ -112,7 +126,7 @@ inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key,
   const Bitboard ft = SquareMask[from] | SquareMask[to];
   PieceBB[p] ^= ft;
   ColorBB[side] ^= ft;
-  Occupied = ColorBB[0] | ColorBB[1];
+  Occupied = ColorBB[Black] | ColorBB[White];
   OccupiedRot90 ^= RotMask90[from] ^ EpRotMask90[to];
   OccupiedA1H8 ^= RotMaskA1H8[from] ^ EpRotMaskA1H8[to];
   OccupiedA8H1 ^= RotMaskA8H1[from] ^ EpRotMaskA8H1[to];
@@ -156,7 +170,7 @@ inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key,
   PieceBB[n] |= SquareMask[to];
   PieceBB[pawn] &= ~SquareMask[from];
   ColorBB[side] ^= SquareMask[from] | SquareMask[to];
-  Occupied = ColorBB[0] | ColorBB[1];
+  Occupied = ColorBB[Black] | ColorBB[White];
 }
 
 [[gnu::noinline]] void MakeCastle(int kind, int side) {
@@ -186,7 +200,7 @@ inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key,
   switch (kind) {
     case KindEnPassant: {
       const PieceCode p = Board[to];
-      const int c = side == White ? to + 8 : to - 8;
+      const int c = side == White ? to + RowStep : to - RowStep;
       Board[from] = p;
       Board[to] = NoPiece;
       ++MaterialPhase;
@@ -251,12 +265,11 @@ inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key,
 
 namespace {
 
-// Every kind but the quiet move; the side has already been flipped.
-// A capture by any piece; key is HashKey without the en-passant key of the position before.
-// The keys stay in registers, and the rights lost by the mover and by the victim's corner are
-// cleared together.
+// A capture by any piece; the side has already been flipped, and key is HashKey without the
+// en-passant key of the position before. The keys stay in registers, and the rights lost by the
+// mover and by the victim's corner are cleared together.
 [[gnu::noinline]] void MakeCapture(unsigned word, int side, uint64_t key, UndoRecord& undo, HistoryEntry* entry) {
-  const std::size_t to = word & 63, from = (word >> 6) & 63;
+  const std::size_t to = word & SquareField, from = (word >> FromShift) & SquareField;
   const int opponent = side ^ 1;
   const PieceCode p = Board[from];
   const PieceCode c = Board[to];
@@ -308,7 +321,8 @@ namespace {
 // En passant, promotions and castling; the side has already been flipped.
 [[gnu::noinline]] void MakeOtherKinds(Move move, UndoRecord& undo, HistoryEntry* entry, int side) {
   const unsigned word = move;
-  const int to = int(word & 63), from = int((word >> 6) & 63), kind = int(word >> 12);
+  const int to = int(word & SquareField), from = int((word >> FromShift) & SquareField);
+  const int kind = int(word >> KindShift);
   if (kind == KindEnPassant) {
     MakeEnPassant(from, to, side, undo);
   } else if (kind < KindBlackShortCastle && kind != KindResult) {
@@ -338,8 +352,8 @@ inline MoveStart BeginMove(Move move) {
   HistoryPtr = entry;
   m.key = HashKey;
   if (EpSquare) {
-    m.key ^= ZobristKeys[0][EpSquare];
-    PawnHashKey ^= Low32(ZobristKeys[0][EpSquare]);
+    m.key ^= ZobristKeys[EpKeyRow][EpSquare];
+    PawnHashKey ^= Low32(ZobristKeys[EpKeyRow][EpSquare]);
     EpSquare = 0;
   }
   m.side = int(SideToMove);
@@ -347,9 +361,10 @@ inline MoveStart BeginMove(Move move) {
   return m;
 }
 
+// Every kind but the quiet move.
 [[gnu::noinline]] void MakeNonQuiet(unsigned word, UndoRecord& undo) {
   const MoveStart start = BeginMove(Move(word));
-  if (word < 0x2000) {
+  if (word < FirstSpecialWord) {
     MakeCapture(word, start.side, start.key, undo, start.entry);
   } else {
     HashKey = start.key;
@@ -361,7 +376,7 @@ inline MoveStart BeginMove(Move move) {
 
 void MakeMove(Move move, PlyRecord& record) {
   const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
-  if (word >= 0x1000) {  // every kind but the quiet move, out of line
+  if (word >= FirstCaptureWord) {  // every kind but the quiet move, out of line
     MakeNonQuiet(word, record.Undo);
     return;
   }
@@ -370,7 +385,7 @@ void MakeMove(Move move, PlyRecord& record) {
   const MoveStart start = BeginMove(move);
   start.entry->Reversible = start.quietCounter;
   uint64_t key = start.key;
-  QuietMove((word >> 6) & 63, word & 63, start.side, key, record.Undo);
+  QuietMove((word >> FromShift) & SquareField, word & SquareField, start.side, key, record.Undo);
   HashKey = key;
   HistoryPtr->Key = key;
 }
@@ -390,8 +405,8 @@ void UnmakeMove(Move move, PlyRecord& record) {
   --HistoryPtr;
 
   const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
-  const std::size_t to = word & 63, from = (word >> 6) & 63;
-  const int kind = int(word >> 12);
+  const std::size_t to = word & SquareField, from = (word >> FromShift) & SquareField;
+  const int kind = int(word >> KindShift);
   if (kind > KindCapture) {
     UnmakeSpecial(int(from), int(to), kind, side, undo);
     return;

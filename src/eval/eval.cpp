@@ -12,14 +12,85 @@
 
 namespace {
 
+// Material in centipawns, as the move ordering and the exchange count it.
+constexpr int PawnValue = PieceValue[WhitePawn], KnightValue = PieceValue[WhiteKnight];
+constexpr int BishopValue = PieceValue[WhiteBishop], RookValue = PieceValue[WhiteRook];
+constexpr int QueenValue = PieceValue[WhiteQueen];
+
+// Pawn structure. A passed pawn earns PassedPawnPerRow for each row between it and its own
+// back rank. A pawn that is neither passed nor isolated but attacked by enemy pawns loses
+// AttackedPawnPenalty times (attackers + 1 - defenders).
+constexpr int DoubledPawnPenalty = 8;
+constexpr int PassedPawnPerRow = 16;
+constexpr int IsolatedPawnPenalty = 18;
+constexpr int IsolatedOpenFilePenalty = 6;  // more when no enemy pawn stands ahead on the file
+constexpr int AttackedPawnPenalty = 8;
+
+// No pawns and at most a minor piece on the board: a draw.
+constexpr int LoneMinorUnits = PieceValueUnits[WhiteKnight];
+
+// Pawn shelter of a castled king, while the material on the board (both sides, in pawn units)
+// exceeds ShelterMaterialAbove: each pawn on the three squares in front of the king earns the
+// shelter weight (more while the enemy has a queen), a little more on the king's side and less
+// on the queen's side; a pawn on either square nearest the corner earns half a weight once more.
+constexpr int ShelterMaterialAbove = 35;
+constexpr int ShelterWeight = 5, ShelterWeightQueen = 11;
+constexpr int ShortSideShelterExtra = 1, LongSideShelterCut = 2;
+constexpr Bitboard WhiteShortShelter = SquareBit(F2) | SquareBit(G2) | SquareBit(H2);
+constexpr Bitboard WhiteShortCorner = SquareBit(G2) | SquareBit(H2);
+constexpr Bitboard WhiteLongShelter = SquareBit(A2) | SquareBit(B2) | SquareBit(C2);
+constexpr Bitboard WhiteLongCorner = SquareBit(A2) | SquareBit(B2);
+constexpr Bitboard BlackShortShelter = SquareBit(F7) | SquareBit(G7) | SquareBit(H7);
+constexpr Bitboard BlackShortCorner = SquareBit(G7) | SquareBit(H7);
+constexpr Bitboard BlackLongShelter = SquareBit(A7) | SquareBit(B7) | SquareBit(C7);
+constexpr Bitboard BlackLongCorner = SquareBit(A7) | SquareBit(B7);
+
+// Shelter weakness (0..14, and one more while the enemy has a queen): the king's file and its
+// neighbours score when no own pawn stands on them, less when no enemy pawn does, and a point
+// more when the shelter is already weak (the king's file: no own pawn on it; its neighbours:
+// WeakShelterFrom points).
+constexpr int NoOwnPawnPoints = 2;
+constexpr int NoEnemyPawnPoints = 1;
+constexpr int WeakerPoint = 1;
+constexpr int WeakShelterFrom = 4;
+
+// Minor pieces.
+constexpr int TrappedBishopPenalty = 220;
+constexpr int BishopPairBonus = 32;
+
+// Rooks: open and half-open files, a passed pawn ahead of the rook, the seventh rank (more for
+// two rooks, and more again when the enemy king stands on its first or second rank).
+constexpr int RookOpenFileBonus = 20;
+constexpr int RookHalfOpenFileBonus = 8;
+constexpr int RookBehindPassedPawnBonus = 20;
+constexpr int RookOnSeventhBonus = 12;
+constexpr int RooksOnSeventhBonus = 24;
+constexpr int RooksOnSeventhKingOnEighthBonus = 36;
+constexpr int RooksOnSeventhKingOnSeventhBonus = 12;
+
+// Material imbalance, once either side has non-pawn material of ImbalanceMaterialFrom pawn
+// units: minor and major pieces counted apart (queens among the majors).
+constexpr int ImbalanceMaterialFrom = 5;
+constexpr int ExtraPieceBonus = 100;         // more majors or more minors, the rest even
+constexpr int QueenForRookBonus = 60;        // a queen where the other side has a rook
+constexpr int MajorForMinorBonus = 60;       // a major piece against a minor one
+constexpr int TwoMinorsForMajorBonus = 100;  // two minor pieces against a major one
+constexpr int ThreeMinorsForTwoMajorsBonus = 130;
+
+// King safety: each piece's nearness to the enemy king by their distance (0..7), summed per
+// side, capped at MaxTropism, weighted by KingAttackWeight and scaled by ShelterFactor of the
+// king's shelter weakness, while the attacker has non-pawn material above
+// KingAttackMaterialAbove pawn units.
 constexpr int16_t KnightTropism[8] = {4, 5, 5, 2, 1, 0, 0, 0};
 constexpr int16_t BishopTropism[8] = {5, 5, 4, 2, 1, 0, 0, 0};
 constexpr int16_t RookTropism[8] = {6, 5, 4, 2, 1, 0, 0, 0};
 constexpr int16_t QueenTropism[8] = {9, 9, 8, 4, 2, 1, 0, 0};
 constexpr int16_t ShelterFactor[16] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4};
+constexpr int KingAttackMaterialAbove = 13;
+constexpr int MaxTropism = 127;
 
 // Weight of the tropism sum; the dip back to 165 at 48 is intended.
-constexpr int16_t KingAttackWeight[128] = {
+constexpr int16_t KingAttackWeight[MaxTropism + 1] = {
     0,   1,   3,   8,   10,  15,  20,  25,  30,  35,  40,  45,  50,  55,  60,  65,
     70,  75,  80,  85,  90,  95,  100, 110, 115, 117, 120, 122, 125, 127, 130, 132,
     135, 137, 140, 142, 145, 147, 150, 152, 155, 157, 160, 162, 165, 167, 170, 172,
@@ -29,10 +100,9 @@ constexpr int16_t KingAttackWeight[128] = {
     200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200,
     200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200};
 
-
 constexpr Bitboard MakeDarkSquares() {
   Bitboard b = 0;
-  for (int s = 0; s < 64; ++s)
+  for (int s = 0; s < SquareCount; ++s)
     if ((RowOf(s) + FileOf(s)) & 1) b |= SquareBit(s);
   return b;
 }
@@ -49,48 +119,51 @@ inline int CountUpToTwo(Bitboard b) { return b == 0 ? 0 : ((b & (b - 1)) ? 2 : 1
 
 // How open the king's file and its neighbours are (0..14, before the queen bonus).
 int ShelterWeakness(int k, Bitboard own, Bitboard enemy) {
+  constexpr int weakerNoOwnPawn = NoOwnPawnPoints + WeakerPoint;
+  constexpr int weakerNoEnemyPawn = NoEnemyPawnPoints + WeakerPoint;
   int w = 0;
-  if (!(own & FileExceptSquare[k])) w = 2;
-  if (!(enemy & FileExceptSquare[k])) w += w ? 2 : 1;
+  if (!(own & FileExceptSquare[k])) w = NoOwnPawnPoints;
+  if (!(enemy & FileExceptSquare[k])) w += w ? weakerNoEnemyPawn : NoEnemyPawnPoints;
   auto side = [&](int n) {
-    if (!(own & FileExceptSquare[n])) w += w < 4 ? 2 : 3;
-    if (!(enemy & FileExceptSquare[n])) w += w < 4 ? 1 : 2;
+    if (!(own & FileExceptSquare[n])) w += w < WeakShelterFrom ? NoOwnPawnPoints : weakerNoOwnPawn;
+    if (!(enemy & FileExceptSquare[n])) w += w < WeakShelterFrom ? NoEnemyPawnPoints : weakerNoEnemyPawn;
   };
-  if (FileOf(k) != 7) side(k + 1);
-  if (FileOf(k) != 0) side(k - 1);
+  if (FileOf(k) != FileOf(H1)) side(k + 1);
+  if (FileOf(k) != FileOf(A1)) side(k - 1);
   return w;
 }
 
+// Black's pawns and pieces read the tables at H1 - s, their square reflected through the centre.
 int PawnStructure(const int16_t* pt, Bitboard wp, Bitboard bp) {
   int ps = 0;
   for (Bitboard b = wp; b; b &= b - 1) {
     const int s = BitScan(b);
-    ps += 100 + pt[s];
+    ps += PawnValue + pt[s];
     bool passed = !(bp & WhitePassedMask[s]);
-    if (wp & FileExceptSquare[s]) ps -= 8;
+    if (wp & FileExceptSquare[s]) ps -= DoubledPawnPenalty;
     if (wp & WhiteFrontFile[s]) passed = false;
-    if (passed) ps += 16 * (7 - RowOf(s));
+    if (passed) ps += PassedPawnPerRow * (RowOf(A1) - RowOf(s));
     if (!(wp & AdjacentFiles[s])) {
-      ps -= 18;
-      if (!(bp & WhiteFrontFile[s])) ps -= 6;
-    } else if (!passed && s >= 16) {
+      ps -= IsolatedPawnPenalty;
+      if (!(bp & WhiteFrontFile[s])) ps -= IsolatedOpenFilePenalty;
+    } else if (!passed && s >= A6) {
       const int attackers = CountUpToTwo(bp & WhitePawnAttacks[s]);
-      if (attackers) ps -= 8 * (attackers + 1 - CountUpToTwo(wp & BlackPawnAttacks[s]));
+      if (attackers) ps -= AttackedPawnPenalty * (attackers + 1 - CountUpToTwo(wp & BlackPawnAttacks[s]));
     }
   }
   for (Bitboard b = bp; b; b &= b - 1) {
     const int s = BitScan(b);
-    ps -= 100 + pt[63 - s];
+    ps -= PawnValue + pt[H1 - s];
     bool passed = !(wp & BlackPassedMask[s]);
-    if (bp & FileExceptSquare[s]) ps += 8;
+    if (bp & FileExceptSquare[s]) ps += DoubledPawnPenalty;
     if (bp & BlackFrontFile[s]) passed = false;
-    if (passed) ps -= 16 * RowOf(s);
+    if (passed) ps -= PassedPawnPerRow * (RowOf(s) - RowOf(A8));
     if (!(bp & AdjacentFiles[s])) {
-      ps += 18;
-      if (!(wp & BlackFrontFile[s])) ps += 6;
-    } else if (!passed && s < 48) {
+      ps += IsolatedPawnPenalty;
+      if (!(wp & BlackFrontFile[s])) ps += IsolatedOpenFilePenalty;
+    } else if (!passed && s < A2) {
       const int attackers = CountUpToTwo(wp & BlackPawnAttacks[s]);
-      if (attackers) ps += 8 * (attackers + 1 - CountUpToTwo(bp & WhitePawnAttacks[s]));
+      if (attackers) ps += AttackedPawnPenalty * (attackers + 1 - CountUpToTwo(bp & WhitePawnAttacks[s]));
     }
   }
   return ps;
@@ -103,7 +176,7 @@ void ClearPawnHash() { std::memset(PawnHashTable, 0, sizeof(PawnHashTable)); }
 int16_t Evaluate() {
   const Bitboard wp = PieceBB[WhitePawn], bp = PieceBB[BlackPawn];
   const int pawns = PawnCount[White] + PawnCount[Black];
-  if (MaterialPhase < 4 && pawns == 0) return 0;  // bare kings or a lone minor piece
+  if (MaterialPhase <= LoneMinorUnits && pawns == 0) return 0;  // bare kings or a lone minor piece
 
   const int phase = PhaseIndex();
   const int wk = KingSquare[White], bk = KingSquare[Black];
@@ -115,23 +188,24 @@ int16_t Evaluate() {
 
   // Pawn shelter in front of a castled king, while there is enough material to attack it.
   int weakWhite = 0, weakBlack = 0;
-  if (MaterialPhase > 35) {
-    const int qb = blackQueen ? 11 : 5, qw = whiteQueen ? 11 : 5;
+  if (MaterialPhase > ShelterMaterialAbove) {
+    const int qb = blackQueen ? ShelterWeightQueen : ShelterWeight;
+    const int qw = whiteQueen ? ShelterWeightQueen : ShelterWeight;
     if ((wk == F1 || wk == G1 || wk == H1) && Board[G1] != WhiteRook && Board[H1] != WhiteRook) {
-      score += int16_t((qb + 1) * PopCount(wp & (SquareBit(F2) | SquareBit(G2) | SquareBit(H2))));
-      if (wp & (SquareBit(G2) | SquareBit(H2))) score += int16_t((qb + 1) / 2);
+      score += int16_t((qb + ShortSideShelterExtra) * PopCount(wp & WhiteShortShelter));
+      if (wp & WhiteShortCorner) score += int16_t((qb + ShortSideShelterExtra) / 2);
     }
     if ((wk == A1 || wk == B1 || wk == C1) && Board[A1] != WhiteRook && Board[B1] != WhiteRook) {
-      score += int16_t((qb - 2) * PopCount(wp & (SquareBit(A2) | SquareBit(B2) | SquareBit(C2))));
-      if (wp & (SquareBit(A2) | SquareBit(B2))) score += int16_t((qb - 2) / 2);
+      score += int16_t((qb - LongSideShelterCut) * PopCount(wp & WhiteLongShelter));
+      if (wp & WhiteLongCorner) score += int16_t((qb - LongSideShelterCut) / 2);
     }
     if ((bk == F8 || bk == G8 || bk == H8) && Board[G8] != BlackRook && Board[H8] != BlackRook) {
-      score -= int16_t((qw + 1) * PopCount(bp & (SquareBit(F7) | SquareBit(G7) | SquareBit(H7))));
-      if (bp & (SquareBit(G7) | SquareBit(H7))) score -= int16_t((qw + 1) / 2);
+      score -= int16_t((qw + ShortSideShelterExtra) * PopCount(bp & BlackShortShelter));
+      if (bp & BlackShortCorner) score -= int16_t((qw + ShortSideShelterExtra) / 2);
     }
     if ((bk == A8 || bk == B8 || bk == C8) && Board[A8] != BlackRook && Board[B8] != BlackRook) {
-      score -= int16_t((qw - 2) * PopCount(bp & (SquareBit(A7) | SquareBit(B7) | SquareBit(C7))));
-      if (bp & (SquareBit(A7) | SquareBit(B7))) score -= int16_t((qw - 2) / 2);
+      score -= int16_t((qw - LongSideShelterCut) * PopCount(bp & BlackLongShelter));
+      if (bp & BlackLongCorner) score -= int16_t((qw - LongSideShelterCut) / 2);
     }
     weakWhite = ShelterWeakness(wk, wp, bp) + (blackQueen ? 1 : 0);
     weakBlack = ShelterWeakness(bk, bp, wp) + (whiteQueen ? 1 : 0);
@@ -157,13 +231,13 @@ int16_t Evaluate() {
   const int16_t* nt = KnightPstByPhase[phase];
   for (Bitboard b = PieceBB[WhiteKnight]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score += int16_t(310 + nt[s] + pawns);
+    score += int16_t(KnightValue + nt[s] + pawns);
     tropWhite += KnightTropism[Distance(s, bk)];
     ++minors;
   }
   for (Bitboard b = PieceBB[BlackKnight]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score -= int16_t(310 + nt[63 - s] + pawns);
+    score -= int16_t(KnightValue + nt[H1 - s] + pawns);
     tropBlack += KnightTropism[Distance(s, wk)];
     --minors;
   }
@@ -172,118 +246,118 @@ int16_t Evaluate() {
   if (const Bitboard wb = PieceBB[WhiteBishop]) {
     for (Bitboard b = wb; b; b &= b - 1) {
       const int s = BitScan(b);
-      score += int16_t(315 + bt[s] - pawns);
+      score += int16_t(BishopValue + bt[s] - pawns);
       tropWhite += BishopTropism[Distance(s, bk)];
       ++minors;
     }
     // A bishop that took a rook's pawn and is shut in by the neighbouring pawn.
     if (((wb & SquareBit(A7)) && (bp & SquareBit(B6))) || ((wb & SquareBit(B8)) && (bp & SquareBit(C7))) ||
         ((wb & SquareBit(G8)) && (bp & SquareBit(F7))) || ((wb & SquareBit(H7)) && (bp & SquareBit(G6))))
-      score -= 220;
-    if ((wb & DarkSquares) && (wb & ~DarkSquares)) score += 32;
+      score -= TrappedBishopPenalty;
+    if ((wb & DarkSquares) && (wb & ~DarkSquares)) score += BishopPairBonus;
   }
   if (const Bitboard bb = PieceBB[BlackBishop]) {
     for (Bitboard b = bb; b; b &= b - 1) {
       const int s = BitScan(b);
-      score -= int16_t(315 + bt[63 - s] - pawns);
+      score -= int16_t(BishopValue + bt[H1 - s] - pawns);
       tropBlack += BishopTropism[Distance(s, wk)];
       --minors;
     }
     if (((bb & SquareBit(A2)) && (wp & SquareBit(B3))) || ((bb & SquareBit(B1)) && (wp & SquareBit(C2))) ||
         ((bb & SquareBit(G1)) && (wp & SquareBit(F2))) || ((bb & SquareBit(H2)) && (wp & SquareBit(G3))))
-      score += 220;
-    if ((bb & DarkSquares) && (bb & ~DarkSquares)) score -= 32;
+      score += TrappedBishopPenalty;
+    if ((bb & DarkSquares) && (bb & ~DarkSquares)) score -= BishopPairBonus;
   }
 
   // Rooks: open and half-open files, a passed pawn ahead of the rook, the seventh rank.
   const int16_t* rt = RookPstByPhase[phase];
   for (Bitboard b = PieceBB[WhiteRook]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score += int16_t(500 + rt[s]);
+    score += int16_t(RookValue + rt[s]);
     tropWhite += RookTropism[Distance(s, bk)];
     ++majors;
     const Bitboard file = FileExceptSquare[s];
     if (!(wp & file)) {
-      score += (bp & file) ? 8 : 20;
+      score += (bp & file) ? RookHalfOpenFileBonus : RookOpenFileBonus;
     } else {
       const int p = BitScan(wp & file);
-      if (!(bp & WhitePassedMask[p]) && p < s) score += 20;
+      if (!(bp & WhitePassedMask[p]) && p < s) score += RookBehindPassedPawnBonus;
     }
   }
-  if (const int onSeventh = CountUpToTwo(PieceBB[WhiteRook] & RowBits(1))) {
+  if (const int onSeventh = CountUpToTwo(PieceBB[WhiteRook] & RowBits(RowOf(A7)))) {
     if (onSeventh == 1) {
-      score += 12;
+      score += RookOnSeventhBonus;
     } else {
-      score += 24;
-      if (RowOf(bk) == 0) score += 36;
-      else if (RowOf(bk) == 1) score += 12;
+      score += RooksOnSeventhBonus;
+      if (RowOf(bk) == RowOf(A8)) score += RooksOnSeventhKingOnEighthBonus;
+      else if (RowOf(bk) == RowOf(A7)) score += RooksOnSeventhKingOnSeventhBonus;
     }
   }
   for (Bitboard b = PieceBB[BlackRook]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score -= int16_t(500 + rt[63 - s]);
+    score -= int16_t(RookValue + rt[H1 - s]);
     tropBlack += RookTropism[Distance(s, wk)];
     --majors;
     const Bitboard file = FileExceptSquare[s];
     if (!(bp & file)) {
-      score -= (wp & file) ? 8 : 20;
+      score -= (wp & file) ? RookHalfOpenFileBonus : RookOpenFileBonus;
     } else {
       const int p = BitScan(bp & file);
-      if (!(wp & BlackPassedMask[p]) && p > s) score -= 20;
+      if (!(wp & BlackPassedMask[p]) && p > s) score -= RookBehindPassedPawnBonus;
     }
   }
-  if (const int onSecond = CountUpToTwo(PieceBB[BlackRook] & RowBits(6))) {
+  if (const int onSecond = CountUpToTwo(PieceBB[BlackRook] & RowBits(RowOf(A2)))) {
     if (onSecond == 1) {
-      score -= 12;
+      score -= RookOnSeventhBonus;
     } else {
-      score -= 24;
-      if (RowOf(wk) == 7) score -= 36;
-      else if (RowOf(wk) == 6) score -= 12;
+      score -= RooksOnSeventhBonus;
+      if (RowOf(wk) == RowOf(A1)) score -= RooksOnSeventhKingOnEighthBonus;
+      else if (RowOf(wk) == RowOf(A2)) score -= RooksOnSeventhKingOnSeventhBonus;
     }
   }
 
   const int16_t* qt = QueenPstByPhase[phase];
   for (Bitboard b = PieceBB[WhiteQueen]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score += int16_t(950 + qt[s]);
+    score += int16_t(QueenValue + qt[s]);
     tropWhite += QueenTropism[Distance(s, bk)];
     ++majors;
   }
   for (Bitboard b = PieceBB[BlackQueen]; b; b &= b - 1) {
     const int s = BitScan(b);
-    score -= int16_t(950 + qt[63 - s]);
+    score -= int16_t(QueenValue + qt[H1 - s]);
     tropBlack += QueenTropism[Distance(s, wk)];
     --majors;
   }
 
   // Material imbalance: which trades of minors for majors favour whom.
-  if (PieceMaterial[White] >= 5 || PieceMaterial[Black] >= 5) {
+  if (PieceMaterial[White] >= ImbalanceMaterialFrom || PieceMaterial[Black] >= ImbalanceMaterialFrom) {
     const bool queensBalanced = whiteQueen == blackQueen;
     if (minors == 0) {
       if (majors == 0) {
-        if (whiteQueen && !blackQueen) score += 60;
-        else if (blackQueen && !whiteQueen) score -= 60;
+        if (whiteQueen && !blackQueen) score += QueenForRookBonus;
+        else if (blackQueen && !whiteQueen) score -= QueenForRookBonus;
       } else if (queensBalanced) {
-        score += majors > 0 ? 100 : -100;
+        score += majors > 0 ? ExtraPieceBonus : -ExtraPieceBonus;
       }
     } else {
       switch (majors) {
         case 0:
-          if (queensBalanced) score += minors > 0 ? 100 : -100;
+          if (queensBalanced) score += minors > 0 ? ExtraPieceBonus : -ExtraPieceBonus;
           break;
         case 1:
-          if (minors <= -2) score -= 100;
-          else if (minors == -1) score += 60;
+          if (minors <= -2) score -= TwoMinorsForMajorBonus;
+          else if (minors == -1) score += MajorForMinorBonus;
           break;
         case -1:
-          if (minors >= 2) score += 100;
-          else if (minors == 1) score -= 60;
+          if (minors >= 2) score += TwoMinorsForMajorBonus;
+          else if (minors == 1) score -= MajorForMinorBonus;
           break;
         case 2:
-          if (minors <= -3) score -= 130;
+          if (minors <= -3) score -= ThreeMinorsForTwoMajorsBonus;
           break;
         case -2:
-          if (minors >= 3) score += 130;
+          if (minors >= 3) score += ThreeMinorsForTwoMajorsBonus;
           break;
         default:
           break;
@@ -293,10 +367,12 @@ int16_t Evaluate() {
 
   // King safety: the attackers' nearness, scaled by how open the king's shelter is.
   // Legal positions keep the tropism sums below 128; set-up piles of queens are capped.
-  if (tropWhite > 127) tropWhite = 127;
-  if (tropBlack > 127) tropBlack = 127;
-  if (PieceMaterial[Black] > 13) score -= int16_t(ShelterFactor[weakWhite] * KingAttackWeight[tropBlack]);
-  if (PieceMaterial[White] > 13) score += int16_t(ShelterFactor[weakBlack] * KingAttackWeight[tropWhite]);
+  if (tropWhite > MaxTropism) tropWhite = MaxTropism;
+  if (tropBlack > MaxTropism) tropBlack = MaxTropism;
+  if (PieceMaterial[Black] > KingAttackMaterialAbove)
+    score -= int16_t(ShelterFactor[weakWhite] * KingAttackWeight[tropBlack]);
+  if (PieceMaterial[White] > KingAttackMaterialAbove)
+    score += int16_t(ShelterFactor[weakBlack] * KingAttackWeight[tropWhite]);
 
   return SideToMove == White ? score : int16_t(-score);
 }

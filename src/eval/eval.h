@@ -3,7 +3,8 @@
 #include <cstdint>
 #include "base/types.h"
 
-// Score of Position in centipawns for the side to move. Engine thread only (and tools/bench).
+// Score of the position (the globals of base/position.h) in centipawns for the side to move.
+// Engine thread only (and tools/bench).
 int16_t Evaluate();
 
 // Pawn-structure cache: 2^19 entries indexed by the low bits of the pawn key; an entry holds

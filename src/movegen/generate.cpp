@@ -4,21 +4,20 @@
 // (h1 towards a8): the emission order decides ties between equal scores in the search.
 #include "base/tables.h"
 #include "movegen/movegen.h"
+#include "movegen/scores.h"
 
 namespace {
 
-constexpr Bitboard FileA = 0x8080808080808080ull, FileH = 0x0101010101010101ull;
-constexpr Bitboard Rank8 = 0xff00000000000000ull, Rank7 = 0x00ff000000000000ull;
-constexpr Bitboard Rank6 = 0x0000ff0000000000ull, Rank3 = 0x0000000000ff0000ull;
-constexpr Bitboard Rank2 = 0x000000000000ff00ull, Rank1 = 0x00000000000000ffull;
+constexpr Bitboard FileA = FileBits(FileOf(A1)), FileH = FileBits(FileOf(H1));
+constexpr Bitboard Rank8 = RowBits(RowOf(A8)), Rank7 = RowBits(RowOf(A7));
+constexpr Bitboard Rank6 = RowBits(RowOf(A6)), Rank3 = RowBits(RowOf(A3));
+constexpr Bitboard Rank2 = RowBits(RowOf(A2)), Rank1 = RowBits(RowOf(A1));
 
-// Ordering scores.
-constexpr int QuietScore = -30000;
-constexpr int PawnCaptureBase = -9600;
-constexpr int EnPassantScore = -9500;
-constexpr int PromoScore[4] = {-9401, -30005, -30025, -30050};  // queen, knight, rook, bishop
-constexpr int ShortCastleScore = -29000, LongCastleScore = -29500;
-constexpr int CaptureFilter = -10000;
+// Squares that must be empty for castling: between the king and the rook.
+constexpr Bitboard WhiteShortPath = SquareBit(F1) | SquareBit(G1);
+constexpr Bitboard WhiteLongPath = SquareBit(B1) | SquareBit(C1) | SquareBit(D1);
+constexpr Bitboard BlackShortPath = SquareBit(F8) | SquareBit(G8);
+constexpr Bitboard BlackLongPath = SquareBit(B8) | SquareBit(C8) | SquareBit(D8);
 
 // Colour-dependent geometry of the side to move. Forward is towards rank 8 for White.
 template <int C>
@@ -57,12 +56,13 @@ inline ScoredMove* Put(ScoredMove* list, int from, int to, int kind, int score) 
   return list + 1;
 }
 
-// The four promotions of one pawn move; kind is the queen's kind (4 push, 8 capture).
+// The four promotions of one pawn move, queen first; kind is the queen's kind (KindPromoQueen
+// for a push, KindCapturePromoQueen for a capture) and value the captured piece's.
 inline ScoredMove* PutPromotions(ScoredMove* list, int from, int to, int kind, int value) {
-  list = Put(list, from, to, kind, value + PromoScore[0]);
-  list = Put(list, from, to, kind + 1, value + PromoScore[1]);
-  list = Put(list, from, to, kind + 2, value + PromoScore[2]);
-  return Put(list, from, to, kind + 3, value + PromoScore[3]);
+  list = Put(list, from, to, kind, value + QueenPromotionScore);
+  list = Put(list, from, to, kind + 1, value + KnightPromotionScore);
+  list = Put(list, from, to, kind + 2, value + RookPromotionScore);
+  return Put(list, from, to, kind + 3, value + BishopPromotionScore);
 }
 
 struct Sliders {
@@ -73,13 +73,13 @@ struct Sliders {
                  PieceBB[BlackQueen]) {}
 };
 
-// Score of a capture by a knight, bishop, rook, queen or king worth a: the exchange is played
+// Score of a capture by a knight, bishop, rook or queen worth Value: the exchange is played
 // out only when the victim is worth clearly less than the capturer.
 template <int Value>
 inline int CaptureScore(int code, int from, int to, const Sliders& sliders) {
   const int v = PieceValue[Board[to]];
-  if (v < Value - 50) return StaticExchange(code, from, to, sliders.Rook, sliders.Diagonal);
-  return v - 9500 - Value;
+  if (v < Value - ExchangeMargin) return StaticExchange(code, from, to, sliders.Rook, sliders.Diagonal);
+  return v + CaptureBase - Value;
 }
 
 // Pawn captures in one direction, en passant first, then promotions, then the rest.
@@ -112,7 +112,7 @@ inline ScoredMove* PieceMoves(ScoredMove* list, const Sliders& sliders) {
     for (Bitboard b = targets & enemy; b; b &= b - 1) {
       const int to = BitScan(b);
       const int score = CaptureScore<value>(code, from, to, sliders);
-      if (Quiet || score >= CaptureFilter) list = Put(list, from, to, KindCapture, score);
+      if (Quiet || score >= PromisingFloor) list = Put(list, from, to, KindCapture, score);
     }
     if constexpr (Quiet)
       for (Bitboard b = targets & ~enemy; b; b &= b - 1)
@@ -162,16 +162,15 @@ ScoredMove* GenerateAllMoves(ScoredMove* list, const CheckInfo&) {
 
   if (CastleRights) {
     if constexpr (C == White) {
-      // f1, g1 empty; b1, c1, d1 empty.
-      if ((CastleRights & CastleWhiteShort) && !(Occupied & 0x06ull))
-        list = Put(list, 60, 62, KindWhiteShortCastle, ShortCastleScore);
-      if ((CastleRights & CastleWhiteLong) && !(Occupied & 0x70ull))
-        list = Put(list, 60, 58, KindWhiteLongCastle, LongCastleScore);
+      if ((CastleRights & CastleWhiteShort) && !(Occupied & WhiteShortPath))
+        list = Put(list, E1, G1, KindWhiteShortCastle, ShortCastleScore);
+      if ((CastleRights & CastleWhiteLong) && !(Occupied & WhiteLongPath))
+        list = Put(list, E1, C1, KindWhiteLongCastle, LongCastleScore);
     } else {
-      if ((CastleRights & CastleBlackShort) && !(Occupied & 0x0600000000000000ull))
-        list = Put(list, 4, 6, KindBlackShortCastle, ShortCastleScore);
-      if ((CastleRights & CastleBlackLong) && !(Occupied & 0x7000000000000000ull))
-        list = Put(list, 4, 2, KindBlackLongCastle, LongCastleScore);
+      if ((CastleRights & CastleBlackShort) && !(Occupied & BlackShortPath))
+        list = Put(list, E8, G8, KindBlackShortCastle, ShortCastleScore);
+      if ((CastleRights & CastleBlackLong) && !(Occupied & BlackLongPath))
+        list = Put(list, E8, C8, KindBlackLongCastle, LongCastleScore);
     }
   }
   return list;
@@ -190,7 +189,7 @@ ScoredMove* GenerateCaptures(ScoredMove* list, const CheckInfo&) {
     for (Bitboard b = S::Forward(pawns & S::SeventhRank) & ~Occupied; b; b &= b - 1) {
       const int to = BitScan(b);
       const int score = StaticExchange(S::Pawn, to - S::Push, to, sliders.Rook, sliders.Diagonal);
-      if (score >= CaptureFilter) list = Put(list, to - S::Push, to, KindPromoQueen, score);
+      if (score >= PromisingFloor) list = Put(list, to - S::Push, to, KindPromoQueen, score);
     }
   }
 
@@ -203,7 +202,7 @@ ScoredMove* GenerateCaptures(ScoredMove* list, const CheckInfo&) {
   for (Bitboard b = KingTargets(C, k) & ColorBB[S::Them]; b; b &= b - 1) {
     const int to = BitScan(b);
     const int score = StaticExchange(S::King, k, to, sliders.Rook, sliders.Diagonal);
-    if (score >= CaptureFilter) list = Put(list, k, to, KindCapture, score);
+    if (score >= PromisingFloor) list = Put(list, k, to, KindCapture, score);
   }
   return list;
 }
@@ -214,8 +213,8 @@ ScoredMove* GenerateCaptures(ScoredMove* list, const CheckInfo&) {
 template <int C, int WhiteCode>
 inline ScoredMove* SliderEvasions(ScoredMove* list, int c, int v, Bitboard block) {
   constexpr PieceCode code = CodeOf(WhiteCode, C);
-  constexpr int captureScore = -9500 - PieceValue[WhiteCode];
-  constexpr int blockScore = -30000 - PieceValue[WhiteCode];
+  constexpr int captureScore = CaptureBase - PieceValue[WhiteCode];
+  constexpr int blockScore = QuietScore - PieceValue[WhiteCode];
   const Bitboard pieces = PieceBB[code];
   if (RaysFrom<WhiteCode>(c) & pieces)
     for (Bitboard b = AttacksFrom<WhiteCode>(c) & pieces; b; b &= b - 1)
@@ -244,16 +243,14 @@ ScoredMove* GenerateEvasions(ScoredMove* list, const CheckInfo& check) {
                                         : BishopAttacksOf(c) & check.KingDiagonalAttacks;
     const Bitboard pawns = PieceBB[S::Pawn];
 
-    // En passant removes a checking pawn that has just made its double step.
+    // En passant removes a checking pawn that has just made its double step; the capturing
+    // pawns are tried a-file side first (White: e + 7, e + 9; Black: e - 9, e - 7).
     const int e = EpSquare;
     if (e && c == e - S::Push) {
-      if constexpr (C == White) {
-        if (FileOf(e) != 0 && Board[e + 7] == WhitePawn) list = Put(list, e + 7, e, KindEnPassant, EnPassantScore);
-        if (FileOf(e) != 7 && Board[e + 9] == WhitePawn) list = Put(list, e + 9, e, KindEnPassant, EnPassantScore);
-      } else {
-        if (FileOf(e) != 0 && Board[e - 9] == BlackPawn) list = Put(list, e - 9, e, KindEnPassant, EnPassantScore);
-        if (FileOf(e) != 7 && Board[e - 7] == BlackPawn) list = Put(list, e - 7, e, KindEnPassant, EnPassantScore);
-      }
+      if (FileOf(e) != FileOf(A1) && Board[e - S::DirB] == S::Pawn)
+        list = Put(list, e - S::DirB, e, KindEnPassant, EnPassantScore);
+      if (FileOf(e) != FileOf(H1) && Board[e - S::DirA] == S::Pawn)
+        list = Put(list, e - S::DirA, e, KindEnPassant, EnPassantScore);
     }
 
     // Pawn captures of the checker (the pawns that attack c, a-file side first).
@@ -265,19 +262,19 @@ ScoredMove* GenerateEvasions(ScoredMove* list, const CheckInfo& check) {
         if (promotes) list = PutPromotions(list, from, c, KindCapturePromoQueen, v);
         else list = Put(list, from, c, KindCapture, v + PawnCaptureBase);
       };
-      if (FileOf(c) != 0) capture(c - S::DirB);  // White: c + 7, Black: c - 9
-      if (FileOf(c) != 7) capture(c - S::DirA);  // White: c + 9, Black: c - 7
+      if (FileOf(c) != FileOf(A1)) capture(c - S::DirB);  // White: c + 7, Black: c - 9
+      if (FileOf(c) != FileOf(H1)) capture(c - S::DirA);  // White: c + 9, Black: c - 7
     }
 
     // Knights: captures of the checker, then interpositions.
     const Bitboard knights = PieceBB[CodeOf(WhiteKnight, C)];
     for (Bitboard b = KnightAttacks[c] & knights; b; b &= b - 1)
-      list = Put(list, BitScan(b), c, KindCapture, v - 9810);
+      list = Put(list, BitScan(b), c, KindCapture, v + CaptureBase - PieceValue[WhiteKnight]);
     if (block)
       for (Bitboard p = knights; p; p &= p - 1) {
         const int from = BitScan(p);
         for (Bitboard b = KnightAttacks[from] & block; b; b &= b - 1)
-          list = Put(list, from, BitScan(b), KindQuiet, -30310);
+          list = Put(list, from, BitScan(b), KindQuiet, QuietScore - PieceValue[WhiteKnight]);
       }
 
     list = SliderEvasions<C, WhiteBishop>(list, c, v, block);

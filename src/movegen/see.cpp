@@ -1,11 +1,17 @@
 // Static exchange: plays out the captures on one square, least valuable attacker first, and
-// turns the material balance into an ordering score on the generators' scale (about -9500 plus
-// the gain for winning moves, about -30000 for even or losing ones). 16-bit arithmetic.
+// turns the material balance into an ordering score on the generators' scale (CaptureBase plus
+// the gain for winning moves, about QuietScore for even or losing ones). 16-bit arithmetic.
 #include "base/tables.h"
 #include "eval/pst.h"
 #include "movegen/movegen.h"
+#include "movegen/scores.h"
 
 namespace {
+
+// What a pawn gains by promoting to a queen on the target square.
+constexpr int PromotionGain = 800;
+// Room for the gains of one exchange: more than the pieces that can attack one square.
+constexpr int MaxExchangeSteps = 40;
 
 inline int Pst(int code, int phase, int s) { return PstByPhaseOfCode[code][phase][s]; }
 
@@ -29,8 +35,8 @@ inline Bitboard RookXray(int from, int to, Bitboard& rookSliders) {
 // The result when the side that moved does not lose material: an even trade (first gain 0)
 // scores just above a quiet move, a win scores by the gain and the victim's square value.
 inline int16_t WinningScore(int firstGain, int gain, int delta, int victim, int phase, int to) {
-  if (firstGain == 0) return int16_t(delta - 29985);
-  return int16_t(gain + delta + (victim ? Pst(victim, phase, to) : 0) - 9500);
+  if (firstGain == 0) return int16_t(delta + EvenExchangeBase);
+  return int16_t(gain + delta + (victim ? Pst(victim, phase, to) : 0) + CaptureBase);
 }
 
 }  // namespace
@@ -40,7 +46,7 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
   const Bitboard moverMask = SquareMask[from];
   const int victim = Board[to];
   // Gains stay within a few thousand, so plain ints give the 16-bit results.
-  int gain[40];
+  int gain[MaxExchangeSteps];
   gain[0] = PieceValue[victim];
 
   // Every piece of both colours that attacks the target square.
@@ -59,8 +65,8 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
 
   int treated = piece;  // the moving piece as it stands on the target
   const Bitboard opponent = ColorBB[mover ^ 1];
-  if ((piece == WhitePawn && to < 8) || (piece == BlackPawn && to >= 56)) {
-    gain[0] += 800;
+  if ((piece == WhitePawn && to <= H8) || (piece == BlackPawn && to >= A1)) {
+    gain[0] += PromotionGain;
     treated = piece == WhitePawn ? WhiteQueen : BlackQueen;
     diagonalSliders &= ~moverMask;
     attackers |= DiagonalXray(from, to, diagonalSliders);
@@ -76,7 +82,7 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
     const Bitboard found = RookXray(from, to, rookSliders);
     attackers |= found ? found : DiagonalXray(from, to, diagonalSliders);
   } else if (piece >= WhiteKing) {
-    if (attackers & opponent) return -32767;
+    if (attackers & opponent) return GuardedKingCaptureScore;
   }
 
   const int phase = PhaseIndex();
@@ -113,9 +119,9 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
     gain[i] = PieceValue[onTarget] - gain[i - 1];
 
     // Stop as soon as one side would not go on capturing.
-    if (gain[i] - PieceValue[capturer] > 50) {
+    if (gain[i] - PieceValue[capturer] > ExchangeMargin) {
       if (side == mover) return WinningScore(gain[0], gain[i - 2], delta, victim, phase, to);
-      return int16_t(PieceValue[capturer] / 2 - gain[i] + delta - 30000);
+      return int16_t(PieceValue[capturer] / 2 - gain[i] + delta + LosingExchangeBase);
     }
 
     // Pieces revealed behind the capturer join the exchange.
@@ -147,6 +153,6 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
 
   for (int k = i - 1; k >= 1; --k)
     if (-gain[k] < gain[k - 1]) gain[k - 1] = -gain[k];
-  if (gain[0] <= -50) return int16_t(gain[0] + delta - 30000);
+  if (gain[0] <= -ExchangeMargin) return int16_t(gain[0] + delta + LosingExchangeBase);
   return WinningScore(gain[0], gain[0], delta, victim, phase, to);
 }

@@ -11,14 +11,15 @@ bool HoldsEnemy(int s, int side) { return Board[s] && ColorOf(Board[s]) != side;
 
 // A pawn of `side` on from can capture towards to: one rank forward, one file aside.
 bool PawnCaptureShape(int from, int to, int side) {
-  const int forward = side == White ? -8 : 8;
-  return RowOf(to) == RowOf(from) + forward / 8 && (FileOf(to) - FileOf(from) == 1 || FileOf(from) - FileOf(to) == 1);
+  const int rowAhead = side == White ? -1 : 1;  // rows count from rank 8
+  return RowOf(to) == RowOf(from) + rowAhead &&
+         (FileOf(to) - FileOf(from) == 1 || FileOf(from) - FileOf(to) == 1);
 }
 
 bool PawnMovePossible(int from, int to, int kind, int side) {
-  const int forward = side == White ? -8 : 8;
-  const int lastRow = side == White ? 0 : 7;
-  const int doubleRow = side == White ? 4 : 3;  // rank 4 for White, rank 5 for Black
+  const int forward = side == White ? -8 : 8;  // to - from of a single push
+  const int lastRow = side == White ? RowOf(A8) : RowOf(A1);
+  const int doubleRow = side == White ? RowOf(A4) : RowOf(A5);  // where a double step lands
   switch (kind) {
     case KindQuiet:
       if (Board[to]) return false;
@@ -55,7 +56,7 @@ bool IsMovePseudoLegal(Move move) {
     case WhiteQueen: case BlackQueen: reach = QueenAttacksOf(from); break;
     default:
       // The king never steps next to the other king.
-      if (from != KingSquare[side] || KingSquare[side ^ 1] >= 64) return false;
+      if (from != KingSquare[side] || KingSquare[side ^ 1] >= SquareCount) return false;
       reach = KingAttacks[from] & ~KingAttacks[KingSquare[side ^ 1]];
       break;
   }
@@ -72,7 +73,7 @@ bool IsGeneratedMove(Move move, const CheckInfo& check) {
     // a pawn reaching the last rank always promotes.
     if (!IsMovePseudoLegal(move)) return false;
     const int from = MoveFrom(move), to = MoveTo(move);
-    const bool lastRank = RowOf(to) == 0 || RowOf(to) == 7;
+    const bool lastRank = RowOf(to) == RowOf(A8) || RowOf(to) == RowOf(A1);
     return !(lastRank && Board[from] <= BlackPawn && !IsPromotionKind(kind));
   }
   ScoredMove list[MaxMoves];
@@ -85,7 +86,8 @@ bool IsGeneratedMove(Move move, const CheckInfo& check) {
 }
 
 bool MakeCheckedMove(Move move, PlyRecord& record) {
-  if (move == 0 || MoveKindOf(move) == KindResult || KingSquare[White] >= 64 || KingSquare[Black] >= 64)
+  if (move == 0 || MoveKindOf(move) == KindResult || KingSquare[White] >= SquareCount ||
+      KingSquare[Black] >= SquareCount)
     return false;
   ComputeCheckInfo(record);
   if (!IsGeneratedMove(move, record.Check)) return false;

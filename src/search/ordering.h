@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "movegen/movegen.h"
+#include "movegen/scores.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -12,6 +13,10 @@
 // a node and the lists of the deepest path always fit.
 static_assert(OrderKeysSize >= MaxMoves);
 static_assert(MoveStackSize >= PlyRecordCount * MaxMoves);
+
+// The history counters are kept by the move's from and to squares (its low 12 bits).
+constexpr Move HistoryIndexBits = 0xfff;
+static_assert(sizeof MoveHistory[0] / sizeof MoveHistory[0][0] == HistoryIndexBits + 1);
 
 // Node probe of the quiescence and alpha-beta searches. Returns true when the table ends the
 // node, with its score in score; otherwise it may narrow alpha or beta. Always sets TTDepth and
@@ -61,11 +66,11 @@ inline void RescoreQuiesce(const PlyRecord& r, ScoredMove* begin, ScoredMove* en
   for (ScoredMove* p = begin; p < end; ++p) {
     const Move m = MoveOf(*p);
     if (m == hash)
-      *p = MakeScored(m, 30000);
+      *p = MakeScored(m, HashMoveScore);
     else if (m == k1)
-      *p = MakeScored(m, ScoreOf(*p) + 1500);
+      *p = MakeScored(m, ScoreOf(*p) + QuiesceKiller1Bonus);
     else if (m == k2)
-      *p = MakeScored(m, ScoreOf(*p) + 1000);
+      *p = MakeScored(m, ScoreOf(*p) + QuiesceKiller2Bonus);
   }
 }
 
@@ -74,11 +79,11 @@ inline void RescoreAlphaBeta(const PlyRecord& r, ScoredMove* begin, ScoredMove* 
   for (ScoredMove* p = begin; p < end; ++p) {
     const Move m = MoveOf(*p);
     if (m == hash)
-      *p = MakeScored(m, 30000);
+      *p = MakeScored(m, HashMoveScore);
     else if (m == k1)
-      *p = MakeScored(m, -9998);
+      *p = MakeScored(m, Killer1Score);
     else if (m == k2)
-      *p = MakeScored(m, -9999);
+      *p = MakeScored(m, Killer2Score);
   }
 }
 
@@ -96,7 +101,7 @@ inline void PickNextMove(ScoredMove* cursor, ScoredMove* end) {
 }
 
 // Two-phase pick of the alpha-beta and root searches. Phase 1 picks by score while the best
-// remaining entry scores -10000 or more; the first pick below that switches the node to
+// remaining entry scores PromisingFloor or more; the first pick below that switches the node to
 // phase 2, which orders the rest by history counter plus generator score, with keys computed
 // once in OrderKeys (indexed by the entry's place in the node's list).
 struct TwoPhasePicker {
@@ -111,11 +116,11 @@ struct TwoPhasePicker {
     uint32_t* const keys = r.OrderKeys;
     if (!HistoryPhase) {
       PickNextMove(cursor, end);
-      if (ScoreOf(*cursor) >= -10000) return;
+      if (ScoreOf(*cursor) >= PromisingFloor) return;
       HistoryPhase = true;
       const uint32_t* history = MoveHistory[SideToMove];
       for (ScoredMove* p = cursor; p < end; ++p)
-        keys[p - Begin] = history[MoveOf(*p) & 0xfff] + uint32_t(33000 + ScoreOf(*p));
+        keys[p - Begin] = history[MoveOf(*p) & HistoryIndexBits] + uint32_t(HistoryKeyOffset + ScoreOf(*p));
     }
     const int first = int(cursor - Begin), last = int(end - Begin);
     int best = first;

@@ -25,25 +25,25 @@ bool TableMoveFits(Move m) {
   if (IsCastleKind(kind)) {
     switch (m) {
       case WhiteShortCastle:
-        return SideToMove == White && (CastleRights & CastleWhiteShort) && Board[60] == WhiteKing &&
-               Board[63] == WhiteRook && !Board[61] && !Board[62];
+        return SideToMove == White && (CastleRights & CastleWhiteShort) && Board[E1] == WhiteKing &&
+               Board[H1] == WhiteRook && !Board[F1] && !Board[G1];
       case WhiteLongCastle:
-        return SideToMove == White && (CastleRights & CastleWhiteLong) && Board[60] == WhiteKing &&
-               Board[56] == WhiteRook && !Board[57] && !Board[58] && !Board[59];
+        return SideToMove == White && (CastleRights & CastleWhiteLong) && Board[E1] == WhiteKing &&
+               Board[A1] == WhiteRook && !Board[B1] && !Board[C1] && !Board[D1];
       case BlackShortCastle:
-        return SideToMove == Black && (CastleRights & CastleBlackShort) && Board[4] == BlackKing &&
-               Board[7] == BlackRook && !Board[5] && !Board[6];
+        return SideToMove == Black && (CastleRights & CastleBlackShort) && Board[E8] == BlackKing &&
+               Board[H8] == BlackRook && !Board[F8] && !Board[G8];
       case BlackLongCastle:
-        return SideToMove == Black && (CastleRights & CastleBlackLong) && Board[4] == BlackKing &&
-               Board[0] == BlackRook && !Board[1] && !Board[2] && !Board[3];
+        return SideToMove == Black && (CastleRights & CastleBlackLong) && Board[E8] == BlackKing &&
+               Board[A8] == BlackRook && !Board[B8] && !Board[C8] && !Board[D8];
       default:
         return false;
     }
   }
   if (!IsMovePseudoLegal(m)) return false;
   // A pawn that reaches the last rank must promote (the validity test accepts the plain word).
-  if (Board[from] <= BlackPawn && (RowOf(to) == 0 || RowOf(to) == 7) && !IsPromotionKind(kind))
-    return false;
+  const bool lastRank = RowOf(to) == RowOf(A8) || RowOf(to) == RowOf(A1);
+  if (Board[from] <= BlackPawn && lastRank && !IsPromotionKind(kind)) return false;
   return true;
 }
 

@@ -12,10 +12,11 @@ int16_t Age(const TTSlot& s, int depth) {
 }
 
 void WriteSlot(TTSlot& s, Move move, int score, int depth, uint32_t bound) {
-  s.Word[0] = (uint32_t(HashKey) & 0xffff0000u) | move;
+  s.Word[0] = (uint32_t(HashKey) & TTKeyBits) | move;
   s.Word[1] = uint32_t(HashKey >> 32);
-  s.Word[2] = (uint32_t(score + ScoreOffset) << 18) | (uint32_t(SearchGeneration & 0x1ff) << 9) | bound |
-              uint32_t(depth & 0x7f);
+  s.Word[2] = (uint32_t(score + ScoreOffset) << TTScoreShift) |
+              (uint32_t(SearchGeneration & TTGenerationBits) << TTGenerationShift) | bound |
+              uint32_t(depth & TTDepthBits);
 }
 
 }  // namespace

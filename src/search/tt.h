@@ -8,6 +8,20 @@
 struct TTSlot {
   uint32_t Word[3];  // move | key bits 16-31; key high half; depth, bound, generation, score
 };
+// Word[0]: the move in the low half, the key's bits 16-31 in the high half.
+constexpr uint32_t TTMoveBits = 0xffff;
+constexpr uint32_t TTKeyBits = ~TTMoveBits;
+// Word[2]: depth in bits 0-6, bound in bits 7-8, generation in bits 9-17 and the score plus
+// ScoreOffset from bit 18 up.
+constexpr uint32_t TTDepthBits = 0x7f;
+constexpr int TTBoundShift = 7;
+constexpr uint32_t TTBoundBits = 3u << TTBoundShift;
+constexpr int TTGenerationShift = 9;
+constexpr uint32_t TTGenerationBits = 0x1ff;  // the generation as stored: it wraps round
+constexpr int TTScoreShift = 18;
+static_assert(MateScore + ScoreOffset < (1 << (32 - TTScoreShift)),
+              "mate scores fit in the bits above the generation");
+
 struct TTBucket {
   TTSlot Slot[3];
 };
@@ -17,17 +31,18 @@ struct TTBucket {
 constexpr int TTIndexBits = 18;
 constexpr uint32_t TTIndexMask = (1u << TTIndexBits) - 1;
 constexpr uint32_t TTKeyCheckMask = ~TTIndexMask;
-constexpr int TTBucketCount = 2 << TTIndexBits;
+constexpr int TTBucketCount = 2 << TTIndexBits;  // one half of the table for each side to move
 inline TTBucket TranspositionTable[TTBucketCount];
 inline uint16_t SearchGeneration = 1;
 
-enum : uint32_t { BoundExact = 0, BoundLower = 0x80, BoundUpper = 0x100 };
+// Bounds as stored in Word[2]; the replacement compares them, Exact lowest.
+enum : uint32_t { BoundExact = 0, BoundLower = 1u << TTBoundShift, BoundUpper = 2u << TTBoundShift };
 
-inline Move SlotMove(const TTSlot& s) { return Move(s.Word[0] & 0xffff); }
-inline int SlotDepth(const TTSlot& s) { return s.Word[2] & 0x7f; }
-inline uint32_t SlotBound(const TTSlot& s) { return s.Word[2] & 0x180; }
-inline int SlotGeneration(const TTSlot& s) { return (s.Word[2] >> 9) & 0x1ff; }
-inline int SlotScore(const TTSlot& s) { return int(s.Word[2] >> 18) - ScoreOffset; }
+inline Move SlotMove(const TTSlot& s) { return Move(s.Word[0] & TTMoveBits); }
+inline int SlotDepth(const TTSlot& s) { return s.Word[2] & TTDepthBits; }
+inline uint32_t SlotBound(const TTSlot& s) { return s.Word[2] & TTBoundBits; }
+inline int SlotGeneration(const TTSlot& s) { return (s.Word[2] >> TTGenerationShift) & TTGenerationBits; }
+inline int SlotScore(const TTSlot& s) { return int(s.Word[2] >> TTScoreShift) - ScoreOffset; }
 
 inline TTBucket& BucketOfPosition() {
   return TranspositionTable[(uint32_t(HashKey) & TTIndexMask) + (SideToMove << TTIndexBits)];
@@ -53,7 +68,7 @@ void ClearTT();
 // Book entry: slot 0 of the position's bucket gets the key and move, generation 0.
 inline void StoreBookMove(Move move) {
   TTSlot& s = BucketOfPosition().Slot[0];
-  s.Word[0] = (uint32_t(HashKey) & 0xffff0000u) | move;
+  s.Word[0] = (uint32_t(HashKey) & TTKeyBits) | move;
   s.Word[1] = uint32_t(HashKey >> 32);
-  s.Word[2] &= ~(0x1ffu << 9);
+  s.Word[2] &= ~(TTGenerationBits << TTGenerationShift);
 }

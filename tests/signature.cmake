@@ -1,0 +1,6 @@
+# The bench signature: the total node count of `horvel-bench search` against bench/signature.txt.
+add_test(NAME bench_signature
+         COMMAND ${CMAKE_COMMAND} -DBENCH=$<TARGET_FILE:horvel-bench>
+                 -DSIGNATURE=${CMAKE_SOURCE_DIR}/bench/signature.txt
+                 -P ${CMAKE_SOURCE_DIR}/bench/check_signature.cmake)
+set_tests_properties(bench_signature PROPERTIES TIMEOUT 300)
