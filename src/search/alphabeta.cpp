@@ -141,7 +141,7 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
         if (v >= beta) {
           if (inCheck) --CheckCount[s];
           if (IsKillerKind(m)) UpdateKillers(r, m);
-          MoveHistory[s][m & 0xfff] += uint32_t(d * d);
+          MoveHistory[s][m & HistoryIndexBits] += uint32_t(d * d);
           StoreTT(m, v, d, BoundLower);
           return v;
         }

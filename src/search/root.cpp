@@ -183,7 +183,7 @@ int RootSearch(int alpha, int beta) {
       if (v > alpha) {
         if (v >= beta) {
           if (IsKillerKind(m)) UpdateKillers(r, m);
-          MoveHistory[s][m & 0xfff] += uint32_t(depth * depth);
+          MoveHistory[s][m & HistoryIndexBits] += uint32_t(depth * depth);
           StoreTT(m, v, depth, BoundLower);
           std::swap(*bestEntry, RootList[0]);
           return v;
