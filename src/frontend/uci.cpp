@@ -173,7 +173,6 @@ void EndSearch(bool moveNow) {
 // itself (not before "stop" or "ponderhit" when it must wait for them) or its time is up.
 void AwaitSearch() {
   while (Search.active) {
-    if (InputReady()) return;
     uint32_t slice = InputPollMs;
     if (Search.timed && !Search.pondering) {
       const int32_t left = int32_t(Search.deadline - ElapsedMs());
@@ -183,6 +182,7 @@ void AwaitSearch() {
       }
       if (uint32_t(left) < slice) slice = uint32_t(left);
     }
+    if (InputReady()) return;
     if (WaitForInput(slice)) continue;
     if (WaitEngineStopped(0) && !Search.infinite && !Search.pondering) EndSearch(false);
   }

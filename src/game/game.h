@@ -50,7 +50,7 @@ bool TakeBackMoves(int plies);
 // none (or pondering is off).
 bool StartPondering();
 // Starts pondering on the game position as it stands: for a front end that has already played
-// the expected reply itself. A hit goes on through BeginEngineMove, a miss ends in StopThinking.
+// the expected reply itself. A hit goes on through BeginEngineMove.
 void StartPonderSearch();
 // The table's move for the game position when it is legal there, else 0: after the engine's
 // own move, the reply it expects.

@@ -20,6 +20,9 @@ XBOARD_LINE = re.compile(r"^(move |feature |tellusererror|Illegal move|Error|Hin
                          r"(1-0|0-1|1/2-1/2) \{|-?\d+ -?\d+ \d+ \d+)")
 INFO_LINE = re.compile(r"^info depth (\d+) score (cp -?\d+|mate -?\d+) nodes (\d+) nps \d+ time \d+( pv( \S+)+)?$")
 
+# The most a quit in the middle of a search may take.
+QUIT_SECONDS = 2.0
+
 START = "position startpos"
 AFTER_E4 = "position startpos moves e2e4"
 MATED = "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"
@@ -310,9 +313,12 @@ class Ending(unittest.TestCase):
                             e.send("quit")
                         else:
                             e.proc.stdin.close()
-                        status = e.proc.wait(timeout=2.0)
+                        status = e.proc.wait(timeout=10.0)
                         self.assertEqual(status, 0)
-                        self.assertLess(time.monotonic() - start, 1.0)
+                        # A quit that waited for the search would take minutes; a second
+                        # is added by ThreadSanitizer at the exit of a process whose input
+                        # reader is still blocked.
+                        self.assertLess(time.monotonic() - start, QUIT_SECONDS)
                     finally:
                         e.close()
 
