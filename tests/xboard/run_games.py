@@ -223,7 +223,7 @@ def main():
                 failed += 1
             else:
                 passed += 1
-    print("xboard matches: %d passed, %d failed" % (passed, failed))
+    print("%s matches: %d passed, %d failed" % ("uci" if args.uci else "xboard", passed, failed))
     return 1 if failed else 0
 
 
