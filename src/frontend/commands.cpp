@@ -16,6 +16,7 @@
 #include "book/book.h"
 #include "frontend/input.h"
 #include "frontend/report.h"
+#include "frontend/uci.h"
 #include "game/engine.h"
 #include "game/game.h"
 #include "game/state.h"
@@ -364,17 +365,22 @@ bool Handshake() {
   }
   std::fflush(stdout);
   std::string word;
-  if (!ReadWord(word) || word.compare(0, 6, "xboard") != 0)
-    std::printf("Engine works only with xboard protocol ver. 2\n");
-  std::printf("\n");
-  std::printf("feature %s=%s\n", "done", "0");
-  std::printf("feature %s=%s\n", "setboard", "1");
+  const bool uci = ReadWord(word) && word == "uci";
+  if (uci) {
+    EnterUciMode();
+  } else {
+    if (word.compare(0, 6, "xboard") != 0) std::printf("Engine works only with xboard protocol ver. 2\n");
+    std::printf("\n");
+    std::printf("feature %s=%s\n", "done", "0");
+    std::printf("feature %s=%s\n", "setboard", "1");
+  }
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
   ResetEngineEvents();
   CurrentRecord = PlyRecords;
   StartEngineThread();
   InitTables();
   ClearTT();
+  if (uci) return false;
   std::printf("feature done=1\n");
   return true;
 }
@@ -388,7 +394,11 @@ void RunCommandLoop() {
   ReportSearchInfo = PrintThinking;
   EngineState.store(EngineIdle, std::memory_order_relaxed);
   StartInput(CommandInput);
-  Handshake();
+  if (!Handshake()) {
+    RunUciLoop();
+    FinishInput();
+    return;
+  }
 
   std::string word;
   for (;;) {

@@ -6,6 +6,7 @@
 inline FILE* CommandInput = stdin;
 
 
+// The first word: false when it chose the UCI protocol instead of xboard's.
 bool Handshake();
 // Runs until "quit" or the end of the input.
 void RunCommandLoop();

@@ -174,3 +174,11 @@ bool WaitForInput(uint32_t ms) {
   return Queue->ready.wait_for(lock, std::chrono::milliseconds(ms),
                                [] { return !Queue->lines.empty() || Queue->ended; });
 }
+
+bool InputReady() {
+  if (HasPending || WordInCurrentLine()) return true;
+  while (TakeLine(false))
+    if (WordInCurrentLine()) return true;
+  std::lock_guard<std::mutex> lock(Queue->mutex);
+  return Queue->ended;
+}

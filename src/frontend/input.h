@@ -28,3 +28,7 @@ std::string ReadRestOfLine();
 bool PeekWord(std::string& word);
 // Waits up to ms milliseconds for input; true when a word can be read without waiting.
 bool WaitForInput(uint32_t ms);
+// True when ReadWord will not wait: a word is there or the input has ended. Blank lines
+// waiting in the input are taken on the way, so that a wait for input after a false answer
+// waits for new input.
+bool InputReady();

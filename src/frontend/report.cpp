@@ -28,9 +28,11 @@ uint32_t CentisecondsSinceStart() {
 
 }  // namespace
 
+int MateInMoves(int score) { return score > 0 ? (MateScore - score + 1) / 2 : -(MateScore + score) / 2; }
+
 int XboardScore(int score) {
-  if (score >= MateThreshold) return XboardMateScore + (MateScore - score + 1) / 2;
-  if (score <= -MateThreshold) return -XboardMateScore - (MateScore + score) / 2;
+  if (score >= MateThreshold) return XboardMateScore + MateInMoves(score);
+  if (score <= -MateThreshold) return -XboardMateScore + MateInMoves(score);
   return score;
 }
 

@@ -13,3 +13,6 @@ void PrintHint();
 void PrintBookMoves();
 // xboard's score: centipawns, or 100000 + N for a mate in N moves (negative when mated).
 int XboardScore(int score);
+// The moves to mate of a mate score (at MateThreshold or beyond): N for a mate in N moves,
+// -N when mated in N.
+int MateInMoves(int score);

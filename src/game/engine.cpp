@@ -99,6 +99,12 @@ void JoinEngineThread() {
   if (EngineThread.joinable()) EngineThread.join();
 }
 
+void EndEngineThread() {
+  EngineState.store(EngineQuit, std::memory_order_relaxed);
+  StartEngine(MaxSearchDepth);
+  JoinEngineThread();
+}
+
 void StartEngine(uint8_t depth) {
   LogLine("-M: entered StartEngine");
   MaxDepth.store(depth < 127 ? depth : 127, std::memory_order_relaxed);

@@ -7,6 +7,8 @@
 void ResetEngineEvents();
 void StartEngineThread();
 void JoinEngineThread();
+// Ends the idle engine thread for good and waits for it (the program is about to end).
+void EndEngineThread();
 void StartEngine(uint8_t depth);
 // Stops the search at once (its answer is not wanted) and waits until the thread is idle.
 void StopEngine();

@@ -342,17 +342,12 @@ bool StartPondering() {
     LogLine("- NO ponder move");
     return false;
   }
-  // Ponder on the reply the table expects, if it is a legal move (never a result marker or
-  // another position's move after a key collision).
-  const TTSlot* slot = ProbeTT();
-  const Move reply = slot ? SlotMove(*slot) : Move(0);
-  if (reply == 0 || !IsLegalGameMove(reply)) {
+  const Move reply = ExpectedReply();
+  if (reply == 0) {
     LogLine("- NO ponder move");
     return false;
   }
   SaveUndoState(PonderRecord);
-  EngineState.store(EnginePondering, std::memory_order_relaxed);
-  PonderSearch.store(true, std::memory_order_relaxed);
   PonderMove = reply;
   CurrentRecord = &PonderRecord;
   MakeMove(reply, PonderRecord);
@@ -360,12 +355,27 @@ bool StartPondering() {
   std::memcpy(PonderedPosition.Board, Board, sizeof Board);
   PonderedPosition.CastleRights = CastleRights;
   PonderedPosition.EpSquare = EpSquare;
-  StartEngine(uint8_t(Game.DepthLimit));
+  StartPonderSearch();
   char text[8];
   MoveToText(text, reply);
   LogFormat("-ponder move: %s", text);
   return true;
 }
+
+void StartPonderSearch() {
+  EngineState.store(EnginePondering, std::memory_order_relaxed);
+  PonderSearch.store(true, std::memory_order_relaxed);
+  StartEngine(uint8_t(Game.DepthLimit));
+}
+
+Move ExpectedReply() {
+  // Only a legal move: never a result marker or another position's move after a key collision.
+  const TTSlot* slot = ProbeTT();
+  const Move reply = slot ? SlotMove(*slot) : Move(0);
+  return reply != 0 && IsLegalGameMove(reply) ? reply : Move(0);
+}
+
+Move FirstLegalGameMove() { return PositionIsValid() ? FirstLegalMove() : 0; }
 
 void SetClock(int64_t clock) {
   if (clock < 0) {

@@ -49,6 +49,14 @@ bool TakeBackMoves(int plies);
 // Starts pondering on the table's expected reply when pondering is on; false when there is
 // none (or pondering is off).
 bool StartPondering();
+// Starts pondering on the game position as it stands: for a front end that has already played
+// the expected reply itself. A hit goes on through BeginEngineMove.
+void StartPonderSearch();
+// The table's move for the game position when it is legal there, else 0: after the engine's
+// own move, the reply it expects.
+Move ExpectedReply();
+// The first legal move of the side to move in the game position, or 0 when there is none.
+Move FirstLegalGameMove();
 // Stops the engine; a predicted reply still made on the board is taken back.
 void StopThinking();
 // A move word while pondering: true when it is the predicted reply (the ponder search goes on

@@ -47,11 +47,26 @@ bool TableMoveFits(Move m) {
   return true;
 }
 
+// The table's entry for the root when the search may use it: one naming a move outside the
+// allowed root moves says nothing about the moves the search may choose from.
+const TTSlot* ProbeRootEntry() {
+  const TTSlot* slot = ProbeTT();
+  return slot && IsAllowedRootMove(SlotMove(*slot)) ? slot : nullptr;
+}
+
+// Drops the generated root moves that are not allowed; returns the new end of the list.
+ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) {
+  ScoredMove* kept = list;
+  for (ScoredMove* p = list; p < end; ++p)
+    if (IsAllowedRootMove(MoveOf(*p))) *kept++ = *p;
+  return kept;
+}
+
 // Root probe: like the node probe, but a mate score found in the table never ends the
 // iteration (the root must produce its move), and the window is left alone while a failed
 // iteration is searched again. Returns true with score when the iteration ends at once.
 bool ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
-  const TTSlot* slot = ProbeTT();
+  const TTSlot* slot = ProbeRootEntry();
   if (!slot) {
     r.TTDepth = 0;
     r.HashMove = 0;
@@ -136,6 +151,7 @@ int RootSearch(int alpha, int beta) {
   const bool inCheck = r.Check.Checkers != 0;
   if (!r.ListEnd) {
     r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](RootList, r.Check);
+    if (AllowedRootMoveCount) r.ListEnd = KeepAllowedRootMoves(RootList, r.ListEnd);
     SaveUndoState(r);
   }
   ScoredMove* const end = r.ListEnd;
@@ -207,6 +223,13 @@ int RootSearch(int alpha, int beta) {
   RootList[0] = MakeScored(ResultMate, -MateScore);
   StoreTT(ResultMate, -MateScore, depth, BoundExact);
   return -MateScore;
+}
+
+bool IsAllowedRootMove(Move move) {
+  if (AllowedRootMoveCount == 0) return true;
+  for (int i = 0; i < AllowedRootMoveCount; ++i)
+    if (AllowedRootMoves[i] == move) return true;
+  return false;
 }
 
 int MoveRepeats(Move m) {
@@ -314,7 +337,7 @@ Move Think() {
 
   // Start from what the table knows about the root: a deep exact entry lets the search begin
   // at its depth with a narrow window. Book entries carry no score and are only a first answer.
-  if (const TTSlot* slot = ProbeTT()) {
+  if (const TTSlot* slot = ProbeRootEntry()) {
     const int t = SlotScore(*slot);
     if (SlotDepth(*slot) >= 2 && SlotGeneration(*slot) != 0) {
       switch (SlotBound(*slot)) {
@@ -381,7 +404,7 @@ Move Think() {
 
   // The answer is the table's root entry: it holds the last iteration that stored one, also
   // when the running iteration was cut short.
-  if (const TTSlot* slot = ProbeTT()) {
+  if (const TTSlot* slot = ProbeRootEntry()) {
     if (SlotMove(*slot) != MoveOf(RootList[0])) LogLine("-E: DIFFERENT MOVE");
     RootList[0] = MakeScored(SlotMove(*slot), SlotScore(*slot));
     LogFormat("-***HT: %d", SlotScore(*slot));

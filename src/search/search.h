@@ -22,6 +22,12 @@ inline std::atomic<uint8_t> StopFlag{NoStop};
 constexpr uint64_t NoNodeLimit = ~uint64_t(0);
 inline uint64_t NodeLimit = NoNodeLimit;
 inline std::atomic<uint32_t> MaxDepth{127};
+// The root moves the search may choose from (a front end's "searchmoves"); a count of 0 allows
+// every move. Set while the search is idle. The root then takes from the table only entries
+// whose move is allowed: their bounds hold for the allowed moves too.
+inline Move AllowedRootMoves[MaxMoves];
+inline int AllowedRootMoveCount = 0;
+bool IsAllowedRootMove(Move move);
 // True while the search runs on the opponent's time (its iterations are logged as such).
 inline std::atomic<bool> PonderSearch{false};
 // Written by the search: -1 while re-searching a fail low, 1 a fail high, else 0.

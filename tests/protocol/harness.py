@@ -68,6 +68,9 @@ class Engine:
                                      stderr=subprocess.DEVNULL)
         self.lines = queue.Queue()
         threading.Thread(target=self._reader, daemon=True).start()
+        self.handshake()
+
+    def handshake(self):
         self.send("xboard", "protover 2")
         got = [self.read_line() for _ in HANDSHAKE]
         if got != HANDSHAKE:

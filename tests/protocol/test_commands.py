@@ -14,7 +14,7 @@ def output_lines(stdout):
 
 class StartAndEnd(unittest.TestCase):
     def test_handshake_output_is_exact(self):
-        for first, warning in (("xboard", []), ("uci", ["Engine works only with xboard protocol ver. 2"])):
+        for first, warning in (("xboard", []), ("hello", ["Engine works only with xboard protocol ver. 2"])):
             with self.subTest(first=first):
                 status, out, log = run_session([first, "protover 2", "quit"])
                 self.assertEqual(status, 0)

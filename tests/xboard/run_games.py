@@ -11,8 +11,11 @@ The run passes when every game ended normally (mate, a draw claim or draw rule, 
 the move-count limit set here) with no illegal move, no false claim, no time forfeit, no error
 from the engine, and the engine alive until xboard told it to quit.
 
+With --uci the engine speaks UCI: xboard starts it through the polyglot adapter (-fUCI), which
+must be installed in /usr/games.
+
 Usage: run_games.py --engine build/horvel [--book build/Horvel.book] [--opponent /usr/games/fairymax]
-       [--keep DIR]    (copies each match's PGN, debug log and engine log there)
+       [--uci] [--keep DIR]    (copies each match's PGN, debug log and engine log there)
 """
 import argparse
 import os
@@ -25,6 +28,7 @@ import tempfile
 import time
 
 XBOARD = "/usr/games/xboard"
+POLYGLOT = "/usr/games/polyglot"
 
 # Each match: a name and xboard options. Pondering is off in the first and on in the second; the
 # engine plays both colours in each. 40 moves, then xboard ends the game as a draw ("long game").
@@ -111,8 +115,9 @@ def run_match(name, options, args, scratch):
         XBOARD, "-mg", str(GAMES_PER_MATCH), "-sgf", pgn, "-debug", "-nameOfDebugFile", debug,
         "-xexit", "-autoflag", "-saveSettingsOnExit", "false", "-adjudicateDrawMoves", str(MOVE_LIMIT),
         "-fcp", args.engine, "-fd", enginedir, "-scp", args.opponent, "-sd", mdir,
-    ] + TIME_CONTROL + options
-    env = dict(os.environ, HOME=mdir)
+    ] + TIME_CONTROL + options + (["-fUCI"] if args.uci else [])
+    # xboard finds the adapter for -fUCI on the PATH.
+    env = dict(os.environ, HOME=mdir, PATH=os.path.dirname(POLYGLOT) + os.pathsep + os.environ.get("PATH", ""))
     with open(os.path.join(mdir, "xboard.out"), "w") as out:
         proc = subprocess.Popen(command, cwd=mdir, env=env, stdout=out, stderr=subprocess.STDOUT,
                                 stdin=subprocess.DEVNULL, start_new_session=True)
@@ -201,10 +206,11 @@ def main():
     parser.add_argument("--engine", required=True)
     parser.add_argument("--book")
     parser.add_argument("--opponent", default="/usr/games/fairymax")
+    parser.add_argument("--uci", action="store_true")
     parser.add_argument("--keep")
     args = parser.parse_args()
     args.engine = os.path.realpath(args.engine)
-    for tool in (XBOARD, args.opponent, shutil.which("xvfb-run")):
+    for tool in (XBOARD, args.opponent, shutil.which("xvfb-run")) + ((POLYGLOT,) if args.uci else ()):
         if not tool or not os.path.exists(tool):
             print("missing: %s" % tool)
             return 2
@@ -225,7 +231,7 @@ def main():
                 failed += 1
             else:
                 passed += 1
-    print("xboard matches: %d passed, %d failed" % (passed, failed))
+    print("%s matches: %d passed, %d failed" % ("uci" if args.uci else "xboard", passed, failed))
     return 1 if failed else 0
 
 

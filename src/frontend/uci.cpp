@@ -1,0 +1,479 @@
+// The UCI protocol. The game layer does the work as it does for xboard (the same clock rule,
+// book, search limits, stops and pondering); this file turns UCI's words into those calls and
+// writes every line a UCI front end sees.
+//
+// The game position is always the one the last "position" command set: the engine's move is
+// played by the game layer to find the reply it expects, then taken back. While a search runs
+// the main thread keeps reading the input, so that "isready", "stop", "ponderhit" and "quit"
+// act at once.
+#include "frontend/uci.h"
+
+#include <cctype>
+#include <charconv>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "base/position.h"
+#include "book/format.h"
+#include "frontend/input.h"
+#include "frontend/report.h"
+#include "game/engine.h"
+#include "game/game.h"
+#include "game/state.h"
+#include "position/notation.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr const char* EngineVersion = HORVEL_VERSION;  // the project's version, from the build
+// How often the main thread looks at the input while a search runs.
+constexpr uint32_t InputPollMs = 10;
+// UCI clocks are in milliseconds, the game layer's clock in centiseconds.
+constexpr int64_t MsPerCentisecond = 10;
+constexpr uint64_t MsPerSecond = 1000;
+// The search's first iteration: no depth limit goes below it.
+constexpr int64_t FirstIterationDepth = 2;
+// A "position" never holds more moves than the game record can rebuild with the engine's own
+// move added.
+constexpr size_t MaxPositionMoves = GameMovesCapacity - 1;
+
+// The options: Ponder is kept in Game.PonderEnabled.
+bool OwnBook = true;
+
+// The search a "go" started while its bestmove is owed.
+struct PendingSearch {
+  bool active = false;
+  bool infinite = false;   // "go infinite": the bestmove waits for "stop"
+  bool pondering = false;  // "go ponder" before "ponderhit"
+  bool timed = false;      // a clock or a move time gives the move a deadline
+  uint32_t deadline = 0;   // ElapsedMs when the allotment ends (timed, once not pondering)
+};
+PendingSearch Search;
+
+void PrintInfoString(const std::string& text) {
+  std::printf("info string %s\n", text.c_str());
+  LogFormat("-M: %s", text.c_str());
+}
+
+// The words left on the command's line, each logged as read.
+std::vector<std::string> RestOfLineWords() {
+  std::vector<std::string> words;
+  std::string word;
+  while (ReadWordInLine(word)) {
+    LogFormat("::cmd:: %s", word.c_str());
+    words.push_back(word);
+  }
+  return words;
+}
+
+bool ParseNumber(const std::string& word, int64_t& value) {
+  const char* end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, value);
+  return error == std::errc() && stop == end;
+}
+
+bool EqualIgnoringCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return i == a.size() && !b[i];
+}
+
+std::string MoveText(Move move) {
+  char text[8];
+  MoveToText(text, move);
+  return text;
+}
+
+void PrintIdentity() {
+  std::printf("id name Horvel %s\n", EngineVersion);
+  std::printf("id author The Horvel developers\n");
+  std::printf("option name Ponder type check default false\n");
+  std::printf("option name OwnBook type check default true\n");
+  std::printf("uciok\n");
+}
+
+// Search reports (engine thread): after each iteration and on a new best root move.
+void PrintSearchInfo(const SearchInfo& info) {
+  const uint32_t ms = ElapsedMs() - Progress.StartMs.load(std::memory_order_relaxed);
+  const uint64_t nps = info.Nodes * MsPerSecond / (ms > 0 ? ms : 1);
+  char score[32];
+  if (info.Score >= MateThreshold || info.Score <= -MateThreshold)
+    std::snprintf(score, sizeof score, "mate %d", MateInMoves(info.Score));
+  else
+    std::snprintf(score, sizeof score, "cp %d", info.Score);
+  std::string pv;
+  for (int i = 0; i < info.PvLength; ++i) pv += (i ? " " : " pv ") + MoveText(info.Pv[i]);
+  std::printf("info depth %d score %s nodes %" PRIu64 " nps %" PRIu64 " time %u%s\n", info.Depth, score,
+              info.Nodes, nps, ms, pv.c_str());
+}
+
+void PrintBestMove(Move move, Move ponder) {
+  const std::string text = move ? MoveText(move) : "0000";
+  if (ponder)
+    std::printf("bestmove %s ponder %s\n", text.c_str(), MoveText(ponder).c_str());
+  else
+    std::printf("bestmove %s\n", text.c_str());
+  LogFormat("-M: bestmove %s", text.c_str());
+}
+
+// A setup of the game from text; a missing book is told to the user.
+SetupOutcome Setup(const char* text) {
+  const SetupOutcome outcome = SetupGame(text, OwnBook);
+  if (outcome == SetupOutcome::BookMissing) PrintInfoString(std::string("no opening book: ") + BookFileName + " is missing or broken");
+  return outcome;
+}
+
+// Back to a game kept before a command changed it. setUpAgain: the command set up another
+// game, so the table and the book are made as that game's own setup made them.
+void RestoreGame(const GameSinceSetupState& kept, bool setUpAgain) {
+  if (setUpAgain) SetupGame(kept.SetupText, OwnBook);
+  GameSinceSetup = kept;
+  if (!RebuildGame(kept.MoveCount)) LogLine("-M: the game could not be set up again");
+}
+
+// The engine's move, played on the game board by the game layer: sent with the reply the table
+// expects after it, then taken back, since the game position is the front end's to set.
+void SendPlayedMove(Move move) {
+  const Move ponder = ExpectedReply();
+  TakeBackMoves(1);
+  PrintBestMove(move, ponder);
+}
+
+// Limits that hold for one search only.
+void ClearSearchLimits() {
+  NodeLimit = NoNodeLimit;
+  AllowedRootMoveCount = 0;
+}
+
+// Ends the owed search and sends its bestmove. moveNow: stopped by the front end; otherwise
+// it ended by itself or its allotment is used, and it is stopped as the engine's own move is
+// (extra time for a failing search, never past the clock).
+void EndSearch(bool moveNow) {
+  const EngineReply reply = FinishEngineMove(moveNow);
+  Search = PendingSearch{};
+  ClearSearchLimits();
+  if (reply.move) {
+    SendPlayedMove(reply.move);
+    return;
+  }
+  // The game layer plays no move in a position drawn by rule (it would claim the draw), nor
+  // when there is none. A UCI front end judges draws itself: it gets the table's move, or any.
+  Move move = ExpectedReply();
+  if (!move) move = FirstLegalGameMove();
+  PrintBestMove(move, 0);
+}
+
+// Waits while a search runs until input is there, ending the search when it has ended by
+// itself (not before "stop" or "ponderhit" when it must wait for them) or its time is up.
+void AwaitSearch() {
+  while (Search.active) {
+    uint32_t slice = InputPollMs;
+    if (Search.timed && !Search.pondering) {
+      const int32_t left = int32_t(Search.deadline - ElapsedMs());
+      if (left <= 0) {
+        EndSearch(false);
+        return;
+      }
+      if (uint32_t(left) < slice) slice = uint32_t(left);
+    }
+    if (InputReady()) return;
+    if (WaitForInput(slice)) continue;
+    if (WaitEngineStopped(0) && !Search.infinite && !Search.pondering) EndSearch(false);
+  }
+}
+
+// "setoption name NAME [value VALUE]": the two check options.
+void SetOptionCommand() {
+  const std::vector<std::string> words = RestOfLineWords();
+  std::string name, value;
+  size_t i = 0;
+  if (i < words.size() && words[i] == "name") ++i;
+  for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
+  const bool hasValue = i < words.size();
+  for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
+
+  const bool ponder = EqualIgnoringCase(name, "Ponder");
+  if (!ponder && !EqualIgnoringCase(name, "OwnBook")) {
+    PrintInfoString("unknown option \"" + name + "\", nothing changed");
+    return;
+  }
+  const bool on = EqualIgnoringCase(value, "true");
+  if (!hasValue || (!on && !EqualIgnoringCase(value, "false"))) {
+    PrintInfoString("option " + name + " takes true or false, not \"" + value + "\"; nothing changed");
+    return;
+  }
+  if (ponder)
+    Game.PonderEnabled = on;
+  else
+    OwnBook = on;
+  LogFormat("-M: option %s %s", ponder ? "Ponder" : "OwnBook", on ? "on" : "off");
+}
+
+// "position startpos|fen FEN [moves M1 M2 ...]": all or nothing. A game with the same setup
+// keeps its table and plays only the moves it does not have yet.
+void PositionCommand() {
+  const std::vector<std::string> words = RestOfLineWords();
+  StopThinking();
+  std::string text;
+  size_t i = 0;
+  if (i < words.size() && words[i] == "startpos") {
+    text = StartFen;
+    ++i;
+  } else if (i < words.size() && words[i] == "fen") {
+    for (++i; i < words.size() && words[i] != "moves"; ++i) text += (text.empty() ? "" : " ") + words[i];
+  } else {
+    PrintInfoString("position needs startpos or fen; position unchanged");
+    return;
+  }
+  while (i < words.size() && words[i] != "moves") ++i;
+  const size_t first = i < words.size() ? i + 1 : i;
+  if (text.size() >= size_t(SetupTextSize)) {
+    PrintInfoString("FEN longer than " + std::to_string(SetupTextSize - 1) + " characters; position unchanged");
+    return;
+  }
+  if (words.size() - first > MaxPositionMoves) {
+    PrintInfoString("more than " + std::to_string(MaxPositionMoves) + " moves; position unchanged");
+    return;
+  }
+
+  static GameSinceSetupState kept;  // large: kept off the stack
+  kept = GameSinceSetup;
+  const bool sameSetup = GameIsSetUp() && !GameSinceSetup.Overflowed && text == GameSinceSetup.SetupText;
+  size_t next = first;
+  if (sameSetup) {
+    int common = 0;
+    while (common < GameSinceSetup.MoveCount && next < words.size() &&
+           words[next] == MoveText(GameSinceSetup.Moves[common])) {
+      ++common;
+      ++next;
+    }
+    if (common < GameSinceSetup.MoveCount) RebuildGame(common);
+  } else if (Setup(text.c_str()) == SetupOutcome::Rejected) {
+    PrintInfoString("FEN not accepted: " + text + "; position unchanged");
+    RestoreGame(kept, false);
+    return;
+  }
+  for (; next < words.size(); ++next) {
+    const Move move = ParseCoordinateMove(words[next].c_str());
+    if (move == 0 || !IsLegalGameMove(move)) {
+      PrintInfoString("illegal move " + words[next] + "; position unchanged");
+      RestoreGame(kept, !sameSetup);
+      return;
+    }
+    PlayMove(move);
+  }
+}
+
+// The limits of a "go" as read from its words.
+struct GoLimits {
+  int64_t time[2] = {-1, -1};  // by colour; -1: none given (a negative clock is taken as 0)
+  int64_t increment[2] = {0, 0};
+  int64_t movesToGo = 0;
+  int64_t moveTime = 0;
+  int64_t depth = 0;
+  int64_t nodes = 0;
+  bool hasTime[2] = {false, false};
+  bool infinite = false;
+  bool ponder = false;
+  int searchMoves = 0;  // legal moves named after "searchmoves", in AllowedRootMoves
+};
+
+// Reads the number after words[i] into value and steps over it; a word that is no number
+// leaves that field unset and is read as the next word of the command.
+bool ReadGoNumber(const std::vector<std::string>& words, size_t& i, int64_t& value) {
+  if (i + 1 < words.size() && ParseNumber(words[i + 1], value)) {
+    ++i;
+    return true;
+  }
+  PrintInfoString("go: " + words[i] + " needs a number; ignored");
+  return false;
+}
+
+GoLimits ReadGoLimits(const std::vector<std::string>& words) {
+  GoLimits go;
+  int64_t n;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const int colour = w[0] == 'w' ? White : Black;
+    if (w == "wtime" || w == "btime") {
+      if (ReadGoNumber(words, i, n)) {
+        go.time[colour] = n;
+        go.hasTime[colour] = true;
+      }
+    } else if (w == "winc" || w == "binc") {
+      if (ReadGoNumber(words, i, n)) go.increment[colour] = n;
+    } else if (w == "movestogo") {
+      if (ReadGoNumber(words, i, n) && n > 0) go.movesToGo = n;
+    } else if (w == "movetime") {
+      if (ReadGoNumber(words, i, n) && n > 0) go.moveTime = n;
+    } else if (w == "depth") {
+      if (ReadGoNumber(words, i, n) && n > 0) go.depth = n;
+    } else if (w == "nodes") {
+      if (ReadGoNumber(words, i, n) && n > 0) go.nodes = n;
+    } else if (w == "infinite") {
+      go.infinite = true;
+    } else if (w == "ponder") {
+      go.ponder = true;
+    } else if (w == "searchmoves") {
+      // Every following word with the shape of a move; only the legal ones count.
+      for (; i + 1 < words.size(); ++i) {
+        const Move move = ParseCoordinateMove(words[i + 1].c_str());
+        if (move == 0) break;
+        if (!IsLegalGameMove(move))
+          PrintInfoString("searchmoves: " + words[i + 1] + " is not legal here; ignored");
+        else if (go.searchMoves < MaxMoves)
+          AllowedRootMoves[go.searchMoves++] = move;
+      }
+    } else {
+      LogFormat("-M: go: %s not understood, ignored", w.c_str());
+    }
+  }
+  return go;
+}
+
+// Hands the limits to the game layer: the clock of the side to move with xboard's allotment
+// rule, a fixed move time, a depth, a node budget, the allowed root moves.
+void ApplyGoLimits(const GoLimits& go) {
+  const int side = int(SideToMove);
+  int64_t increment = go.increment[side];
+  if (increment < 0) increment = 0;
+  if (increment > MaxMoveTimeMs) increment = MaxMoveTimeMs;
+  SetLevel(go.movesToGo, uint32_t(increment));  // also ends the last go's fixed move time
+  if (go.hasTime[side])
+    SetClock(go.time[side] < 0 ? -1 : go.time[side] / MsPerCentisecond);
+  else
+    Game.ClockLimitMs = NoClockLimit;
+  if (go.moveTime) SetFixedMoveTime(uint32_t(go.moveTime > MaxMoveTimeMs ? MaxMoveTimeMs : go.moveTime));
+  if (go.depth)
+    SetDepthLimit(uint32_t(go.depth < FirstIterationDepth ? FirstIterationDepth
+                           : go.depth > MaxSearchDepth    ? MaxSearchDepth
+                                                          : go.depth));
+  else
+    Game.DepthLimit = MaxSearchDepth;
+  NodeLimit = go.nodes ? uint64_t(go.nodes) : NoNodeLimit;
+  AllowedRootMoveCount = go.searchMoves;
+}
+
+void GoCommand() {
+  const std::vector<std::string> words = RestOfLineWords();
+  StopThinking();
+  if (!GameIsSetUp()) {
+    PrintInfoString("no position to search");
+    PrintBestMove(0, 0);
+    return;
+  }
+  const GoLimits go = ReadGoLimits(words);
+  ApplyGoLimits(go);
+  // A book position is answered at once, unless the front end wants a search.
+  if (OwnBook && !go.infinite && !go.ponder && !go.searchMoves) {
+    if (const Move move = PlayBookMove()) {
+      ClearSearchLimits();
+      PrintInfoString("book move");
+      SendPlayedMove(move);
+      return;
+    }
+  }
+  Search.active = true;
+  Search.infinite = go.infinite;
+  Search.pondering = go.ponder;
+  Search.timed = !go.infinite && (go.hasTime[SideToMove] || go.moveTime);
+  if (go.ponder) {
+    StartPonderSearch();
+  } else {
+    const uint32_t wait = BeginEngineMove();
+    Search.deadline = ElapsedMs() + wait;
+  }
+}
+
+// The expected reply was played: the ponder search goes on as the engine's own, on the clock
+// of the "go ponder" that started it.
+void PonderHit() {
+  if (!Search.active || !Search.pondering) {
+    LogLine("-M: ponderhit while not pondering, ignored");
+    return;
+  }
+  LogLine("-GOOD PONDER");
+  Search.pondering = false;
+  const uint32_t wait = BeginEngineMove();
+  Search.deadline = ElapsedMs() + wait;
+}
+
+void NewGame() {
+  StopThinking();
+  Setup(StartFen);
+  Game.ClockLimitMs = NoClockLimit;
+  Game.BookMovePlayed = 0;
+}
+
+}  // namespace
+
+void EnterUciMode() {
+  LogLine("::cmd:: uci");
+  ReportSearchInfo = PrintSearchInfo;
+  SearchInfoWanted.store(true, std::memory_order_relaxed);
+}
+
+void RunUciLoop() {
+  OwnBook = true;
+  Game.PonderEnabled = 0;
+  Search = PendingSearch{};
+  ClearSearchLimits();
+  PrintIdentity();
+  Setup(StartFen);
+
+  std::string word;
+  for (;;) {
+    AwaitSearch();
+    // The end of the input ends the program as "quit" does.
+    if (!ReadWord(word)) {
+      LogLine("-M: end of input");
+      break;
+    }
+    LogFormat("::cmd:: %s", word.c_str());
+    if (word == "quit") break;
+    if (word == "isready") {
+      std::printf("readyok\n");
+      continue;
+    }
+    if (word == "stop") {
+      if (Search.active) EndSearch(true);
+      continue;
+    }
+    if (word == "ponderhit") {
+      PonderHit();
+      continue;
+    }
+    if (word == "debug" || word == "register") {
+      RestOfLineWords();  // accepted, nothing to do
+      continue;
+    }
+    const bool known = word == "uci" || word == "ucinewgame" || word == "setoption" || word == "position" || word == "go";
+    if (!known) {
+      LogFormat("-M: %s not understood, ignored", word.c_str());
+      continue;
+    }
+    // The rest change what a search would work on: a search still running ends first, with
+    // its bestmove, as after "stop".
+    if (Search.active) EndSearch(true);
+    if (word == "uci") {
+      PrintIdentity();
+    } else if (word == "ucinewgame") {
+      NewGame();
+    } else if (word == "setoption") {
+      SetOptionCommand();
+    } else if (word == "position") {
+      PositionCommand();
+    } else {
+      GoCommand();
+    }
+  }
+  StopThinking();
+  ClearSearchLimits();
+  EndEngineThread();
+}
