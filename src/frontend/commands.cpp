@@ -173,18 +173,12 @@ void ThinkAndPlay() {
   const uint32_t wait = BeginEngineMove();
   const uint32_t deadline = ElapsedMs() + wait;
   bool moveNow = false;
-  bool inputWaiting = false;
   for (;;) {
     const uint32_t now = ElapsedMs();
     if (int32_t(deadline - now) <= 0) break;
-    const uint32_t slice = deadline - now < InputPollMs ? deadline - now : InputPollMs;
-    if (inputWaiting) {
-      if (WaitEngineStopped(slice)) break;
-    } else if (WaitForInput(slice)) {
-      if (WaitEngineStopped(0)) break;
-    } else if (WaitEngineStopped(0)) {
-      break;
-    }
+    // Sleep on the engine a little at a time; between the naps, look at the input.
+    if (WaitEngineStopped(deadline - now < InputPollMs ? deadline - now : InputPollMs)) break;
+    if (!InputReady()) continue;
     const WhileThinking action = CheckInputWhileThinking();
     if (action == WhileThinking::MoveNow) {
       moveNow = true;
@@ -194,8 +188,6 @@ void ThinkAndPlay() {
       LogLine("-M: thinking abandoned");
       return;  // the command that ended it stops the engine
     }
-    std::string word;
-    inputWaiting = PeekWord(word);
   }
   const EngineReply reply = FinishEngineMove(moveNow);
   if (reply.move) PrintMove(reply.move);
