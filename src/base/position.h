@@ -97,5 +97,10 @@ inline void SaveUndoState(PlyRecord& r) {
   r.Undo.SavedEpSquare = EpSquare;
 }
 
+// Bare kings, or a single knight or bishop and no pawn anywhere: neither side can mate.
+inline bool NoMatingMaterial() {
+  return MaterialPhase <= PieceValueUnits[WhiteKnight] && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0;
+}
+
 // MaterialPhase as an index of the 128-entry phase tables (promoted material can exceed 127).
 inline int PhaseIndex() { return MaterialPhase > 127 ? 127 : MaterialPhase; }

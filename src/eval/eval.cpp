@@ -26,9 +26,6 @@ constexpr int IsolatedPawnPenalty = 18;
 constexpr int IsolatedOpenFilePenalty = 6;  // more when no enemy pawn stands ahead on the file
 constexpr int AttackedPawnPenalty = 8;
 
-// No pawns and at most a minor piece on the board: a draw.
-constexpr int LoneMinorUnits = PieceValueUnits[WhiteKnight];
-
 // Pawn shelter of a castled king, while the material on the board (both sides, in pawn units)
 // exceeds ShelterMaterialAbove: each pawn on the three squares in front of the king earns the
 // shelter weight (more while the enemy has a queen), a little more on the king's side and less
@@ -176,7 +173,7 @@ void ClearPawnHash() { std::memset(PawnHashTable, 0, sizeof(PawnHashTable)); }
 int16_t Evaluate() {
   const Bitboard wp = PieceBB[WhitePawn], bp = PieceBB[BlackPawn];
   const int pawns = PawnCount[White] + PawnCount[Black];
-  if (MaterialPhase <= LoneMinorUnits && pawns == 0) return 0;  // bare kings or a lone minor piece
+  if (NoMatingMaterial()) return 0;
 
   const int phase = PhaseIndex();
   const int wk = KingSquare[White], bk = KingSquare[Black];

@@ -2,8 +2,7 @@
 #include "search/search.h"
 
 Move DetectDraw(int occurrences) {
-  // Bare kings, or a single knight or bishop with no pawn anywhere.
-  if (MaterialPhase < 4 && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0) return ResultNoMaterial;
+  if (NoMatingMaterial()) return ResultNoMaterial;
   const int c = HistoryPtr->Reversible;
   if (c < 4) return 0;
   if (c > 99) return ResultFiftyMoves;

@@ -69,8 +69,8 @@ int Quiesce(int qd, int ply, int alpha, int beta) {
       v = NoScore;
     } else if (lastLevel) {
       v = -StaticScore();
-    } else if (MaterialPhase < 4 && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0) {
-      v = 0;  // bare kings or a lone minor piece: no mate is possible
+    } else if (NoMatingMaterial()) {
+      v = 0;
     } else {
       CurrentRecord = &r + 1;
       v = -Quiesce(qd - 1, ply + 1, -beta, -alpha);

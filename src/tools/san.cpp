@@ -9,18 +9,6 @@
 
 namespace {
 
-constexpr Bitboard Bit(int s) { return Bitboard(1) << (63 - s); }
-
-constexpr Bitboard FileMask(int file) {
-  Bitboard b = 0;
-  for (int row = 0; row < 8; ++row) b |= Bit(SquareOf(file, row));
-  return b;
-}
-constexpr Bitboard RowMask(int row) {
-  Bitboard b = 0;
-  for (int file = 0; file < 8; ++file) b |= Bit(SquareOf(file, row));
-  return b;
-}
 
 bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
 bool IsRank(char c) { return c >= '1' && c <= '8'; }
@@ -89,7 +77,7 @@ Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom) {
       // the squares an enemy pawn on the target would attack.
       candidates = SideToMove == White ? PieceBB[WhitePawn] & BlackPawnAttacks[to]
                                        : PieceBB[BlackPawn] & WhitePawnAttacks[to];
-      candidates &= FileMask(piece - 'a');
+      candidates &= FileBits(piece - 'a');
       kind = Board[to] != NoPiece ? KindCapture : KindEnPassant;
       allowedFrom = ~Bitboard(0);
       break;
@@ -157,8 +145,8 @@ Move ParseSan(const char* token) {
       const int to = SquareAt(text[2], text[3]);
       if (to < 0) return 0;
       const char pieceAndTarget[4] = {text[0], text[2], text[3], 0};
-      if (IsFile(text[1])) return ResolveSanMove(pieceAndTarget, to, FileMask(text[1] - 'a'));
-      if (IsRank(text[1])) return ResolveSanMove(pieceAndTarget, to, RowMask('8' - text[1]));
+      if (IsFile(text[1])) return ResolveSanMove(pieceAndTarget, to, FileBits(text[1] - 'a'));
+      if (IsRank(text[1])) return ResolveSanMove(pieceAndTarget, to, RowBits('8' - text[1]));
       return 0;
     }
     case 5: {
