@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.empty()) text = "\n";  // fmemopen needs at least one byte
 
   SetupGame("", false);  // rejected: no position, as at start-up
+  NodeLimit = SearchNodeBudget;
 
   FILE* in = fmemopen(text.data(), text.size(), "r");
   if (!in) {

@@ -145,9 +145,13 @@ void SendPlayedMove(Move move) {
   PrintBestMove(move, ponder);
 }
 
+// The node limit in force when UCI began (none, but for a caller that bounds every search):
+// "go nodes" narrows it for one search only.
+uint64_t StandingNodeLimit = NoNodeLimit;
+
 // Limits that hold for one search only.
 void ClearSearchLimits() {
-  NodeLimit = NoNodeLimit;
+  NodeLimit = StandingNodeLimit;
   AllowedRootMoveCount = 0;
 }
 
@@ -356,7 +360,7 @@ void ApplyGoLimits(const GoLimits& go) {
                                                           : go.depth));
   else
     Game.DepthLimit = MaxSearchDepth;
-  NodeLimit = go.nodes ? uint64_t(go.nodes) : NoNodeLimit;
+  NodeLimit = go.nodes && uint64_t(go.nodes) < StandingNodeLimit ? uint64_t(go.nodes) : StandingNodeLimit;
   AllowedRootMoveCount = go.searchMoves;
 }
 
@@ -420,6 +424,7 @@ void EnterUciMode() {
 }
 
 void RunUciLoop() {
+  StandingNodeLimit = NodeLimit;
   OwnBook = true;
   Game.PonderEnabled = 0;
   Search = PendingSearch{};
