@@ -50,8 +50,9 @@ NORMAL_END = re.compile(
 BAD_END = re.compile(r"on time|forfeit|illegal|invalid|false|disconnect|exited|crash|abort", re.I)
 # Lines the engine sent that fail the run wherever they appear.
 BAD_ENGINE_LINE = re.compile(r"^(Illegal move|Error|tellusererror)", re.I)
-# Thinking output: depth, score, time, nodes and a line of moves.
-THINKING_LINE = re.compile(r"^\d+ -?\d+ \d+ \d+ [a-h][1-8][a-h][1-8]")
+# Thinking output: depth, score, time and nodes, then the line of moves (the engine's own lines;
+# polyglot writes a signed score and extra fields before the moves).
+THINKING_LINE = re.compile(r"^\d+ [+-]?\d+ \d+ \d+\s")
 
 
 def parse_pgn(text):
