@@ -102,5 +102,12 @@ inline bool NoMatingMaterial() {
   return MaterialPhase <= PieceValueUnits[WhiteKnight] && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0;
 }
 
+// Copies the board, castling rights and en-passant square as they stand now into snapshot.
+inline void TakeGameSnapshot(GameSnapshot& snapshot) {
+  for (int s = 0; s < 64; ++s) snapshot.Board[s] = Board[s];
+  snapshot.CastleRights = CastleRights;
+  snapshot.EpSquare = EpSquare;
+}
+
 // MaterialPhase as an index of the 128-entry phase tables (promoted material can exceed 127).
 inline int PhaseIndex() { return MaterialPhase > 127 ? 127 : MaterialPhase; }

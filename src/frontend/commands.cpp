@@ -327,18 +327,6 @@ void MoveTimeCommand() {
     UnreadWord(word);
 }
 
-// Logs the words of the rest of the line, one entry each, and acts on none of them.
-void LogRestOfLine() {
-  const std::string rest = ReadRestOfLine();
-  for (size_t i = 0; i < rest.size();) {
-    while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
-    size_t end = i;
-    while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
-    if (end > i) LogFormat("::cmd:: %s", rest.substr(i, end - i).c_str());
-    i = end;
-  }
-}
-
 bool BeginsWith(const std::string& word, const char* name) {
   return word.compare(0, std::strlen(name), name) == 0;
 }
@@ -423,7 +411,7 @@ void RunCommandLoop() {
     if (word == "accepted" || word == "rejected") {
       // The front end's answer to a feature ("accepted setboard"): the feature's name is no
       // command.
-      LogRestOfLine();
+      ReadLineWords();  // logged, never acted on
     } else if (BeginsWith(word, "go")) {
       Analyzing = false;
       UpdateThinkingOutput();
@@ -434,7 +422,7 @@ void RunCommandLoop() {
     } else if (BeginsWith(word, "result")) {
       // The result and its comment are logged, never acted on: "{White wins on time}" holds
       // "time}", a forfeit comment can hold a move.
-      LogRestOfLine();
+      ReadLineWords();  // logged, never acted on
       SetupStart();
     } else if (BeginsWith(word, "level")) {
       LevelCommand();

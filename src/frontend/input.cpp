@@ -135,6 +135,16 @@ bool ReadWordInLine(std::string& word) {
   return ReadWord(word);
 }
 
+std::vector<std::string> ReadLineWords() {
+  std::vector<std::string> words;
+  std::string word;
+  while (ReadWordInLine(word)) {
+    LogFormat("::cmd:: %s", word.c_str());
+    words.push_back(word);
+  }
+  return words;
+}
+
 void UnreadWord(const std::string& word) {
   Pending = word;
   HasPending = true;

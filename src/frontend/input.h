@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // A line longer than this is no command of any front end: it is dropped whole, with a log line.
 constexpr size_t MaxLineLength = 1 << 16;
@@ -19,6 +20,8 @@ void FinishInput();
 bool ReadWord(std::string& word);
 // The next word of the current line only; false when the line is used up.
 bool ReadWordInLine(std::string& word);
+// The words left on the current line, each logged ("::cmd:: WORD") as it is read.
+std::vector<std::string> ReadLineWords();
 // Hands a word back: the next ReadWord returns it again.
 void UnreadWord(const std::string& word);
 // The rest of the current line after the last word read (its delimiter included, without the

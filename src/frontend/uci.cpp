@@ -59,17 +59,6 @@ void PrintInfoString(const std::string& text) {
   LogFormat("-M: %s", text.c_str());
 }
 
-// The words left on the command's line, each logged as read.
-std::vector<std::string> RestOfLineWords() {
-  std::vector<std::string> words;
-  std::string word;
-  while (ReadWordInLine(word)) {
-    LogFormat("::cmd:: %s", word.c_str());
-    words.push_back(word);
-  }
-  return words;
-}
-
 bool ParseNumber(const std::string& word, int64_t& value) {
   const char* end = word.data() + word.size();
   const auto [stop, error] = std::from_chars(word.data(), end, value);
@@ -194,7 +183,7 @@ void AwaitSearch() {
 
 // "setoption name NAME [value VALUE]": the two check options.
 void SetOptionCommand() {
-  const std::vector<std::string> words = RestOfLineWords();
+  const std::vector<std::string> words = ReadLineWords();
   std::string name, value;
   size_t i = 0;
   if (i < words.size() && words[i] == "name") ++i;
@@ -222,7 +211,7 @@ void SetOptionCommand() {
 // "position startpos|fen FEN [moves M1 M2 ...]": all or nothing. A game with the same setup
 // keeps its table and plays only the moves it does not have yet.
 void PositionCommand() {
-  const std::vector<std::string> words = RestOfLineWords();
+  const std::vector<std::string> words = ReadLineWords();
   StopThinking();
   std::string text;
   size_t i = 0;
@@ -365,7 +354,7 @@ void ApplyGoLimits(const GoLimits& go) {
 }
 
 void GoCommand() {
-  const std::vector<std::string> words = RestOfLineWords();
+  const std::vector<std::string> words = ReadLineWords();
   StopThinking();
   if (!GameIsSetUp()) {
     PrintInfoString("no position to search");
@@ -455,7 +444,7 @@ void RunUciLoop() {
       continue;
     }
     if (word == "debug" || word == "register") {
-      RestOfLineWords();  // accepted, nothing to do
+      ReadLineWords();  // accepted, nothing to do
       continue;
     }
     const bool known = word == "uci" || word == "ucinewgame" || word == "setoption" || word == "position" || word == "go";

@@ -78,11 +78,7 @@ GameSnapshot PonderedPosition;
 
 const char* WinnerPrefix() { return SideToMove == Black ? "1-0" : "0-1"; }
 
-void RefreshGamePosition() {
-  std::memcpy(GamePosition.Board, Board, sizeof Board);
-  GamePosition.CastleRights = CastleRights;
-  GamePosition.EpSquare = EpSquare;
-}
+void RefreshGamePosition() { TakeGameSnapshot(GamePosition); }
 
 // The move on the board and in the game's history, without the record or the log.
 void MakeGameMove(Move move) {
@@ -98,11 +94,14 @@ void MakeGameMove(Move move) {
   RefreshGamePosition();
 }
 
-void RecordSetup(const char* text) {
+// Sets up the position from text and starts the game's record there.
+bool SetUpAndRecord(const char* text) {
   std::snprintf(GameSinceSetup.SetupText, sizeof GameSinceSetup.SetupText, "%s", text);
   GameSinceSetup.MoveCount = 0;
   GameSinceSetup.Overflowed = false;
-  GameSinceSetup.FromStandardStart = false;
+  const bool ok = SetupPosition(text);
+  GameSinceSetup.FromStandardStart = ok && IsStandardStart();
+  return ok;
 }
 
 void RecordMove(Move move) {
@@ -120,9 +119,7 @@ bool IsResultMarker(Move m) {
 }  // namespace
 
 SetupOutcome SetupGame(const char* text, bool loadBook) {
-  RecordSetup(text);
-  if (!SetupPosition(text)) return SetupOutcome::Rejected;
-  GameSinceSetup.FromStandardStart = IsStandardStart();
+  if (!SetUpAndRecord(text)) return SetupOutcome::Rejected;
   ResetSearch();
   ClearPawnHash();
   SetupOutcome outcome = SetupOutcome::Ready;
@@ -166,9 +163,7 @@ bool SetSideToMove(int side) {
   // repetition now, so the game starts afresh from here, as if set up.
   char fen[96];
   PositionToFen(fen);
-  RecordSetup(fen);
-  SetupPosition(fen);
-  GameSinceSetup.FromStandardStart = IsStandardStart();
+  SetUpAndRecord(fen);
   return true;
 }
 
@@ -352,9 +347,7 @@ bool StartPondering() {
   CurrentRecord = &PonderRecord;
   MakeMove(reply, PonderRecord);
   CurrentRecord = PlyRecords;
-  std::memcpy(PonderedPosition.Board, Board, sizeof Board);
-  PonderedPosition.CastleRights = CastleRights;
-  PonderedPosition.EpSquare = EpSquare;
+  TakeGameSnapshot(PonderedPosition);
   StartPonderSearch();
   char text[8];
   MoveToText(text, reply);

@@ -1,7 +1,6 @@
 // Position setup from FEN/EPD text, FEN output, the board diagram and the start key.
 #include "position/setup.h"
 #include <cstdio>
-#include <cstring>
 #include "base/position.h"
 #include "base/tables.h"
 #include "board/attacks.h"
@@ -185,9 +184,7 @@ bool SetupPosition(const char* text) {
 
   GameHistory[0].Key = HashKey;
   GameHistory[0].Reversible = 0;
-  GamePosition.EpSquare = EpSquare;
-  GamePosition.CastleRights = CastleRights;
-  std::memcpy(GamePosition.Board, Board, sizeof Board);
+  TakeGameSnapshot(GamePosition);
   SetupKeyOffset = CastleRightsKey[CastleRights] ^ (EpSquare ? ZobristKeys[0][EpSquare] : 0);
   SetupPawnKeyOffset = EpSquare ? uint32_t(ZobristKeys[0][EpSquare]) : 0;
 
