@@ -9,8 +9,16 @@
 #include "position/setup.h"
 #include "search/tt.h"
 
+Position& BenchPosition() {
+  static Position position;
+  return position;
+}
+
 bool BenchSetup(const char* fen) {
-  if (SetupGame(fen ? fen : StartFen, false) != SetupOutcome::Rejected) return true;
+  if (SetupGame(fen ? fen : StartFen, false) != SetupOutcome::Rejected) {
+    BenchPosition() = GamePosition();
+    return true;
+  }
   std::fprintf(stderr, "rejected position: %s\n", fen ? fen : "");
   return false;
 }

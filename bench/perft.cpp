@@ -14,38 +14,46 @@
 #include "board/makemove.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
+#include "search/search.h"
 
 namespace {
 
-// One move list per ply, each with room for any position's moves.
-ScoredMove PerftLists[PlyRecordCount][MaxMoves];
+// The deepest perft the records allow.
+constexpr int MaxPerftPly = PlyRecordCount;
 
-// Moves of the side to move as the search would generate them at this record.
-ScoredMove* GenerateForSearch(PlyRecord& r, ScoredMove* list) {
-  ComputeCheckInfo(r);
-  const int kind = r.Check.Checkers ? GenEvasions : GenAll;
-  return MoveGenTable[kind + SideToMove](list, r.Check);
+// What each ply of a perft walk keeps: its check information, undo state and move list.
+struct PerftPly {
+  CheckInfo Check;
+  UndoRecord Undo;
+  ScoredMove List[MaxMoves];
+};
+PerftPly PerftPlies[MaxPerftPly];
+
+// Moves of the side to move as the search would generate them at this ply.
+ScoredMove* GenerateForSearch(const Position& pos, PerftPly& p) {
+  ComputeCheckInfo(pos, p.Check);
+  const int kind = p.Check.Checkers ? GenEvasions : GenAll;
+  return MoveGenTable[kind + pos.SideToMove](pos, p.List, p.Check);
 }
 
-uint64_t Perft(int depth, int ply) {
-  PlyRecord& r = PlyRecords[ply];
-  ScoredMove* const list = PerftLists[ply];
-  const ScoredMove* const end = GenerateForSearch(r, list);
-  const int mover = int(SideToMove);
+uint64_t Perft(Position& pos, int depth, int ply) {
+  PerftPly& p = PerftPlies[ply];
+  const ScoredMove* const end = GenerateForSearch(pos, p);
+  const int mover = int(pos.SideToMove);
   uint64_t leaves = 0;
   // The saved state is this node's position, the same before every move: UnmakeMove restores
   // it and MakeMove writes only the record's other fields, so one save serves all the moves.
-  SaveUndoState(r);
-  for (const ScoredMove* e = list; e != end; ++e) {
+  SaveUndoState(pos, p.Undo);
+  for (const ScoredMove* e = p.List; e != end; ++e) {
     const Move move = MoveOf(*e);
-    MakeMove(move, r);
-    if (!KingLeftInCheck(move, mover)) leaves += depth > 1 ? Perft(depth - 1, ply + 1) : 1;
-    UnmakeMove(move, r);
+    MakeMove(pos, move, p.Undo);
+    if (!KingLeftInCheck(pos, move, mover)) leaves += depth > 1 ? Perft(pos, depth - 1, ply + 1) : 1;
+    UnmakeMove(pos, move, p.Undo);
   }
   return leaves;
 }
 
-uint64_t CountLeaves(int depth) { return depth <= 0 ? 1 : Perft(depth, 0); }
+uint64_t CountLeaves(int depth) { return depth <= 0 ? 1 : Perft(BenchPosition(), depth, 0); }
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -55,8 +63,8 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 bool ReadDepth(const char* text, int& depth) {
   char* rest = nullptr;
   const long d = std::strtol(text, &rest, 10);
-  if (rest == text || *rest || d < 0 || d >= PlyRecordCount) {
-    std::fprintf(stderr, "bad depth: %s (0 to %d)\n", text, PlyRecordCount - 1);
+  if (rest == text || *rest || d < 0 || d >= MaxPerftPly) {
+    std::fprintf(stderr, "bad depth: %s (0 to %d)\n", text, MaxPerftPly - 1);
     return false;
   }
   depth = int(d);
@@ -77,22 +85,22 @@ int RunPerft(int depth) {
 }
 
 int RunDivide(int depth) {
-  PlyRecord& r = PlyRecords[0];
-  ScoredMove* const list = PerftLists[0];
-  const ScoredMove* const end = GenerateForSearch(r, list);
+  Position& pos = BenchPosition();
+  PerftPly& p = PerftPlies[0];
+  const ScoredMove* const end = GenerateForSearch(pos, p);
   uint64_t total = 0;
-  SaveUndoState(r);
-  for (const ScoredMove* e = list; e != end; ++e) {
+  SaveUndoState(pos, p.Undo);
+  for (const ScoredMove* e = p.List; e != end; ++e) {
     const Move move = MoveOf(*e);
-    MakeMove(move, r);
-    if (!KingLeftInCheck(move, SideToMove ^ 1)) {
-      const uint64_t n = depth > 1 ? Perft(depth - 1, 1) : 1;
+    MakeMove(pos, move, p.Undo);
+    if (!KingLeftInCheck(pos, move, pos.SideToMove ^ 1)) {
+      const uint64_t n = depth > 1 ? Perft(pos, depth - 1, 1) : 1;
       char text[8];
       MoveToText(text, move);
       std::printf("%s: %llu\n", text, (unsigned long long)n);
       total += n;
     }
-    UnmakeMove(move, r);
+    UnmakeMove(pos, move, p.Undo);
   }
   std::printf("total %llu\n", (unsigned long long)total);
   return 0;
@@ -158,7 +166,7 @@ void RunSuiteLine(const std::string& line, int lineNo, int maxDepth, int& passed
     return;
   }
   for (int i = 0; i < pairs; ++i) {
-    if (depths[i] < 0 || depths[i] >= PlyRecordCount) {
+    if (depths[i] < 0 || depths[i] >= MaxPerftPly) {
       std::printf("line %d: bad depth %d\n", lineNo, depths[i]);
       ++failed;
       continue;
@@ -205,7 +213,7 @@ int BenchPerft(int argc, char** argv) {
       std::fprintf(stderr, "usage: horvel-bench perft-suite FILE [MAXDEPTH]\n");
       return 2;
     }
-    int maxDepth = PlyRecordCount - 1;
+    int maxDepth = MaxPerftPly - 1;
     if (argc == 4 && !ReadDepth(argv[3], maxDepth)) return 2;
     return RunSuite(argv[2], maxDepth);
   }
@@ -221,18 +229,20 @@ int BenchPerft(int argc, char** argv) {
   if (!std::strcmp(cmd, "perft")) return RunPerft(depth);
   if (!std::strcmp(cmd, "divide")) return RunDivide(depth);
 
-  PlyRecord& r = PlyRecords[0];
-  ComputeCheckInfo(r);
-  ScoredMove* const list = PerftLists[0];
+  const Position& pos = BenchPosition();
+  PerftPly& p = PerftPlies[0];
+  CheckInfo& check = p.Check;
+  ComputeCheckInfo(pos, check);
+  ScoredMove* const list = p.List;
   if (!std::strcmp(cmd, "captures")) {
-    if (r.Check.Checkers) {
+    if (check.Checkers) {
       std::fprintf(stderr, "the side to move is in check: the capture generator does not apply\n");
       return 2;
     }
-    PrintList(list, MoveGenTable[GenCaptures + SideToMove](list, r.Check));
+    PrintList(list, MoveGenTable[GenCaptures + pos.SideToMove](pos, list, check));
     return 0;
   }
-  const int kind = r.Check.Checkers ? GenEvasions : GenAll;
-  PrintList(list, MoveGenTable[kind + SideToMove](list, r.Check));
+  const int kind = check.Checkers ? GenEvasions : GenAll;
+  PrintList(list, MoveGenTable[kind + pos.SideToMove](pos, list, check));
   return 0;
 }

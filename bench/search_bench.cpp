@@ -10,6 +10,7 @@
 #include "base/tables.h"
 #include "eval/eval.h"
 #include "game/engine.h"
+#include "game/game.h"
 #include "base/log.h"
 #include "position/notation.h"
 #include "search/search.h"
@@ -82,11 +83,15 @@ int ReadDepth(const char* text) {
   return depth < 1 ? 1 : depth > MaxBenchDepth ? MaxBenchDepth : depth;
 }
 
-void StartSearch(int depth) {
-  MaxDepth.store(uint32_t(depth), std::memory_order_relaxed);
-  StopFlag.store(0, std::memory_order_relaxed);
+// The search of the position set up last, to depth, on a cleared table.
+SearchThread& StartSearch(int depth) {
+  SearchThread& search = Searcher();
+  search.Pos = BenchPosition();
+  search.Limits = SearchLimits{};
+  search.Limits.Depth = uint32_t(depth);
+  StopFlag.store(NoStop, std::memory_order_relaxed);
   ClearTT();
-  NodeCount = 0;
+  return search;
 }
 
 int SearchSuite(int depth) {
@@ -99,16 +104,16 @@ int SearchSuite(int depth) {
   for (const char* fen : BenchPositions) {
     ++index;
     if (!BenchSetup(fen)) return 2;
-    StartSearch(depth);
+    SearchThread& search = StartSearch(depth);
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t startCpu = std::clock();
-    const Move best = Think();
+    const Move best = search.Think();
     seconds += double(std::clock() - startCpu) / CLOCKS_PER_SEC;
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char text[8];
-    std::printf("%2d %-10s %6d %12" PRIu64 "  %s\n", index, MoveName(best, text), ScoreOf(RootList[0]),
-                NodeCount, fen);
-    total += NodeCount;
+    std::printf("%2d %-10s %6d %12" PRIu64 "  %s\n", index, MoveName(best, text), ScoreOf(search.RootList()[0]),
+                search.Nodes(), fen);
+    total += search.Nodes();
   }
   std::printf("total nodes %" PRIu64 "\n", total);
   std::printf("nodes/second %.0f (%.3f s processor time, %.3f s elapsed)\n",
@@ -123,7 +128,9 @@ int BenchSearch(int argc, char** argv) {
   if (cmd == "search") return SearchSuite(argc > 2 ? ReadDepth(argv[2]) : SignatureDepth);
   if (cmd == "eval") {
     if (!BenchSetup(argc > 2 ? argv[2] : nullptr)) return 2;
-    std::printf("%d\n", int(Evaluate()));
+    static PawnCache pawns;
+    pawns.Clear();
+    std::printf("%d\n", int(Evaluate(BenchPosition(), pawns)));
     return 0;
   }
   if (cmd == "think") {
@@ -133,11 +140,11 @@ int BenchSearch(int argc, char** argv) {
     }
     if (!BenchSetup(argc > 3 ? argv[3] : nullptr)) return 2;
     OpenLog();
-    StartSearch(ReadDepth(argv[2]));
-    const Move best = Think();
+    SearchThread& search = StartSearch(ReadDepth(argv[2]));
+    const Move best = search.Think();
     char text[8];
-    std::printf("bestmove %s score %d nodes %" PRIu64 "\n", MoveName(best, text), ScoreOf(RootList[0]),
-                NodeCount);
+    std::printf("bestmove %s score %d nodes %" PRIu64 "\n", MoveName(best, text), ScoreOf(search.RootList()[0]),
+                search.Nodes());
     CloseLog();
     return 0;
   }

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/commands.h"
 #include "base/log.h"
+#include "base/tables.h"
+#include "frontend/commands.h"
 
 #ifndef HORVEL_VERSION
 #error "HORVEL_VERSION must be defined by the build (the project's version)"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, SIG_IGN);
   // A file-size limit must turn a write into an error the converters report, not end the engine.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The constant tables are filled before any thread starts.
+  InitTables();
   OpenLog();
   RunCommandLoop();
   CloseLog();

@@ -1,7 +1,6 @@
-// The one process-wide position and the per-ply records of the search.
-// Written by setup, MakeMove/UnmakeMove, PlayMove and "white"/"black"; read by everyone.
-// Only the thread that owns the position (main while the engine is idle, else the engine
-// thread) may touch these; the engine events order the hand-over.
+// The position: board, bitboards, keys, counters, material and the history of the game that
+// led to it. Each owner keeps its own: the game layer the game's position, every search thread
+// the position it searches, the tools and the book loader a scratch position of their own.
 #pragma once
 #include <cstdint>
 #include "base/types.h"
@@ -12,36 +11,16 @@ struct HistoryEntry {
   uint16_t Reversible;  // half-moves since the last capture or pawn move (fifty-move counter)
 };
 
-// Game history: one entry per position since setup. The search path (at most 136 plies plus a
-// principal-variation walk) needs headroom above the game itself; PlayMove compacts the history
-// once the game reaches GameHistoryGameLimit entries, so nothing can write past the end.
+// Game history: one entry per position since setup. The search path (at most MaxPly plies plus
+// a principal-variation walk) needs headroom above the game itself; the game layer compacts the
+// history once the game reaches GameHistoryGameLimit entries, so nothing can write past the end.
 constexpr int GameHistoryGameLimit = 1024;
 constexpr int GameHistorySize = GameHistoryGameLimit + 320;
 
-struct GameSnapshot {
-  PieceCode Board[64];
-  uint16_t CastleRights;
-  uint8_t EpSquare;
-};
-
-inline PieceCode Board[64];
-inline Bitboard PieceBB[11];      // slots 1..10 by piece code; kings have none
-inline uint8_t KingSquare[2] = {NoKingSquare, NoKingSquare};
-inline Bitboard ColorBB[2];
-inline Bitboard Occupied, OccupiedRot90, OccupiedA1H8, OccupiedA8H1;
-inline uint32_t SideToMove = White;
-inline uint16_t CastleRights;
-inline uint8_t EpSquare;          // 0 = none (a8 is never an en-passant square)
-inline uint64_t HashKey;
-inline uint32_t PawnHashKey;
-// Both sides' material in pawn units, 78 at the start; 16 bits because promoted material can
-// pass 255 in a set-up position (tables index it through PhaseIndex).
-inline uint16_t MaterialPhase;
-inline uint8_t PieceMaterial[2];  // non-pawn material in pawn units
-inline uint8_t PawnCount[2];
-inline HistoryEntry GameHistory[GameHistorySize];
-inline HistoryEntry* HistoryPtr = GameHistory;
-inline GameSnapshot GamePosition;  // the game position as of the last setup or game move
+// The fifty-move rule: a hundred half-moves without a capture or a pawn move draw. Positions
+// fewer than MinRepetitionPlies half-moves after an irreversible move cannot repeat one before.
+constexpr int FiftyMovePlies = 100;
+constexpr int MinRepetitionPlies = 4;
 
 // What a move's check test needs before generation.
 struct CheckInfo {
@@ -64,50 +43,87 @@ struct UndoRecord {
   int8_t MaterialChange;
 };
 
-// Room for the history keys of one node's list: as many as a generator may write (MaxMoves in
-// movegen.h; a set-up position with many promoted pieces goes well beyond 218 moves).
-constexpr int OrderKeysSize = 512;
+struct Position {
+  PieceCode Board[64] = {};
+  Bitboard PieceBB[11] = {};  // slots 1..10 by piece code; kings have none
+  uint8_t KingSquare[2] = {NoKingSquare, NoKingSquare};
+  Bitboard ColorBB[2] = {};
+  Bitboard Occupied = 0, OccupiedRot90 = 0, OccupiedA1H8 = 0, OccupiedA8H1 = 0;
+  uint32_t SideToMove = White;
+  uint16_t CastleRights = 0;
+  uint8_t EpSquare = 0;  // 0 = none (a8 is never an en-passant square)
+  uint64_t HashKey = 0;
+  uint32_t PawnHashKey = 0;
+  // Both sides' material in pawn units, 78 at the start; 16 bits because promoted material can
+  // pass 255 in a set-up position (tables index it through PhaseIndex).
+  uint16_t MaterialPhase = 0;
+  uint8_t PieceMaterial[2] = {};  // non-pawn material in pawn units
+  uint8_t PawnCount[2] = {};
+  // Set by a successful setup; a position that was never set up holds no game.
+  bool IsValid = false;
+  // What the kept keys lack against keys that include the castling and en-passant keys: setup
+  // keys hold the pieces alone, and MakeMove toggles rights and en-passant keys from there.
+  uint64_t SetupKeyOffset = 0;
+  uint32_t SetupPawnKeyOffset = 0;
+  HistoryEntry* HistoryPtr = GameHistory;
+  HistoryEntry GameHistory[GameHistorySize] = {};
 
-struct PlyRecord {
-  CheckInfo Check;
-  UndoRecord Undo;
-  ScoredMove* ListCursor;
-  ScoredMove* ListEnd;  // nullptr while the node has generated no list
-  int16_t TTScore;
-  Move HashMove;
-  Move Killer1, Killer2;
-  uint8_t TTDepth;
-  uint32_t OrderKeys[OrderKeysSize];
+  Position() = default;
+  // A copy holds its own history: the entry pointer moves to the copy's array, and only the
+  // entries up to it are copied.
+  Position(const Position& other) { *this = other; }
+  Position& operator=(const Position& other);
+
+  // Bare kings, or a single knight or bishop and no pawn anywhere: neither side can mate.
+  bool NoMatingMaterial() const {
+    return MaterialPhase <= PieceValueUnits[WhiteKnight] && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0;
+  }
+  // MaterialPhase as an index of the 128-entry phase tables (promoted material can exceed 127).
+  int PhaseIndex() const { return MaterialPhase > 127 ? 127 : MaterialPhase; }
+  // Half-moves since the last capture or pawn move.
+  int ReversiblePlies() const { return HistoryPtr->Reversible; }
+  // Entries of the game history below the current one.
+  int HistoryPlies() const { return int(HistoryPtr - GameHistory); }
 };
 
-constexpr int PlyRecordCount = 136;
-inline PlyRecord PlyRecords[PlyRecordCount];
-inline PlyRecord* CurrentRecord = PlyRecords;
-inline PlyRecord PonderRecord;
-
-inline void SaveUndoState(PlyRecord& r) {
-  r.Undo.SavedOccupied = Occupied;
-  r.Undo.SavedOwnPieces = ColorBB[SideToMove];
-  r.Undo.SavedRot90 = OccupiedRot90;
-  r.Undo.SavedA1H8 = OccupiedA1H8;
-  r.Undo.SavedA8H1 = OccupiedA8H1;
-  r.Undo.SavedHashKey = HashKey;
-  r.Undo.SavedPawnHashKey = PawnHashKey;
-  r.Undo.SavedCastleRights = CastleRights;
-  r.Undo.SavedEpSquare = EpSquare;
+inline Position& Position::operator=(const Position& other) {
+  if (this == &other) return *this;
+  const int plies = other.HistoryPlies();
+  for (int s = 0; s < 64; ++s) Board[s] = other.Board[s];
+  for (int i = 0; i < 11; ++i) PieceBB[i] = other.PieceBB[i];
+  for (int c = 0; c < 2; ++c) {
+    KingSquare[c] = other.KingSquare[c];
+    ColorBB[c] = other.ColorBB[c];
+    PieceMaterial[c] = other.PieceMaterial[c];
+    PawnCount[c] = other.PawnCount[c];
+  }
+  Occupied = other.Occupied;
+  OccupiedRot90 = other.OccupiedRot90;
+  OccupiedA1H8 = other.OccupiedA1H8;
+  OccupiedA8H1 = other.OccupiedA8H1;
+  SideToMove = other.SideToMove;
+  CastleRights = other.CastleRights;
+  EpSquare = other.EpSquare;
+  HashKey = other.HashKey;
+  PawnHashKey = other.PawnHashKey;
+  MaterialPhase = other.MaterialPhase;
+  IsValid = other.IsValid;
+  SetupKeyOffset = other.SetupKeyOffset;
+  SetupPawnKeyOffset = other.SetupPawnKeyOffset;
+  for (int i = 0; i <= plies; ++i) GameHistory[i] = other.GameHistory[i];
+  HistoryPtr = GameHistory + plies;
+  return *this;
 }
 
-// Bare kings, or a single knight or bishop and no pawn anywhere: neither side can mate.
-inline bool NoMatingMaterial() {
-  return MaterialPhase <= PieceValueUnits[WhiteKnight] && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0;
+// Saves what UnmakeMove restores from the position as it stands before a move.
+inline void SaveUndoState(const Position& pos, UndoRecord& undo) {
+  undo.SavedOccupied = pos.Occupied;
+  undo.SavedOwnPieces = pos.ColorBB[pos.SideToMove];
+  undo.SavedRot90 = pos.OccupiedRot90;
+  undo.SavedA1H8 = pos.OccupiedA1H8;
+  undo.SavedA8H1 = pos.OccupiedA8H1;
+  undo.SavedHashKey = pos.HashKey;
+  undo.SavedPawnHashKey = pos.PawnHashKey;
+  undo.SavedCastleRights = pos.CastleRights;
+  undo.SavedEpSquare = pos.EpSquare;
 }
-
-// Copies the board, castling rights and en-passant square as they stand now into snapshot.
-inline void TakeGameSnapshot(GameSnapshot& snapshot) {
-  for (int s = 0; s < 64; ++s) snapshot.Board[s] = Board[s];
-  snapshot.CastleRights = CastleRights;
-  snapshot.EpSquare = EpSquare;
-}
-
-// MaterialPhase as an index of the 128-entry phase tables (promoted material can exceed 127).
-inline int PhaseIndex() { return MaterialPhase > 127 ? 127 : MaterialPhase; }

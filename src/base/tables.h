@@ -58,6 +58,8 @@ extern const int32_t BitScanTable[64];
 // Hash keys: row = piece code, column = square. Row 0: en-passant keys (16..23, 40..47) and
 // castling keys (62 K, 58 Q, 6 k, 2 q).
 extern const uint64_t ZobristKeys[13][64];
+// The row of the en-passant keys, by en-passant square.
+constexpr int EpKeyRow = 0;
 
 // Square of the lowest set bit (the highest-numbered square of the set). b != 0.
 inline int BitScan(Bitboard b) { return 63 - std::countr_zero(b); }
@@ -69,15 +71,21 @@ Bitboard Rotate90(Bitboard b);
 Bitboard RotateA1H8(Bitboard b);
 Bitboard RotateA8H1(Bitboard b);
 
-// Sliding attacks of a piece on s under the current occupancy.
-inline Bitboard RankAttacksOf(int s) { return RankAttacks[s][(Occupied >> (56 - 8 * (s >> 3))) & 255]; }
-inline Bitboard FileAttacksOf(int s) { return FileAttacks[s][(OccupiedRot90 >> (8 * (s & 7))) & 255]; }
-inline Bitboard DiagA1H8AttacksOf(int s) {
-  return DiagA1H8Attacks[s][(OccupiedA1H8 >> DiagA1H8Shift[s]) & DiagA1H8LenMask[s]];
+// Sliding attacks of a piece on s under the position's occupancy.
+inline Bitboard RankAttacksOf(const Position& pos, int s) {
+  return RankAttacks[s][(pos.Occupied >> (56 - 8 * (s >> 3))) & 255];
 }
-inline Bitboard DiagA8H1AttacksOf(int s) {
-  return DiagA8H1Attacks[s][(OccupiedA8H1 >> DiagA8H1Shift[s]) & DiagA8H1LenMask[s]];
+inline Bitboard FileAttacksOf(const Position& pos, int s) {
+  return FileAttacks[s][(pos.OccupiedRot90 >> (8 * (s & 7))) & 255];
 }
-inline Bitboard RookAttacksOf(int s) { return RankAttacksOf(s) | FileAttacksOf(s); }
-inline Bitboard BishopAttacksOf(int s) { return DiagA1H8AttacksOf(s) | DiagA8H1AttacksOf(s); }
-inline Bitboard QueenAttacksOf(int s) { return RookAttacksOf(s) | BishopAttacksOf(s); }
+inline Bitboard DiagA1H8AttacksOf(const Position& pos, int s) {
+  return DiagA1H8Attacks[s][(pos.OccupiedA1H8 >> DiagA1H8Shift[s]) & DiagA1H8LenMask[s]];
+}
+inline Bitboard DiagA8H1AttacksOf(const Position& pos, int s) {
+  return DiagA8H1Attacks[s][(pos.OccupiedA8H1 >> DiagA8H1Shift[s]) & DiagA8H1LenMask[s]];
+}
+inline Bitboard RookAttacksOf(const Position& pos, int s) { return RankAttacksOf(pos, s) | FileAttacksOf(pos, s); }
+inline Bitboard BishopAttacksOf(const Position& pos, int s) {
+  return DiagA1H8AttacksOf(pos, s) | DiagA8H1AttacksOf(pos, s);
+}
+inline Bitboard QueenAttacksOf(const Position& pos, int s) { return RookAttacksOf(pos, s) | BishopAttacksOf(pos, s); }

@@ -6,9 +6,9 @@
 
 namespace {
 
-inline Bitboard PawnAttackersOf(int s, int byColor) {
-  return byColor == White ? BlackPawnAttacks[s] & PieceBB[WhitePawn]
-                          : WhitePawnAttacks[s] & PieceBB[BlackPawn];
+inline Bitboard PawnAttackersOf(const Position& pos, int s, int byColor) {
+  return byColor == White ? BlackPawnAttacks[s] & pos.PieceBB[WhitePawn]
+                          : WhitePawnAttacks[s] & pos.PieceBB[BlackPawn];
 }
 
 // Shifts that bring a square's rank, file and diagonals to the low bits of the occupancies,
@@ -36,34 +36,34 @@ constexpr LineShiftTable Lines;
 // (PieceBB + 1 for Black) and whose pawns attack s from the squares in pawnAttacks[s]:
 // knights and pawns together, then rook lines, then diagonals, each slider kind only when an
 // empty-board ray from s reaches one.
-inline bool AttackedBy(std::size_t s, const Bitboard* pieces, const Bitboard* pawnAttacks, const LineShifts& ls) {
+inline bool AttackedBy(const Position& pos, std::size_t s, const Bitboard* pieces, const Bitboard* pawnAttacks, const LineShifts& ls) {
   if ((KnightAttacks[s] & pieces[WhiteKnight]) | (pawnAttacks[s] & pieces[WhitePawn])) return true;
   const Bitboard queens = pieces[WhiteQueen];
   const Bitboard rookLike = pieces[WhiteRook] | queens;
   const Bitboard bishopLike = pieces[WhiteBishop] | queens;
   if (!((rookLike | bishopLike) & QueenRays[s])) return false;
   if (rookLike & RookRays[s]) {
-    const Bitboard lines = RankAttacks[s][(Occupied >> ls.rank) & LineMask] |
-                           FileAttacks[s][(OccupiedRot90 >> ls.file) & LineMask];
+    const Bitboard lines = RankAttacks[s][(pos.Occupied >> ls.rank) & LineMask] |
+                           FileAttacks[s][(pos.OccupiedRot90 >> ls.file) & LineMask];
     if (lines & rookLike) return true;
   }
   if (bishopLike & BishopRays[s]) {
-    const Bitboard lines = DiagA1H8Attacks[s][(OccupiedA1H8 >> ls.a1h8) & ls.a1h8Mask] |
-                           DiagA8H1Attacks[s][(OccupiedA8H1 >> ls.a8h1) & ls.a8h1Mask];
+    const Bitboard lines = DiagA1H8Attacks[s][(pos.OccupiedA1H8 >> ls.a1h8) & ls.a1h8Mask] |
+                           DiagA8H1Attacks[s][(pos.OccupiedA8H1 >> ls.a8h1) & ls.a8h1Mask];
     if (lines & bishopLike) return true;
   }
   return false;
 }
 
 // Whether s is attacked by colour byColor.
-inline bool Attacked(std::size_t s, int byColor, const LineShifts& ls) {
-  return AttackedBy(s, PieceBB + 1 - byColor, byColor == White ? BlackPawnAttacks : WhitePawnAttacks, ls);
+inline bool Attacked(const Position& pos, std::size_t s, int byColor, const LineShifts& ls) {
+  return AttackedBy(pos, s, pos.PieceBB + 1 - byColor, byColor == White ? BlackPawnAttacks : WhitePawnAttacks, ls);
 }
 
 template <int S>
-inline bool AttackedAt(int byColor) {
+inline bool AttackedAt(const Position& pos, int byColor) {
   constexpr LineShifts ls = LineShiftsOf(S);
-  return Attacked(S, byColor, ls);
+  return Attacked(pos, S, byColor, ls);
 }
 
 constexpr Bitboard Squares(std::initializer_list<int> list) {
@@ -80,63 +80,62 @@ constexpr Bitboard BlackShortKingZone = Squares({E8, F8, G8, H8, E7, F7, G7, H7}
 
 }  // namespace
 
-bool SquareAttacked(int s, int byColor) {
-  return Attacked(s, byColor, Lines.of[s]);
+bool SquareAttacked(const Position& pos, int s, int byColor) {
+  return Attacked(pos, s, byColor, Lines.of[s]);
 }
 
-void ComputeCheckInfo(PlyRecord& record) {
-  CheckInfo& check = record.Check;
-  const int k = KingSquare[SideToMove];
-  const int enemy = int(SideToMove ^ 1);
-  const Bitboard queens = PieceBB[CodeOf(WhiteQueen, enemy)];
-  const Bitboard rookLike = PieceBB[CodeOf(WhiteRook, enemy)] | queens;
-  const Bitboard bishopLike = PieceBB[CodeOf(WhiteBishop, enemy)] | queens;
+void ComputeCheckInfo(const Position& pos, CheckInfo& check) {
+  const int k = pos.KingSquare[pos.SideToMove];
+  const int enemy = int(pos.SideToMove ^ 1);
+  const Bitboard queens = pos.PieceBB[CodeOf(WhiteQueen, enemy)];
+  const Bitboard rookLike = pos.PieceBB[CodeOf(WhiteRook, enemy)] | queens;
+  const Bitboard bishopLike = pos.PieceBB[CodeOf(WhiteBishop, enemy)] | queens;
   Bitboard checkers = 0;
   if ((rookLike | bishopLike) & QueenRays[k]) {
     if (rookLike & RookRays[k]) {
-      check.KingRankFileAttacks = RookAttacksOf(k);
+      check.KingRankFileAttacks = RookAttacksOf(pos, k);
       checkers = check.KingRankFileAttacks & rookLike;
     }
     if (bishopLike & BishopRays[k]) {
       if (!checkers) check.KingRankFileAttacks = 0;
-      check.KingDiagonalAttacks = BishopAttacksOf(k);
+      check.KingDiagonalAttacks = BishopAttacksOf(pos, k);
       checkers |= check.KingDiagonalAttacks & bishopLike;
     }
   }
-  checkers |= KnightAttacks[k] & PieceBB[CodeOf(WhiteKnight, enemy)];
-  checkers |= PawnAttackersOf(k, enemy);
+  checkers |= KnightAttacks[k] & pos.PieceBB[CodeOf(WhiteKnight, enemy)];
+  checkers |= PawnAttackersOf(pos, k, enemy);
   check.Checkers = checkers;
 }
 
-bool KingLeftInCheck(Move move, int mover) {
+bool KingLeftInCheck(const Position& pos, Move move, int mover) {
   // The enemy's pieces are PieceBB + mover (White's codes are odd); its pawns attack the king
   // from where a pawn of the mover's colour on the king's square would attack.
-  const std::size_t k = KingSquare[mover];
-  if (AttackedBy(k, PieceBB + mover, mover == White ? WhitePawnAttacks : BlackPawnAttacks, Lines.of[k]))
+  const std::size_t k = pos.KingSquare[mover];
+  if (AttackedBy(pos, k, pos.PieceBB + mover, mover == White ? WhitePawnAttacks : BlackPawnAttacks, Lines.of[k]))
     return true;
   if (MoveKindOf(move) >= KindBlackShortCastle)
-    return mover == White ? WhiteCastlePathAttacked(move) : BlackCastlePathAttacked(move);
+    return mover == White ? WhiteCastlePathAttacked(pos, move) : BlackCastlePathAttacked(pos, move);
   return false;
 }
 
-bool WhiteCastlePathAttacked(Move move) {
-  if (AttackedAt<E1>(Black)) return true;  // castling out of check
-  const Bitboard enemyKing = SquareMask[KingSquare[Black]];
+bool WhiteCastlePathAttacked(const Position& pos, Move move) {
+  if (AttackedAt<E1>(pos, Black)) return true;  // castling out of check
+  const Bitboard enemyKing = SquareMask[pos.KingSquare[Black]];
   if (MoveKindOf(move) == KindWhiteLongCastle) {
-    if (AttackedAt<D1>(Black)) return true;
+    if (AttackedAt<D1>(pos, Black)) return true;
     return (enemyKing & WhiteLongKingZone) != 0;
   }
-  if (AttackedAt<F1>(Black)) return true;
+  if (AttackedAt<F1>(pos, Black)) return true;
   return (enemyKing & WhiteShortKingZone) != 0;
 }
 
-bool BlackCastlePathAttacked(Move move) {
-  if (AttackedAt<E8>(White)) return true;  // castling out of check
-  const Bitboard enemyKing = SquareMask[KingSquare[White]];
+bool BlackCastlePathAttacked(const Position& pos, Move move) {
+  if (AttackedAt<E8>(pos, White)) return true;  // castling out of check
+  const Bitboard enemyKing = SquareMask[pos.KingSquare[White]];
   if (MoveKindOf(move) == KindBlackLongCastle) {
-    if (AttackedAt<D8>(White)) return true;
+    if (AttackedAt<D8>(pos, White)) return true;
     return (enemyKing & BlackLongKingZone) != 0;
   }
-  if (AttackedAt<F8>(White)) return true;
+  if (AttackedAt<F8>(pos, White)) return true;
   return (enemyKing & BlackShortKingZone) != 0;
 }

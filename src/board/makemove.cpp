@@ -17,8 +17,6 @@ constexpr int KindShift = 12;
 constexpr unsigned FirstCaptureWord = unsigned(KindCapture) << KindShift;
 constexpr unsigned FirstSpecialWord = unsigned(KindEnPassant) << KindShift;
 
-// Row 0 of the hash keys holds the en-passant keys, by en-passant square.
-constexpr int EpKeyRow = 0;
 // Squares one row apart differ by RowStep. The from and to squares of a pawn's double step
 // (rows 6 and 4, or 1 and 3, same file) differ in bit 4 alone.
 constexpr int RowStep = 8;
@@ -53,86 +51,86 @@ constexpr PieceCode PromotedWhite[4] = {WhiteQueen, WhiteKnight, WhiteRook, Whit
 inline uint32_t Low32(uint64_t key) { return uint32_t(key); }
 
 // Clears the rights in mask that are still set, toggling their keys.
-inline void ClearRights(uint16_t mask) {
-  const uint16_t lost = CastleRights & mask;
-  CastleRights ^= lost;
-  HashKey ^= CastleRightsKey[lost];
+inline void ClearRights(Position& pos, uint16_t mask) {
+  const uint16_t lost = pos.CastleRights & mask;
+  pos.CastleRights ^= lost;
+  pos.HashKey ^= CastleRightsKey[lost];
 }
 
 // A quiet move of any piece, the en-passant key of the position before already taken out of
 // key, which stays in a register for the caller to write once. A pawn move resets the new
 // history entry's fifty-move counter.
-inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key, UndoRecord& undo) {
-  const PieceCode p = Board[from];
+inline void QuietMove(Position& pos, std::size_t from, std::size_t to, int side, uint64_t& key, UndoRecord& undo) {
+  const PieceCode p = pos.Board[from];
   const Bitboard ft = SquareMask[from] | SquareMask[to];
-  Board[to] = p;
-  Board[from] = NoPiece;
-  Occupied ^= ft;
-  ColorBB[side] ^= ft;
-  OccupiedRot90 ^= RotMask90[from] | RotMask90[to];
-  OccupiedA1H8 ^= RotMaskA1H8[from] | RotMaskA1H8[to];
-  OccupiedA8H1 ^= RotMaskA8H1[from] | RotMaskA8H1[to];
+  pos.Board[to] = p;
+  pos.Board[from] = NoPiece;
+  pos.Occupied ^= ft;
+  pos.ColorBB[side] ^= ft;
+  pos.OccupiedRot90 ^= RotMask90[from] | RotMask90[to];
+  pos.OccupiedA1H8 ^= RotMaskA1H8[from] | RotMaskA1H8[to];
+  pos.OccupiedA8H1 ^= RotMaskA8H1[from] | RotMaskA8H1[to];
   const uint64_t keys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
   key ^= keys;
   if (p <= BlackPawn) {
-    const Bitboard pawns = PieceBB[p];
-    PieceBB[p] = pawns ^ ft;
-    uint32_t pawnKey = PawnHashKey ^ Low32(keys);
+    const Bitboard pawns = pos.PieceBB[p];
+    pos.PieceBB[p] = pawns ^ ft;
+    uint32_t pawnKey = pos.PawnHashKey ^ Low32(keys);
     if ((from ^ to) == DoubleStepXor) {  // a double step (the only pawn move with this difference)
       const std::size_t ep = (from + to) >> 1;
-      EpSquare = uint8_t(ep);
+      pos.EpSquare = uint8_t(ep);
       key ^= ZobristKeys[EpKeyRow][ep];
       pawnKey ^= Low32(ZobristKeys[EpKeyRow][ep]);
     }
-    PawnHashKey = pawnKey;
+    pos.PawnHashKey = pawnKey;
     undo.MoverBB = pawns;
-    HistoryPtr->Reversible = 0;
+    pos.HistoryPtr->Reversible = 0;
     return;
   }
   if (p >= WhiteKing) {
-    KingSquare[side] = uint8_t(to);
-    const uint16_t lost = CastleRights & ColorRights[side];
-    CastleRights ^= lost;
+    pos.KingSquare[side] = uint8_t(to);
+    const uint16_t lost = pos.CastleRights & ColorRights[side];
+    pos.CastleRights ^= lost;
     key ^= CastleRightsKey[lost];
     return;
   }
-  const Bitboard pieces = PieceBB[p];
-  PieceBB[p] = pieces ^ ft;
+  const Bitboard pieces = pos.PieceBB[p];
+  pos.PieceBB[p] = pieces ^ ft;
   if (p >= WhiteRook && p <= BlackRook) {
-    const uint16_t lost = CastleRights & CornerRights[from] & ColorRights[side];
-    CastleRights ^= lost;
+    const uint16_t lost = pos.CastleRights & CornerRights[from] & ColorRights[side];
+    pos.CastleRights ^= lost;
     key ^= CastleRightsKey[lost];
   }
   undo.MoverBB = pieces;
 }
 
-[[gnu::noinline]] void MakeEnPassant(int from, int to, int side, UndoRecord& undo) {
+[[gnu::noinline]] void MakeEnPassant(Position& pos, int from, int to, int side, UndoRecord& undo) {
   const int opponent = side ^ 1;
-  const PieceCode p = Board[from];
+  const PieceCode p = pos.Board[from];
   const int c = side == White ? to + RowStep : to - RowStep;  // the captured pawn
-  const PieceCode q = Board[c];
-  undo.MoverBB = PieceBB[p];
+  const PieceCode q = pos.Board[c];
+  undo.MoverBB = pos.PieceBB[p];
   undo.Captured = q;
-  Board[to] = p;
-  Board[from] = NoPiece;
-  Board[c] = NoPiece;
-  --MaterialPhase;
-  --PawnCount[opponent];
+  pos.Board[to] = p;
+  pos.Board[from] = NoPiece;
+  pos.Board[c] = NoPiece;
+  --pos.MaterialPhase;
+  --pos.PawnCount[opponent];
   const uint64_t keys = ZobristKeys[q][c] ^ ZobristKeys[p][to] ^ ZobristKeys[p][from];
-  HashKey ^= keys;
-  PawnHashKey ^= Low32(keys);
-  PieceBB[q] &= ~SquareMask[c];
-  ColorBB[opponent] &= ~SquareMask[c];
+  pos.HashKey ^= keys;
+  pos.PawnHashKey ^= Low32(keys);
+  pos.PieceBB[q] &= ~SquareMask[c];
+  pos.ColorBB[opponent] &= ~SquareMask[c];
   const Bitboard ft = SquareMask[from] | SquareMask[to];
-  PieceBB[p] ^= ft;
-  ColorBB[side] ^= ft;
-  Occupied = ColorBB[Black] | ColorBB[White];
-  OccupiedRot90 ^= RotMask90[from] ^ EpRotMask90[to];
-  OccupiedA1H8 ^= RotMaskA1H8[from] ^ EpRotMaskA1H8[to];
-  OccupiedA8H1 ^= RotMaskA8H1[from] ^ EpRotMaskA8H1[to];
+  pos.PieceBB[p] ^= ft;
+  pos.ColorBB[side] ^= ft;
+  pos.Occupied = pos.ColorBB[Black] | pos.ColorBB[White];
+  pos.OccupiedRot90 ^= RotMask90[from] ^ EpRotMask90[to];
+  pos.OccupiedA1H8 ^= RotMaskA1H8[from] ^ EpRotMaskA1H8[to];
+  pos.OccupiedA8H1 ^= RotMaskA8H1[from] ^ EpRotMaskA8H1[to];
 }
 
-[[gnu::noinline]] void MakePromotion(int from, int to, int kind, int side, UndoRecord& undo) {
+[[gnu::noinline]] void MakePromotion(Position& pos, int from, int to, int kind, int side, UndoRecord& undo) {
   const int opponent = side ^ 1;
   const PieceCode n = PieceCode(PromotedWhite[kind & 3] + opponent);
   const PieceCode pawn = PawnOf(side);
@@ -140,106 +138,106 @@ inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key,
   if (kind < KindCapturePromoQueen) {
     const int8_t change = int8_t(gain - 1);
     undo.MaterialChange = change;
-    MaterialPhase = uint16_t(MaterialPhase + change);
-    OccupiedRot90 |= RotMask90[to];
-    OccupiedA1H8 |= RotMaskA1H8[to];
-    OccupiedA8H1 |= RotMaskA8H1[to];
-    PieceMaterial[side] = uint8_t(PieceMaterial[side] + gain);
+    pos.MaterialPhase = uint16_t(pos.MaterialPhase + change);
+    pos.OccupiedRot90 |= RotMask90[to];
+    pos.OccupiedA1H8 |= RotMaskA1H8[to];
+    pos.OccupiedA8H1 |= RotMaskA8H1[to];
+    pos.PieceMaterial[side] = uint8_t(pos.PieceMaterial[side] + gain);
   } else {
-    const PieceCode c = Board[to];
+    const PieceCode c = pos.Board[to];
     undo.Captured = c;
-    ClearRights(CornerRights[to]);
-    PieceMaterial[side] = uint8_t(PieceMaterial[side] + gain);
-    PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] - PieceValueUnits[c]);
+    ClearRights(pos, CornerRights[to]);
+    pos.PieceMaterial[side] = uint8_t(pos.PieceMaterial[side] + gain);
+    pos.PieceMaterial[opponent] = uint8_t(pos.PieceMaterial[opponent] - PieceValueUnits[c]);
     const int8_t change = int8_t(gain - 1 - PieceValueUnits[c]);
     undo.MaterialChange = change;
-    MaterialPhase = uint16_t(MaterialPhase + change);
-    PieceBB[c] &= ~SquareMask[to];
-    ColorBB[opponent] &= ~SquareMask[to];
-    HashKey ^= ZobristKeys[c][to];
+    pos.MaterialPhase = uint16_t(pos.MaterialPhase + change);
+    pos.PieceBB[c] &= ~SquareMask[to];
+    pos.ColorBB[opponent] &= ~SquareMask[to];
+    pos.HashKey ^= ZobristKeys[c][to];
   }
-  OccupiedRot90 ^= RotMask90[from];
-  OccupiedA1H8 ^= RotMaskA1H8[from];
-  OccupiedA8H1 ^= RotMaskA8H1[from];
-  undo.MoverBB = PieceBB[pawn];
-  Board[from] = NoPiece;
-  Board[to] = n;
-  PawnHashKey ^= Low32(ZobristKeys[pawn][from]);
-  HashKey ^= ZobristKeys[n][to] ^ ZobristKeys[pawn][from];
-  --PawnCount[side];
-  PieceBB[n] |= SquareMask[to];
-  PieceBB[pawn] &= ~SquareMask[from];
-  ColorBB[side] ^= SquareMask[from] | SquareMask[to];
-  Occupied = ColorBB[Black] | ColorBB[White];
+  pos.OccupiedRot90 ^= RotMask90[from];
+  pos.OccupiedA1H8 ^= RotMaskA1H8[from];
+  pos.OccupiedA8H1 ^= RotMaskA8H1[from];
+  undo.MoverBB = pos.PieceBB[pawn];
+  pos.Board[from] = NoPiece;
+  pos.Board[to] = n;
+  pos.PawnHashKey ^= Low32(ZobristKeys[pawn][from]);
+  pos.HashKey ^= ZobristKeys[n][to] ^ ZobristKeys[pawn][from];
+  --pos.PawnCount[side];
+  pos.PieceBB[n] |= SquareMask[to];
+  pos.PieceBB[pawn] &= ~SquareMask[from];
+  pos.ColorBB[side] ^= SquareMask[from] | SquareMask[to];
+  pos.Occupied = pos.ColorBB[Black] | pos.ColorBB[White];
 }
 
-[[gnu::noinline]] void MakeCastle(int kind, int side) {
+[[gnu::noinline]] void MakeCastle(Position& pos, int kind, int side) {
   if (kind == KindResult) std::abort();  // a result marker is not a move: a programming error
   const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
   const CastleMasks& cm = CastleMaskOf[kind - KindBlackShortCastle];
   const PieceCode king = side == White ? WhiteKing : BlackKing;
   const PieceCode rook = side == White ? WhiteRook : BlackRook;
-  ClearRights(ColorRights[side]);
-  KingSquare[side] = uint8_t(cs.kingTo);
-  HashKey ^= ZobristKeys[king][cs.kingFrom] ^ ZobristKeys[king][cs.kingTo] ^
+  ClearRights(pos, ColorRights[side]);
+  pos.KingSquare[side] = uint8_t(cs.kingTo);
+  pos.HashKey ^= ZobristKeys[king][cs.kingFrom] ^ ZobristKeys[king][cs.kingTo] ^
              ZobristKeys[rook][cs.rookFrom] ^ ZobristKeys[rook][cs.rookTo];
-  Board[cs.kingFrom] = NoPiece;
-  Board[cs.rookFrom] = NoPiece;
-  Board[cs.kingTo] = king;
-  Board[cs.rookTo] = rook;
-  PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
-  ColorBB[side] ^= cm.normal;
-  Occupied ^= cm.normal;
-  OccupiedRot90 ^= cm.rot90;
-  OccupiedA1H8 ^= cm.a1h8;
-  OccupiedA8H1 ^= cm.a8h1;
+  pos.Board[cs.kingFrom] = NoPiece;
+  pos.Board[cs.rookFrom] = NoPiece;
+  pos.Board[cs.kingTo] = king;
+  pos.Board[cs.rookTo] = rook;
+  pos.PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
+  pos.ColorBB[side] ^= cm.normal;
+  pos.Occupied ^= cm.normal;
+  pos.OccupiedRot90 ^= cm.rot90;
+  pos.OccupiedA1H8 ^= cm.a1h8;
+  pos.OccupiedA8H1 ^= cm.a8h1;
 }
 
-[[gnu::noinline]] void UnmakeSpecial(int from, int to, int kind, int side, const UndoRecord& undo) {
+[[gnu::noinline]] void UnmakeSpecial(Position& pos, int from, int to, int kind, int side, const UndoRecord& undo) {
   const int opponent = side ^ 1;
   switch (kind) {
     case KindEnPassant: {
-      const PieceCode p = Board[to];
+      const PieceCode p = pos.Board[to];
       const int c = side == White ? to + RowStep : to - RowStep;
-      Board[from] = p;
-      Board[to] = NoPiece;
-      ++MaterialPhase;
-      ++PawnCount[opponent];
-      Board[c] = undo.Captured;
-      ColorBB[opponent] |= SquareMask[c];
-      PieceBB[undo.Captured] |= SquareMask[c];
-      PieceBB[p] = undo.MoverBB;
+      pos.Board[from] = p;
+      pos.Board[to] = NoPiece;
+      ++pos.MaterialPhase;
+      ++pos.PawnCount[opponent];
+      pos.Board[c] = undo.Captured;
+      pos.ColorBB[opponent] |= SquareMask[c];
+      pos.PieceBB[undo.Captured] |= SquareMask[c];
+      pos.PieceBB[p] = undo.MoverBB;
       break;
     }
 
     case KindPromoQueen: case KindPromoKnight: case KindPromoRook: case KindPromoBishop: {
-      PieceMaterial[side] = uint8_t(PieceMaterial[side] - (undo.MaterialChange + 1));
-      MaterialPhase = uint16_t(MaterialPhase - undo.MaterialChange);
+      pos.PieceMaterial[side] = uint8_t(pos.PieceMaterial[side] - (undo.MaterialChange + 1));
+      pos.MaterialPhase = uint16_t(pos.MaterialPhase - undo.MaterialChange);
       const PieceCode pawn = PawnOf(side);
-      Board[from] = pawn;
-      PieceBB[pawn] = undo.MoverBB;
-      PieceBB[Board[to]] &= ~SquareMask[to];
-      Board[to] = NoPiece;
-      ++PawnCount[side];
+      pos.Board[from] = pawn;
+      pos.PieceBB[pawn] = undo.MoverBB;
+      pos.PieceBB[pos.Board[to]] &= ~SquareMask[to];
+      pos.Board[to] = NoPiece;
+      ++pos.PawnCount[side];
       break;
     }
 
     case KindCapturePromoQueen: case KindCapturePromoKnight: case KindCapturePromoRook:
     case KindCapturePromoBishop: {
       const PieceCode c = undo.Captured;
-      const PieceCode n = Board[to];
+      const PieceCode n = pos.Board[to];
       const PieceCode pawn = PawnOf(side);
-      CastleRights = undo.SavedCastleRights;
-      MaterialPhase = uint16_t(MaterialPhase - undo.MaterialChange);
-      ++PawnCount[side];
-      Board[from] = pawn;
-      PieceBB[pawn] = undo.MoverBB;
-      PieceBB[c] |= SquareMask[to];
-      ColorBB[opponent] |= SquareMask[to];
-      PieceBB[n] &= ~SquareMask[to];
-      PieceMaterial[side] = uint8_t(PieceMaterial[side] - PieceValueUnits[n]);
-      PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] + PieceValueUnits[c]);
-      Board[to] = c;
+      pos.CastleRights = undo.SavedCastleRights;
+      pos.MaterialPhase = uint16_t(pos.MaterialPhase - undo.MaterialChange);
+      ++pos.PawnCount[side];
+      pos.Board[from] = pawn;
+      pos.PieceBB[pawn] = undo.MoverBB;
+      pos.PieceBB[c] |= SquareMask[to];
+      pos.ColorBB[opponent] |= SquareMask[to];
+      pos.PieceBB[n] &= ~SquareMask[to];
+      pos.PieceMaterial[side] = uint8_t(pos.PieceMaterial[side] - PieceValueUnits[n]);
+      pos.PieceMaterial[opponent] = uint8_t(pos.PieceMaterial[opponent] + PieceValueUnits[c]);
+      pos.Board[to] = c;
       break;
     }
 
@@ -249,13 +247,13 @@ inline void QuietMove(std::size_t from, std::size_t to, int side, uint64_t& key,
     default: {  // castling
       const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
       const PieceCode rook = side == White ? WhiteRook : BlackRook;
-      CastleRights = undo.SavedCastleRights;
-      KingSquare[side] = uint8_t(cs.kingFrom);
-      Board[cs.kingFrom] = Board[cs.kingTo];
-      Board[cs.rookFrom] = rook;
-      Board[cs.kingTo] = NoPiece;
-      Board[cs.rookTo] = NoPiece;
-      PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
+      pos.CastleRights = undo.SavedCastleRights;
+      pos.KingSquare[side] = uint8_t(cs.kingFrom);
+      pos.Board[cs.kingFrom] = pos.Board[cs.kingTo];
+      pos.Board[cs.rookFrom] = rook;
+      pos.Board[cs.kingTo] = NoPiece;
+      pos.Board[cs.rookTo] = NoPiece;
+      pos.PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
       break;
     }
   }
@@ -268,50 +266,50 @@ namespace {
 // A capture by any piece; the side has already been flipped, and key is HashKey without the
 // en-passant key of the position before. The keys stay in registers, and the rights lost by the
 // mover and by the victim's corner are cleared together.
-[[gnu::noinline]] void MakeCapture(unsigned word, int side, uint64_t key, UndoRecord& undo, HistoryEntry* entry) {
+[[gnu::noinline]] void MakeCapture(Position& pos, unsigned word, int side, uint64_t key, UndoRecord& undo, HistoryEntry* entry) {
   const std::size_t to = word & SquareField, from = (word >> FromShift) & SquareField;
   const int opponent = side ^ 1;
-  const PieceCode p = Board[from];
-  const PieceCode c = Board[to];
+  const PieceCode p = pos.Board[from];
+  const PieceCode c = pos.Board[to];
   const Bitboard fromMask = SquareMask[from], toMask = SquareMask[to];
   const Bitboard ft = fromMask | toMask;
   const uint64_t victimKey = ZobristKeys[c][to];
   const uint64_t moverKeys = ZobristKeys[p][from] ^ ZobristKeys[p][to];
   const int8_t change = int8_t(-PieceValueUnits[c]);
   key ^= victimKey ^ moverKeys;
-  uint32_t pawnKey = PawnHashKey;
-  MaterialPhase = uint16_t(MaterialPhase + change);
-  PieceBB[c] &= ~toMask;
-  ColorBB[opponent] &= ~toMask;
-  ColorBB[side] ^= ft;
-  Occupied ^= fromMask;
-  OccupiedRot90 ^= RotMask90[from];
-  OccupiedA1H8 ^= RotMaskA1H8[from];
-  OccupiedA8H1 ^= RotMaskA8H1[from];
-  Board[to] = p;
-  Board[from] = NoPiece;
+  uint32_t pawnKey = pos.PawnHashKey;
+  pos.MaterialPhase = uint16_t(pos.MaterialPhase + change);
+  pos.PieceBB[c] &= ~toMask;
+  pos.ColorBB[opponent] &= ~toMask;
+  pos.ColorBB[side] ^= ft;
+  pos.Occupied ^= fromMask;
+  pos.OccupiedRot90 ^= RotMask90[from];
+  pos.OccupiedA1H8 ^= RotMaskA1H8[from];
+  pos.OccupiedA8H1 ^= RotMaskA8H1[from];
+  pos.Board[to] = p;
+  pos.Board[from] = NoPiece;
   if (c <= BlackPawn) {
-    --PawnCount[opponent];
+    --pos.PawnCount[opponent];
     pawnKey ^= Low32(victimKey);
   } else {
-    PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] + change);
+    pos.PieceMaterial[opponent] = uint8_t(pos.PieceMaterial[opponent] + change);
   }
   uint16_t rights = CornerRights[to];
   if (p >= WhiteKing) {
-    KingSquare[side] = uint8_t(to);
+    pos.KingSquare[side] = uint8_t(to);
     rights |= ColorRights[side];
   } else {
-    const Bitboard pieces = PieceBB[p];
-    PieceBB[p] = pieces ^ ft;
+    const Bitboard pieces = pos.PieceBB[p];
+    pos.PieceBB[p] = pieces ^ ft;
     undo.MoverBB = pieces;
     if (p <= BlackPawn) pawnKey ^= Low32(moverKeys);
     else if (p >= WhiteRook && p <= BlackRook) rights |= CornerRights[from] & ColorRights[side];
   }
-  const uint16_t lost = CastleRights & rights;
-  CastleRights ^= lost;
+  const uint16_t lost = pos.CastleRights & rights;
+  pos.CastleRights ^= lost;
   key ^= CastleRightsKey[lost];
-  HashKey = key;
-  PawnHashKey = pawnKey;
+  pos.HashKey = key;
+  pos.PawnHashKey = pawnKey;
   undo.Captured = c;
   undo.MaterialChange = change;
   entry->Reversible = 0;
@@ -319,19 +317,19 @@ namespace {
 }
 
 // En passant, promotions and castling; the side has already been flipped.
-[[gnu::noinline]] void MakeOtherKinds(Move move, UndoRecord& undo, HistoryEntry* entry, int side) {
+[[gnu::noinline]] void MakeOtherKinds(Position& pos, Move move, UndoRecord& undo, HistoryEntry* entry, int side) {
   const unsigned word = move;
   const int to = int(word & SquareField), from = int((word >> FromShift) & SquareField);
   const int kind = int(word >> KindShift);
   if (kind == KindEnPassant) {
-    MakeEnPassant(from, to, side, undo);
+    MakeEnPassant(pos, from, to, side, undo);
   } else if (kind < KindBlackShortCastle && kind != KindResult) {
-    MakePromotion(from, to, kind, side, undo);
+    MakePromotion(pos, from, to, kind, side, undo);
   } else {
-    MakeCastle(kind, side);
+    MakeCastle(pos, kind, side);
   }
   entry->Reversible = 0;
-  entry->Key = HashKey;
+  entry->Key = pos.HashKey;
 }
 
 // What every move does first: the history entry of the position left, the en-passant key
@@ -343,87 +341,86 @@ struct MoveStart {
   int side;  // the mover
   uint16_t quietCounter;
 };
-inline MoveStart BeginMove(Move move) {
+inline MoveStart BeginMove(Position& pos, Move move) {
   MoveStart m;
-  HistoryEntry* entry = HistoryPtr;
+  HistoryEntry* entry = pos.HistoryPtr;
   entry->LastMove = move;
   m.quietCounter = uint16_t(entry->Reversible + 1);
   m.entry = ++entry;
-  HistoryPtr = entry;
-  m.key = HashKey;
-  if (EpSquare) {
-    m.key ^= ZobristKeys[EpKeyRow][EpSquare];
-    PawnHashKey ^= Low32(ZobristKeys[EpKeyRow][EpSquare]);
-    EpSquare = 0;
+  pos.HistoryPtr = entry;
+  m.key = pos.HashKey;
+  if (pos.EpSquare) {
+    m.key ^= ZobristKeys[EpKeyRow][pos.EpSquare];
+    pos.PawnHashKey ^= Low32(ZobristKeys[EpKeyRow][pos.EpSquare]);
+    pos.EpSquare = 0;
   }
-  m.side = int(SideToMove);
-  SideToMove = uint32_t(m.side ^ 1);
+  m.side = int(pos.SideToMove);
+  pos.SideToMove = uint32_t(m.side ^ 1);
   return m;
 }
 
 // Every kind but the quiet move.
-[[gnu::noinline]] void MakeNonQuiet(unsigned word, UndoRecord& undo) {
-  const MoveStart start = BeginMove(Move(word));
+[[gnu::noinline]] void MakeNonQuiet(Position& pos, unsigned word, UndoRecord& undo) {
+  const MoveStart start = BeginMove(pos, Move(word));
   if (word < FirstSpecialWord) {
-    MakeCapture(word, start.side, start.key, undo, start.entry);
+    MakeCapture(pos, word, start.side, start.key, undo, start.entry);
   } else {
-    HashKey = start.key;
-    MakeOtherKinds(Move(word), undo, start.entry, start.side);
+    pos.HashKey = start.key;
+    MakeOtherKinds(pos, Move(word), undo, start.entry, start.side);
   }
 }
 
 }  // namespace
 
-void MakeMove(Move move, PlyRecord& record) {
+void MakeMove(Position& pos, Move move, UndoRecord& undo) {
   const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
   if (word >= FirstCaptureWord) {  // every kind but the quiet move, out of line
-    MakeNonQuiet(word, record.Undo);
+    MakeNonQuiet(pos, word, undo);
     return;
   }
   // Few values stay live across the quiet move (the entry is read back, the counter written
   // first), so the hot path needs no saved registers.
-  const MoveStart start = BeginMove(move);
+  const MoveStart start = BeginMove(pos, move);
   start.entry->Reversible = start.quietCounter;
   uint64_t key = start.key;
-  QuietMove((word >> FromShift) & SquareField, word & SquareField, start.side, key, record.Undo);
-  HashKey = key;
-  HistoryPtr->Key = key;
+  QuietMove(pos, (word >> FromShift) & SquareField, word & SquareField, start.side, key, undo);
+  pos.HashKey = key;
+  pos.HistoryPtr->Key = key;
 }
 
-void UnmakeMove(Move move, PlyRecord& record) {
-  const UndoRecord& undo = record.Undo;
-  const int side = int(SideToMove ^ 1), opponent = side ^ 1;
-  SideToMove = uint32_t(side);
-  Occupied = undo.SavedOccupied;
-  OccupiedRot90 = undo.SavedRot90;
-  OccupiedA1H8 = undo.SavedA1H8;
-  OccupiedA8H1 = undo.SavedA8H1;
-  ColorBB[side] = undo.SavedOwnPieces;
-  EpSquare = undo.SavedEpSquare;
-  HashKey = undo.SavedHashKey;
-  PawnHashKey = undo.SavedPawnHashKey;
-  --HistoryPtr;
+void UnmakeMove(Position& pos, Move move, const UndoRecord& undo) {
+  const int side = int(pos.SideToMove ^ 1), opponent = side ^ 1;
+  pos.SideToMove = uint32_t(side);
+  pos.Occupied = undo.SavedOccupied;
+  pos.OccupiedRot90 = undo.SavedRot90;
+  pos.OccupiedA1H8 = undo.SavedA1H8;
+  pos.OccupiedA8H1 = undo.SavedA8H1;
+  pos.ColorBB[side] = undo.SavedOwnPieces;
+  pos.EpSquare = undo.SavedEpSquare;
+  pos.HashKey = undo.SavedHashKey;
+  pos.PawnHashKey = undo.SavedPawnHashKey;
+  --pos.HistoryPtr;
 
   const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
   const std::size_t to = word & SquareField, from = (word >> FromShift) & SquareField;
   const int kind = int(word >> KindShift);
   if (kind > KindCapture) {
-    UnmakeSpecial(int(from), int(to), kind, side, undo);
+    UnmakeSpecial(pos, int(from), int(to), kind, side, undo);
     return;
   }
-  CastleRights = undo.SavedCastleRights;
-  const PieceCode p = Board[to];
-  if (p >= WhiteKing) KingSquare[side] = uint8_t(from);
-  else PieceBB[p] = undo.MoverBB;
-  Board[from] = p;
-  Board[to] = NoPiece;
+  pos.CastleRights = undo.SavedCastleRights;
+  const PieceCode p = pos.Board[to];
+  if (p >= WhiteKing) pos.KingSquare[side] = uint8_t(from);
+  else pos.PieceBB[p] = undo.MoverBB;
+  pos.Board[from] = p;
+  pos.Board[to] = NoPiece;
   if (kind == KindCapture) {
     const PieceCode c = undo.Captured;
-    MaterialPhase = uint16_t(MaterialPhase - undo.MaterialChange);
-    if (c <= BlackPawn) ++PawnCount[opponent];
-    else PieceMaterial[opponent] = uint8_t(PieceMaterial[opponent] - undo.MaterialChange);
-    PieceBB[c] |= SquareMask[to];
-    ColorBB[opponent] |= SquareMask[to];
-    Board[to] = c;
+    pos.MaterialPhase = uint16_t(pos.MaterialPhase - undo.MaterialChange);
+    if (c <= BlackPawn) ++pos.PawnCount[opponent];
+    else pos.PieceMaterial[opponent] = uint8_t(pos.PieceMaterial[opponent] - undo.MaterialChange);
+    pos.PieceBB[c] |= SquareMask[to];
+    pos.ColorBB[opponent] |= SquareMask[to];
+    pos.Board[to] = c;
   }
 }

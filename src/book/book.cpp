@@ -55,14 +55,15 @@ struct FileCloser {
 
 }  // namespace
 
-bool IsStandardStart() {
-  return HashKey == StartPositionKey() && SideToMove == White &&
-         CastleRights == (CastleWhiteShort | CastleWhiteLong | CastleBlackShort | CastleBlackLong) &&
-         EpSquare == 0 && Board[E1] == WhiteKing && Board[E8] == BlackKing;
+bool IsStandardStart(const Position& pos) {
+  return pos.HashKey == StartPositionKey() && pos.SideToMove == White &&
+         pos.CastleRights == (CastleWhiteShort | CastleWhiteLong | CastleBlackShort | CastleBlackLong) &&
+         pos.EpSquare == 0 && pos.Board[E1] == WhiteKing && pos.Board[E8] == BlackKing;
 }
 
-bool LoadBook(const char* fileName) {
-  if (!IsStandardStart()) return false;
+bool LoadBook(const Position& start, const char* fileName) {
+  if (!IsStandardStart(start)) return false;
+  Position pos = start;  // the lines are played on a board of the book's own
   FileCloser file{std::fopen(fileName, "rb")};
   if (!file.f) return false;
 
@@ -70,64 +71,59 @@ bool LoadBook(const char* fileName) {
   if (n < 1) return false;
   const long heldBackIndex = std::uniform_int_distribution<long>(1, n)(BookRandom());
 
-  // Each move of a line needs one ply record from the current one on.
-  const long recordsLeft = long(PlyRecords + PlyRecordCount - CurrentRecord);
   Move line[MaxBookLine], heldBack[MaxBookLine];
   int heldBackLength = -1;
   long k = n;
   for (;;) {
     const int length = std::fgetc(file.f);
     if (length == EOF) break;
-    if (length > MaxBookLine || length > recordsLeft) return false;
+    if (length > MaxBookLine) return false;
     if (!ReadMoves(file.f, line, length)) return false;  // a record cut off by the end of file
     if (k == heldBackIndex) {
       for (int i = 0; i < length; ++i) heldBack[i] = line[i];
       heldBackLength = length;
-    } else if (!ReplayBookLine(line, length)) {
+    } else if (!ReplayBookLine(pos, line, length)) {
       return false;
     }
     --k;
   }
   if (heldBackLength <= 0) return false;
-  if (!ReplayBookLine(heldBack, heldBackLength)) return false;
+  if (!ReplayBookLine(pos, heldBack, heldBackLength)) return false;
   return k == 0;
 }
 
-Move BookMove() {
-  const TTSlot* slot = ProbeTT();
+Move BookMove(Position& pos) {
+  const TTSlot* slot = ProbeTT(pos);
   if (!slot || SlotGeneration(*slot) != 0 || SlotMove(*slot) == 0) return 0;
   // A key collision can leave another position's move here: only a legal move is the book's.
   const Move move = SlotMove(*slot);
-  return IsLegalMove(move) ? move : 0;
+  return IsLegalMove(pos, move) ? move : 0;
 }
 
-bool ReplayBookLine(const Move* moves, int count) {
-  // One record per move; a line longer than the records left is refused before anything moves.
-  if (count < 0 || count > PlyRecords + PlyRecordCount - CurrentRecord) return false;
+bool ReplayBookLine(Position& pos, const Move* moves, int count) {
+  // A line longer than a book record is refused before anything moves.
+  if (count < 0 || count > MaxBookLine) return false;
+  UndoRecord undo[MaxBookLine];
+  const CheckInfo unused{};  // the all-moves generator does not read it
   ScoredMove list[MaxMoves];
   for (int played = 0; played < count; ++played) {
     const Move move = moves[played];
-    const ScoredMove* end = MoveGenTable[GenAll + SideToMove](list, CurrentRecord->Check);
+    const ScoredMove* end = MoveGenTable[GenAll + pos.SideToMove](pos, list, unused);
     bool found = false;
     for (const ScoredMove* e = list; e != end && !found; ++e) found = MoveOf(*e) == move;
     if (found) {
-      SaveUndoState(*CurrentRecord);
-      MakeMove(move, *CurrentRecord);
-      ++CurrentRecord;
+      SaveUndoState(pos, undo[played]);
+      MakeMove(pos, move, undo[played]);
       // A move that leaves its own king attacked would let the next move take a king.
-      if (!KingLeftInCheck(move, SideToMove ^ 1)) continue;
+      if (!KingLeftInCheck(pos, move, pos.SideToMove ^ 1)) continue;
       ++played;
     }
-    while (played-- > 0) {
-      --CurrentRecord;
-      UnmakeMove(moves[played], *CurrentRecord);
-    }
+    while (played-- > 0) UnmakeMove(pos, moves[played], undo[played]);
     return false;
   }
   for (int i = count - 1; i >= 0; --i) {
-    --CurrentRecord;
-    UnmakeMove(moves[i], *CurrentRecord);
-    StoreBookMove(moves[i]);
+    UnmakeMove(pos, moves[i], undo[i]);
+    StoreBookMove(pos, moves[i]);
   }
   return true;
 }

@@ -1,18 +1,19 @@
 // The opening book: lines replayed into the transposition table at setup, and the book's
 // move for the current position.
 #pragma once
-#include "base/types.h"
+#include "base/position.h"
 #include "book/format.h"
 
-// Replays every line of the book file into the freshly cleared table (standard start only).
-// False when the file is missing or broken in any way.
-bool LoadBook(const char* fileName);
-// Checks and plays a book line, takes it back and plants each move in the table (generation 0).
-bool ReplayBookLine(const Move* moves, int count);
-// The book's move for the current position when it is legal here, else 0. Plays nothing.
-Move BookMove();
+// Replays every line of the book file from start into the freshly cleared table (standard start
+// only), on a board of its own. False when the file is missing or broken in any way.
+bool LoadBook(const Position& start, const char* fileName);
+// Checks and plays a book line on pos, takes it back and plants each move in the table
+// (generation 0). pos is as it was on return.
+bool ReplayBookLine(Position& pos, const Move* moves, int count);
+// The book's move for pos when it is legal there, else 0. Plays nothing.
+Move BookMove(Position& pos);
 // The initial position with White to move and every castling right: the only one with a book.
-bool IsStandardStart();
+bool IsStandardStart(const Position& pos);
 
 // A move of the book after a path of moves from the initial position, with the number of
 // book lines that continue with it.
@@ -21,6 +22,6 @@ struct BookChoice {
   int lines;
 };
 // The book's moves after path, in the order the book first names them; at most max of them.
-// Reads the file alone (no board), so it may run while a search uses the board. -1 when the
+// Reads the file alone (no board). -1 when the
 // file cannot be read as a book.
 int ListBookMoves(const char* fileName, const Move* path, int pathLength, BookChoice* choices, int max);

@@ -168,16 +168,16 @@ int PawnStructure(const int16_t* pt, Bitboard wp, Bitboard bp) {
 
 }  // namespace
 
-void ClearPawnHash() { std::memset(PawnHashTable, 0, sizeof(PawnHashTable)); }
+void PawnCache::Clear() { std::memset(Entries, 0, sizeof Entries); }
 
-int16_t Evaluate() {
-  const Bitboard wp = PieceBB[WhitePawn], bp = PieceBB[BlackPawn];
-  const int pawns = PawnCount[White] + PawnCount[Black];
-  if (NoMatingMaterial()) return 0;
+int16_t Evaluate(const Position& pos, PawnCache& cache) {
+  const Bitboard wp = pos.PieceBB[WhitePawn], bp = pos.PieceBB[BlackPawn];
+  const int pawns = pos.PawnCount[White] + pos.PawnCount[Black];
+  if (pos.NoMatingMaterial()) return 0;
 
-  const int phase = PhaseIndex();
-  const int wk = KingSquare[White], bk = KingSquare[Black];
-  const bool whiteQueen = PieceBB[WhiteQueen] != 0, blackQueen = PieceBB[BlackQueen] != 0;
+  const int phase = pos.PhaseIndex();
+  const int wk = pos.KingSquare[White], bk = pos.KingSquare[Black];
+  const bool whiteQueen = pos.PieceBB[WhiteQueen] != 0, blackQueen = pos.PieceBB[BlackQueen] != 0;
 
   // Kings read their table unreflected.
   const int16_t* kt = KingPstByPhase[phase];
@@ -185,22 +185,22 @@ int16_t Evaluate() {
 
   // Pawn shelter in front of a castled king, while there is enough material to attack it.
   int weakWhite = 0, weakBlack = 0;
-  if (MaterialPhase > ShelterMaterialAbove) {
+  if (pos.MaterialPhase > ShelterMaterialAbove) {
     const int qb = blackQueen ? ShelterWeightQueen : ShelterWeight;
     const int qw = whiteQueen ? ShelterWeightQueen : ShelterWeight;
-    if ((wk == F1 || wk == G1 || wk == H1) && Board[G1] != WhiteRook && Board[H1] != WhiteRook) {
+    if ((wk == F1 || wk == G1 || wk == H1) && pos.Board[G1] != WhiteRook && pos.Board[H1] != WhiteRook) {
       score += int16_t((qb + ShortSideShelterExtra) * PopCount(wp & WhiteShortShelter));
       if (wp & WhiteShortCorner) score += int16_t((qb + ShortSideShelterExtra) / 2);
     }
-    if ((wk == A1 || wk == B1 || wk == C1) && Board[A1] != WhiteRook && Board[B1] != WhiteRook) {
+    if ((wk == A1 || wk == B1 || wk == C1) && pos.Board[A1] != WhiteRook && pos.Board[B1] != WhiteRook) {
       score += int16_t((qb - LongSideShelterCut) * PopCount(wp & WhiteLongShelter));
       if (wp & WhiteLongCorner) score += int16_t((qb - LongSideShelterCut) / 2);
     }
-    if ((bk == F8 || bk == G8 || bk == H8) && Board[G8] != BlackRook && Board[H8] != BlackRook) {
+    if ((bk == F8 || bk == G8 || bk == H8) && pos.Board[G8] != BlackRook && pos.Board[H8] != BlackRook) {
       score -= int16_t((qw + ShortSideShelterExtra) * PopCount(bp & BlackShortShelter));
       if (bp & BlackShortCorner) score -= int16_t((qw + ShortSideShelterExtra) / 2);
     }
-    if ((bk == A8 || bk == B8 || bk == C8) && Board[A8] != BlackRook && Board[B8] != BlackRook) {
+    if ((bk == A8 || bk == B8 || bk == C8) && pos.Board[A8] != BlackRook && pos.Board[B8] != BlackRook) {
       score -= int16_t((qw - LongSideShelterCut) * PopCount(bp & BlackLongShelter));
       if (bp & BlackLongCorner) score -= int16_t((qw - LongSideShelterCut) / 2);
     }
@@ -210,13 +210,13 @@ int16_t Evaluate() {
 
   // Pawn structure, from the cache when this pawn key was scored before (in any phase).
   if (pawns > 0) {
-    uint32_t& entry = PawnHashTable[PawnHashKey & PawnHashMask];
+    uint32_t& entry = cache.EntryOf(pos.PawnHashKey);
     int ps;
-    if (((entry ^ PawnHashKey) & ~PawnHashMask) == 0 && (entry & PawnScoreBits) != 0) {
+    if (((entry ^ pos.PawnHashKey) & ~PawnHashMask) == 0 && (entry & PawnScoreBits) != 0) {
       ps = int(entry & PawnScoreBits) - ScoreOffset;
     } else {
       ps = PawnStructure(PawnPstByPhase[phase], wp, bp);
-      entry = (uint32_t(ps + ScoreOffset) & PawnScoreBits) | (PawnHashKey & ~PawnHashMask);
+      entry = (uint32_t(ps + ScoreOffset) & PawnScoreBits) | (pos.PawnHashKey & ~PawnHashMask);
     }
     score += int16_t(ps);
   }
@@ -226,13 +226,13 @@ int16_t Evaluate() {
 
   // Knights gain and bishops lose with every pawn on the board.
   const int16_t* nt = KnightPstByPhase[phase];
-  for (Bitboard b = PieceBB[WhiteKnight]; b; b &= b - 1) {
+  for (Bitboard b = pos.PieceBB[WhiteKnight]; b; b &= b - 1) {
     const int s = BitScan(b);
     score += int16_t(KnightValue + nt[s] + pawns);
     tropWhite += KnightTropism[Distance(s, bk)];
     ++minors;
   }
-  for (Bitboard b = PieceBB[BlackKnight]; b; b &= b - 1) {
+  for (Bitboard b = pos.PieceBB[BlackKnight]; b; b &= b - 1) {
     const int s = BitScan(b);
     score -= int16_t(KnightValue + nt[H1 - s] + pawns);
     tropBlack += KnightTropism[Distance(s, wk)];
@@ -240,7 +240,7 @@ int16_t Evaluate() {
   }
 
   const int16_t* bt = BishopPstByPhase[phase];
-  if (const Bitboard wb = PieceBB[WhiteBishop]) {
+  if (const Bitboard wb = pos.PieceBB[WhiteBishop]) {
     for (Bitboard b = wb; b; b &= b - 1) {
       const int s = BitScan(b);
       score += int16_t(BishopValue + bt[s] - pawns);
@@ -253,7 +253,7 @@ int16_t Evaluate() {
       score -= TrappedBishopPenalty;
     if ((wb & DarkSquares) && (wb & ~DarkSquares)) score += BishopPairBonus;
   }
-  if (const Bitboard bb = PieceBB[BlackBishop]) {
+  if (const Bitboard bb = pos.PieceBB[BlackBishop]) {
     for (Bitboard b = bb; b; b &= b - 1) {
       const int s = BitScan(b);
       score -= int16_t(BishopValue + bt[H1 - s] - pawns);
@@ -268,7 +268,7 @@ int16_t Evaluate() {
 
   // Rooks: open and half-open files, a passed pawn ahead of the rook, the seventh rank.
   const int16_t* rt = RookPstByPhase[phase];
-  for (Bitboard b = PieceBB[WhiteRook]; b; b &= b - 1) {
+  for (Bitboard b = pos.PieceBB[WhiteRook]; b; b &= b - 1) {
     const int s = BitScan(b);
     score += int16_t(RookValue + rt[s]);
     tropWhite += RookTropism[Distance(s, bk)];
@@ -281,7 +281,7 @@ int16_t Evaluate() {
       if (!(bp & WhitePassedMask[p]) && p < s) score += RookBehindPassedPawnBonus;
     }
   }
-  if (const int onSeventh = CountUpToTwo(PieceBB[WhiteRook] & RowBits(RowOf(A7)))) {
+  if (const int onSeventh = CountUpToTwo(pos.PieceBB[WhiteRook] & RowBits(RowOf(A7)))) {
     if (onSeventh == 1) {
       score += RookOnSeventhBonus;
     } else {
@@ -290,7 +290,7 @@ int16_t Evaluate() {
       else if (RowOf(bk) == RowOf(A7)) score += RooksOnSeventhKingOnSeventhBonus;
     }
   }
-  for (Bitboard b = PieceBB[BlackRook]; b; b &= b - 1) {
+  for (Bitboard b = pos.PieceBB[BlackRook]; b; b &= b - 1) {
     const int s = BitScan(b);
     score -= int16_t(RookValue + rt[H1 - s]);
     tropBlack += RookTropism[Distance(s, wk)];
@@ -303,7 +303,7 @@ int16_t Evaluate() {
       if (!(wp & BlackPassedMask[p]) && p > s) score -= RookBehindPassedPawnBonus;
     }
   }
-  if (const int onSecond = CountUpToTwo(PieceBB[BlackRook] & RowBits(RowOf(A2)))) {
+  if (const int onSecond = CountUpToTwo(pos.PieceBB[BlackRook] & RowBits(RowOf(A2)))) {
     if (onSecond == 1) {
       score -= RookOnSeventhBonus;
     } else {
@@ -314,13 +314,13 @@ int16_t Evaluate() {
   }
 
   const int16_t* qt = QueenPstByPhase[phase];
-  for (Bitboard b = PieceBB[WhiteQueen]; b; b &= b - 1) {
+  for (Bitboard b = pos.PieceBB[WhiteQueen]; b; b &= b - 1) {
     const int s = BitScan(b);
     score += int16_t(QueenValue + qt[s]);
     tropWhite += QueenTropism[Distance(s, bk)];
     ++majors;
   }
-  for (Bitboard b = PieceBB[BlackQueen]; b; b &= b - 1) {
+  for (Bitboard b = pos.PieceBB[BlackQueen]; b; b &= b - 1) {
     const int s = BitScan(b);
     score -= int16_t(QueenValue + qt[H1 - s]);
     tropBlack += QueenTropism[Distance(s, wk)];
@@ -328,7 +328,7 @@ int16_t Evaluate() {
   }
 
   // Material imbalance: which trades of minors for majors favour whom.
-  if (PieceMaterial[White] >= ImbalanceMaterialFrom || PieceMaterial[Black] >= ImbalanceMaterialFrom) {
+  if (pos.PieceMaterial[White] >= ImbalanceMaterialFrom || pos.PieceMaterial[Black] >= ImbalanceMaterialFrom) {
     const bool queensBalanced = whiteQueen == blackQueen;
     if (minors == 0) {
       if (majors == 0) {
@@ -366,10 +366,10 @@ int16_t Evaluate() {
   // Legal positions keep the tropism sums below 128; set-up piles of queens are capped.
   if (tropWhite > MaxTropism) tropWhite = MaxTropism;
   if (tropBlack > MaxTropism) tropBlack = MaxTropism;
-  if (PieceMaterial[Black] > KingAttackMaterialAbove)
+  if (pos.PieceMaterial[Black] > KingAttackMaterialAbove)
     score -= int16_t(ShelterFactor[weakWhite] * KingAttackWeight[tropBlack]);
-  if (PieceMaterial[White] > KingAttackMaterialAbove)
+  if (pos.PieceMaterial[White] > KingAttackMaterialAbove)
     score += int16_t(ShelterFactor[weakBlack] * KingAttackWeight[tropWhite]);
 
-  return SideToMove == White ? score : int16_t(-score);
+  return pos.SideToMove == White ? score : int16_t(-score);
 }

@@ -11,12 +11,11 @@
 #include <string>
 
 #include "base/log.h"
-#include "base/position.h"
-#include "base/tables.h"
 #include "book/book.h"
 #include "frontend/input.h"
 #include "frontend/report.h"
 #include "frontend/uci.h"
+#include "frontend/wait.h"
 #include "game/engine.h"
 #include "game/game.h"
 #include "game/state.h"
@@ -29,12 +28,17 @@ namespace {
 
 // setboard takes at most this much of its line as the position's text.
 constexpr size_t SetupTextLength = 254;
-// How often the main thread looks at the input while the engine thinks on its own time.
-constexpr uint32_t InputPollMs = 10;
+// xboard's clock is in centiseconds, the game's in milliseconds.
+constexpr int64_t MsPerCentisecond = 10;
+// No side change waits ("white"/"black" are applied when the game goes on).
+constexpr int NoPendingSide = -1;
 
 // Thinking output was asked for ("post"); analysis shows it whatever post says.
 bool PostThinking = false;
 bool Analyzing = false;
+// The side "white" or "black" gave the move to, until the game goes on: xboard sends
+// "black ... white" around the clock at the start of a game, which must change nothing.
+int PendingSide = NoPendingSide;
 
 // Parses a whole word as a decimal number with an optional minus sign.
 bool ParseInteger(const char* word, int64_t& value) {
@@ -108,7 +112,7 @@ void TimeCommand() {
     else
       UnreadWord(word);
   }
-  SetClock(clock);
+  SetClock(clock < 0 ? -1 : clock * MsPerCentisecond);
 }
 
 // "level MPS BASE INC": moves per control, base time (not used) and increment in seconds.
@@ -139,73 +143,129 @@ void PrintMove(Move move) {
   std::printf("move %s\n", text);
 }
 
-// What a word that arrives while the engine thinks on its own time asks for.
-enum class WhileThinking { Wait, MoveNow, Abandon };
+// The result claim of the engine's move ("" when the game goes on): the game ended before the
+// move (no move), or with it.
+std::string ClaimText(const EngineMoveResult& result) {
+  const bool moved = result.Best != 0;
+  const char* winner = (moved ? result.EngineSide : result.EngineSide ^ 1) == White ? "1-0" : "0-1";
+  switch (result.End) {
+    case GameEnd::Mate:
+      if (!moved) return std::string(winner) + " {Horvel mated 0}\n";
+      return std::string(winner) + (result.MateSeenInTable ? " {Horvel mates 1#}\n" : " {Horvel mates 1}\n");
+    case GameEnd::Stalemate: return moved ? "" : "1/2-1/2 {Draw by stalemate (1)}\n";
+    case GameEnd::Repetition:
+      return moved ? "1/2-1/2 {Draw by 3 fold repetition (22)}\n" : "1/2-1/2 {Draw by 3 fold repetition (2)}\n";
+    case GameEnd::FiftyMoves:
+      return moved ? "1/2-1/2 {Draw by 50 moves rule (33)}\n" : "1/2-1/2 {Draw by 50 moves rule (3)}\n";
+    case GameEnd::NoMaterial:
+      return moved ? "1/2-1/2 {Draw by insufficient material to mate (44)}\n"
+                   : "1/2-1/2 {Draw by insufficient material to mate (4)}\n";
+    case GameEnd::None: break;
+  }
+  return "";
+}
 
-// Acts at once on the commands that cannot wait for the engine's move: "?" moves now, "."
-// reports, easy/hard switch pondering; force, new, result, quit and exit end the thinking
-// without a move (the loop then runs them). Everything else waits in the input.
+// What a word that arrives while the engine thinks on its own time asks for.
+enum class WhileThinking { Answered, Wait, MoveNow, Abandon };
+
+void PingCommand() {
+  // Everything before it has been handled: the loop takes one command at a time.
+  std::string number;
+  if (ReadWordInLine(number)) std::printf("pong %s\n", number.c_str());
+}
+
+// The next word waiting while the engine thinks on its own time, in order: "?" moves now; ".",
+// easy/hard, hint, bk, ping, otim, post/nopost are answered at once; "exit" is no analysis to
+// leave; force, new, result, quit and the end of the input end the thinking without a move
+// (the loop then runs them). Everything else waits in the input until the move is made.
 WhileThinking CheckInputWhileThinking() {
   std::string word;
-  while (PeekWord(word)) {
-    if (word == "?") {
-      ReadWord(word);
-      LogFormat("::cmd:: %s", word.c_str());
-      return WhileThinking::MoveNow;
-    }
-    if (word == "." || word == "easy" || word == "hard") {
-      ReadWord(word);
-      LogFormat("::cmd:: %s", word.c_str());
-      if (word == ".") PrintStatus();
-      else Game.PonderEnabled = word == "hard";
-      continue;
-    }
-    if (word == "force" || word == "new" || word == "result" || word == "quit" || word == "exit")
-      return WhileThinking::Abandon;
-    return WhileThinking::Wait;
+  if (!PeekWord(word)) return InputEnded() ? WhileThinking::Abandon : WhileThinking::Answered;
+  if (word == "force" || word == "new" || word == "result" || word == "quit") return WhileThinking::Abandon;
+  const bool urgent = word == "?" || word == "." || word == "easy" || word == "hard" || word == "hint" ||
+                      word == "bk" || word == "ping" || word == "otim" || word == "post" ||
+                      word == "nopost" || word == "exit";
+  if (!urgent) return WhileThinking::Wait;
+  ReadWord(word);
+  LogFormat("::cmd:: %s", word.c_str());
+  if (word == "?") return WhileThinking::MoveNow;
+  if (word == ".") {
+    PrintStatus();
+  } else if (word == "easy" || word == "hard") {
+    Game.PonderEnabled = word == "hard";
+  } else if (word == "hint") {
+    PrintHint();
+  } else if (word == "bk") {
+    PrintBookMoves();
+  } else if (word == "ping") {
+    PingCommand();
+  } else if (word == "otim") {
+    int64_t opponent;
+    ReadInteger(opponent);  // the opponent's clock is not used
+  } else if (word == "post" || word == "nopost") {
+    PostThinking = word == "post";
+    UpdateThinkingOutput();
+  }  // "exit": no analysis runs; nothing to leave
+  return WhileThinking::Answered;
+}
+
+// Starts pondering on the reply the engine expects, telling the front end which move it
+// ponders on before any thinking line leaves it out.
+void Ponder() {
+  const Move reply = PonderCandidate();
+  if (!reply) return;
+  if (PostThinking) {
+    char text[8];
+    MoveToText(text, reply);
+    std::printf("Hint: %s\n", text);
   }
-  return WhileThinking::Wait;
+  StartPondering(reply, DefaultLimits());
 }
 
 // The engine's own move after a search, its claim, and then pondering. The input is read
 // while the engine thinks.
 void ThinkAndPlay() {
-  const uint32_t wait = BeginEngineMove();
-  const uint32_t deadline = ElapsedMs() + wait;
-  bool moveNow = false;
-  for (;;) {
-    const uint32_t now = ElapsedMs();
-    if (int32_t(deadline - now) <= 0) break;
-    // Sleep on the engine a little at a time; between the naps, look at the input.
-    if (WaitEngineStopped(deadline - now < InputPollMs ? deadline - now : InputPollMs)) break;
-    if (!InputReady()) continue;
-    const WhileThinking action = CheckInputWhileThinking();
-    if (action == WhileThinking::MoveNow) {
-      moveNow = true;
-      break;
-    }
-    if (action == WhileThinking::Abandon) {
-      LogLine("-M: thinking abandoned");
-      return;  // the command that ended it stops the engine
+  BeginEngineMove(DefaultLimits(), true);
+  bool inputWaits = false;
+  while (!inputWaits && !AwaitEngineMoveOrInput()) {
+    switch (CheckInputWhileThinking()) {
+      case WhileThinking::MoveNow: MoveNow(); break;
+      case WhileThinking::Wait: inputWaits = true; break;
+      case WhileThinking::Abandon:
+        LogLine("-M: thinking abandoned");
+        StopThinking();
+        return;  // the command that ended it runs next
+      case WhileThinking::Answered: break;
     }
   }
-  const EngineReply reply = FinishEngineMove(moveNow);
-  if (reply.move) PrintMove(reply.move);
-  if (reply.claim[0]) {
-    std::fputs(reply.claim, stdout);
+  if (inputWaits) AwaitEngineMove();
+  const EngineMoveResult result = FinishEngineMove(true);
+  if (result.Best) PrintMove(result.Best);
+  const std::string claim = ClaimText(result);
+  if (!claim.empty()) {
+    std::fputs(claim.c_str(), stdout);
     LogLine("- NO ponder move");
     return;
   }
-  StartPondering();
+  Ponder();
+}
+
+// Gives the move to the side "white" or "black" named last, when it differs from the game's.
+void ApplyPendingSide() {
+  if (PendingSide == NoPendingSide) return;
+  const int side = PendingSide;
+  PendingSide = NoPendingSide;
+  SetSideToMove(side);
 }
 
 // The engine's turn: a book move, or a search.
 void EngineTurn() {
   if (!GameIsSetUp()) {
     LogLine("-M: no valid position, not thinking");
+    std::printf("Error (no position to play from): go\n");
     return;
   }
-  if (const Move move = PlayBookMove()) {
+  if (const Move move = PlayBookMove(true)) {
     PrintMove(move);
     return;
   }
@@ -231,11 +291,12 @@ bool Setup(const char* text) {
 
 // Analysis follows every change of the game position.
 void RestartAnalysis() {
-  if (Analyzing) StartAnalysis();
+  if (Analyzing) StartAnalysis(DefaultLimits());
 }
 
 void SetupStart() {
   StopThinking();
+  PendingSide = NoPendingSide;
   Setup(StartFen);
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
   Game.ClockLimitMs = NoClockLimit;  // the last game's clock says nothing about this one
@@ -267,7 +328,7 @@ void MoveWord(Move move, const std::string& word) {
   PlayMove(move);
   if (state == EngineIdle) return;
   if (state == EngineAnalyzing) {
-    StartAnalysis();
+    StartAnalysis(DefaultLimits());
   } else if (state == EngineWaiting) {
     EngineTurn();
   } else {
@@ -286,22 +347,17 @@ void TakeBack(int plies) {
   RestartAnalysis();
 }
 
-// A converter command: two file-name words, then the converter. The converters use the board
-// for their games; the game is set up again as it was afterwards.
+// A converter command: two file-name words, then the converter (on a board of its own: the
+// game and a running search are left alone).
 void Converter(void (*convert)(const char*, const char*)) {
-  StopThinking();
   std::string input, output;
   if (!ReadWord(input) || !ReadWord(output)) return;
   convert(input.c_str(), output.c_str());
-  if (!RebuildGame(GameSinceSetup.MoveCount)) LogLine("-M: the game could not be set up again");
-  RestartAnalysis();
 }
 
 void Quit() {
   StopThinking();
-  EngineState.store(EngineQuit, std::memory_order_relaxed);
-  StartEngine(MaxSearchDepth);
-  JoinEngineThread();
+  EndEngineThread();
 }
 
 // "sd N": the depth of every later search. A word that is no number changes nothing and
@@ -356,9 +412,7 @@ bool Handshake() {
   }
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
   ResetEngineEvents();
-  CurrentRecord = PlyRecords;
   StartEngineThread();
-  InitTables();
   ClearTT();
   if (uci) return false;
   std::printf("feature done=1\n");
@@ -366,8 +420,8 @@ bool Handshake() {
 }
 
 void RunCommandLoop() {
-  PonderMove = 0;
   Game = GameSettings{};
+  PendingSide = NoPendingSide;
   PostThinking = false;
   Analyzing = false;
   UpdateThinkingOutput();
@@ -397,7 +451,11 @@ void RunCommandLoop() {
     const uint32_t state = EngineState.load(std::memory_order_relaxed);
     if (state == EngineIdle || state == EnginePondering || state == EngineWaiting ||
         state == EngineAnalyzing) {
-      if (Move move = ParseCoordinateMove(word.c_str())) {
+      if (Move move = ParseGameMove(word.c_str())) {
+        if (PendingSide != NoPendingSide) {
+          ApplyPendingSide();
+          move = ParseGameMove(word.c_str());
+        }
         if (GameIsSetUp()) {
           MoveWord(move, word);
         } else {
@@ -416,6 +474,7 @@ void RunCommandLoop() {
       Analyzing = false;
       UpdateThinkingOutput();
       StopThinking();
+      ApplyPendingSide();
       EngineTurn();
     } else if (BeginsWith(word, "new")) {
       SetupStart();
@@ -436,7 +495,11 @@ void RunCommandLoop() {
         text.resize(SetupTextLength);
       }
       LogFormat("setboard %s\n", text.c_str());
-      if (!Setup(text.c_str())) LogLine("-M: tellusererror Illegal position");
+      PendingSide = NoPendingSide;
+      if (!Setup(text.c_str())) {
+        std::printf("tellusererror Illegal position\n");
+        LogLine("-M: tellusererror Illegal position");
+      }
       RestartAnalysis();
     } else if (word == "easy") {
       Game.PonderEnabled = 0;
@@ -445,14 +508,13 @@ void RunCommandLoop() {
     } else if (BeginsWith(word, "quit")) {
       Quit();
       break;
-    } else if (BeginsWith(word, "white")) {
+    } else if (BeginsWith(word, "white") || BeginsWith(word, "black")) {
       StopThinking();
-      SetSideToMove(White);
-      RestartAnalysis();
-    } else if (BeginsWith(word, "black")) {
-      StopThinking();
-      SetSideToMove(Black);
-      RestartAnalysis();
+      PendingSide = BeginsWith(word, "white") ? White : Black;
+      if (Analyzing) {
+        ApplyPendingSide();
+        RestartAnalysis();
+      }
     } else if (word == "post") {
       PostThinking = true;
       UpdateThinkingOutput();
@@ -462,8 +524,9 @@ void RunCommandLoop() {
     } else if (word == "analyze") {
       Analyzing = true;
       UpdateThinkingOutput();
+      ApplyPendingSide();
       if (GameIsSetUp())
-        StartAnalysis();
+        StartAnalysis(DefaultLimits());
       else
         LogLine("-M: no valid position, analysis waits for a setup");
     } else if (word == "exit") {
@@ -474,10 +537,9 @@ void RunCommandLoop() {
       }
     } else if (word == ".") {
       PrintStatus();
-    } else if (word == "undo") {
-      TakeBack(1);
-    } else if (word == "remove") {
-      TakeBack(2);
+    } else if (word == "undo" || word == "remove") {
+      ApplyPendingSide();
+      TakeBack(word == "undo" ? 1 : 2);
     } else if (word == "?") {
       // Move now: only a search on the engine's own time has a move to play, and that one
       // reads "?" while it thinks.
@@ -486,13 +548,12 @@ void RunCommandLoop() {
     } else if (word == "st") {
       MoveTimeCommand();
     } else if (word == "hint") {
+      ApplyPendingSide();
       PrintHint();
     } else if (word == "bk") {
       PrintBookMoves();
     } else if (word == "ping") {
-      // Everything before it has been handled: the loop takes one command at a time.
-      std::string number;
-      if (ReadWordInLine(number)) std::printf("pong %s\n", number.c_str());
+      PingCommand();
     } else if (std::strcmp(word.c_str(), "pgn2game") == 0) {
       Converter(Pgn2Game);
     } else if (word == "pgnlist2game") {
@@ -504,7 +565,6 @@ void RunCommandLoop() {
     } else if (word == "game2book") {
       Converter(Game2Book);
     } else if (word == "benchmark") {
-      StopThinking();
       RunBenchmark("ben.epd", 6, 1);
     } else if (word == "test") {
       SetupStart();

@@ -192,3 +192,11 @@ bool InputReady() {
   std::lock_guard<std::mutex> lock(Queue->mutex);
   return Queue->ended;
 }
+
+bool InputEnded() {
+  if (HasPending || WordInCurrentLine()) return false;
+  while (TakeLine(false))
+    if (WordInCurrentLine()) return false;
+  std::lock_guard<std::mutex> lock(Queue->mutex);
+  return Queue->ended && Queue->lines.empty();
+}

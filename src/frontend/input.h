@@ -35,3 +35,5 @@ bool WaitForInput(uint32_t ms);
 // waiting in the input are taken on the way, so that a wait for input after a false answer
 // waits for new input.
 bool InputReady();
+// True when no word is left and the input has ended.
+bool InputEnded();

@@ -3,9 +3,8 @@
 // writes every line a UCI front end sees.
 //
 // The game position is always the one the last "position" command set: the engine's move is
-// played by the game layer to find the reply it expects, then taken back. While a search runs
-// the main thread keeps reading the input, so that "isready", "stop", "ponderhit" and "quit"
-// act at once.
+// reported, never played. While a search runs the main thread keeps reading the input, so that
+// "isready", "stop", "ponderhit" and "quit" act at once.
 #include "frontend/uci.h"
 
 #include <cctype>
@@ -17,10 +16,10 @@
 #include <vector>
 
 #include "base/log.h"
-#include "base/position.h"
 #include "book/format.h"
 #include "frontend/input.h"
 #include "frontend/report.h"
+#include "frontend/wait.h"
 #include "game/engine.h"
 #include "game/game.h"
 #include "game/state.h"
@@ -30,13 +29,9 @@
 namespace {
 
 constexpr const char* EngineVersion = HORVEL_VERSION;  // the project's version, from the build
-// How often the main thread looks at the input while a search runs.
+// How long the main thread waits for input at a time while a search without deadline runs.
 constexpr uint32_t InputPollMs = 10;
-// UCI clocks are in milliseconds, the game layer's clock in centiseconds.
-constexpr int64_t MsPerCentisecond = 10;
 constexpr uint64_t MsPerSecond = 1000;
-// The search's first iteration: no depth limit goes below it.
-constexpr int64_t FirstIterationDepth = 2;
 // A "position" never holds more moves than the game record can rebuild with the engine's own
 // move added.
 constexpr size_t MaxPositionMoves = GameMovesCapacity - 1;
@@ -46,11 +41,11 @@ bool OwnBook = true;
 
 // The search a "go" started while its bestmove is owed.
 struct PendingSearch {
-  bool active = false;
-  bool infinite = false;   // "go infinite": the bestmove waits for "stop"
-  bool pondering = false;  // "go ponder" before "ponderhit"
-  bool timed = false;      // a clock or a move time gives the move a deadline
-  uint32_t deadline = 0;   // ElapsedMs when the allotment ends (timed, once not pondering)
+  bool Active = false;
+  bool Infinite = false;   // "go infinite": the bestmove waits for "stop"
+  bool Pondering = false;  // "go ponder" before "ponderhit"
+  bool Timed = false;      // a clock or a move time gives the move a deadline
+  SearchLimits Limits;     // what the search may do (kept for "ponderhit")
 };
 PendingSearch Search;
 
@@ -126,37 +121,20 @@ void RestoreGame(const GameSinceSetupState& kept, bool setUpAgain) {
   if (!RebuildGame(kept.MoveCount)) LogLine("-M: the game could not be set up again");
 }
 
-// The engine's move, played on the game board by the game layer: sent with the reply the table
-// expects after it, then taken back, since the game position is the front end's to set.
-void SendPlayedMove(Move move) {
-  const Move ponder = ExpectedReply();
-  TakeBackMoves(1);
-  PrintBestMove(move, ponder);
-}
-
-// The node limit in force when UCI began (none, but for a caller that bounds every search):
-// "go nodes" narrows it for one search only.
-uint64_t StandingNodeLimit = NoNodeLimit;
-
-// Limits that hold for one search only.
-void ClearSearchLimits() {
-  NodeLimit = StandingNodeLimit;
-  AllowedRootMoveCount = 0;
-}
-
 // Ends the owed search and sends its bestmove. moveNow: stopped by the front end; otherwise
 // it ended by itself or its allotment is used, and it is stopped as the engine's own move is
 // (extra time for a failing search, never past the clock).
 void EndSearch(bool moveNow) {
-  const EngineReply reply = FinishEngineMove(moveNow);
+  if (moveNow) MoveNow();
+  AwaitEngineMove();
+  const EngineMoveResult result = FinishEngineMove(false);
   Search = PendingSearch{};
-  ClearSearchLimits();
-  if (reply.move) {
-    SendPlayedMove(reply.move);
+  if (result.Best) {
+    PrintBestMove(result.Best, result.Ponder);
     return;
   }
-  // The game layer plays no move in a position drawn by rule (it would claim the draw), nor
-  // when there is none. A UCI front end judges draws itself: it gets the table's move, or any.
+  // The game has ended by rule (or has no move). A UCI front end judges draws itself: it gets
+  // the table's move, or any.
   Move move = ExpectedReply();
   if (!move) move = FirstLegalGameMove();
   PrintBestMove(move, 0);
@@ -165,20 +143,12 @@ void EndSearch(bool moveNow) {
 // Waits while a search runs until input is there, ending the search when it has ended by
 // itself (not before "stop" or "ponderhit" when it must wait for them) or its time is up.
 void AwaitSearch() {
-  while (Search.active) {
-    uint32_t slice = InputPollMs;
-    if (Search.timed && !Search.pondering) {
-      const int32_t left = int32_t(Search.deadline - ElapsedMs());
-      if (left <= 0) {
-        EndSearch(false);
-        return;
-      }
-      if (uint32_t(left) < slice) slice = uint32_t(left);
-    }
-    if (InputReady()) return;
-    if (WaitForInput(slice)) continue;
-    if (WaitEngineStopped(0) && !Search.infinite && !Search.pondering) EndSearch(false);
+  if (!Search.Active) return;
+  if (Search.Infinite || Search.Pondering) {
+    while (!InputReady()) WaitForInput(InputPollMs);
+    return;
   }
+  if (AwaitEngineMoveOrInput()) EndSearch(false);
 }
 
 // "setoption name NAME [value VALUE]": the two check options.
@@ -253,7 +223,7 @@ void PositionCommand() {
     return;
   }
   for (; next < words.size(); ++next) {
-    const Move move = ParseCoordinateMove(words[next].c_str());
+    const Move move = ParseGameMove(words[next].c_str());
     if (move == 0 || !IsLegalGameMove(move)) {
       PrintInfoString("illegal move " + words[next] + "; position unchanged");
       RestoreGame(kept, !sameSetup);
@@ -274,7 +244,8 @@ struct GoLimits {
   bool hasTime[2] = {false, false};
   bool infinite = false;
   bool ponder = false;
-  int searchMoves = 0;  // legal moves named after "searchmoves", in AllowedRootMoves
+  int searchMoves = 0;  // legal moves named after "searchmoves"
+  Move rootMoves[MaxMoves] = {};
 };
 
 // Reads the number after words[i] into value and steps over it; a word that is no number
@@ -316,12 +287,12 @@ GoLimits ReadGoLimits(const std::vector<std::string>& words) {
     } else if (w == "searchmoves") {
       // Every following word with the shape of a move; only the legal ones count.
       for (; i + 1 < words.size(); ++i) {
-        const Move move = ParseCoordinateMove(words[i + 1].c_str());
+        const Move move = ParseGameMove(words[i + 1].c_str());
         if (move == 0) break;
         if (!IsLegalGameMove(move))
           PrintInfoString("searchmoves: " + words[i + 1] + " is not legal here; ignored");
         else if (go.searchMoves < MaxMoves)
-          AllowedRootMoves[go.searchMoves++] = move;
+          go.rootMoves[go.searchMoves++] = move;
       }
     } else {
       LogFormat("-M: go: %s not understood, ignored", w.c_str());
@@ -330,27 +301,26 @@ GoLimits ReadGoLimits(const std::vector<std::string>& words) {
   return go;
 }
 
-// Hands the limits to the game layer: the clock of the side to move with xboard's allotment
-// rule, a fixed move time, a depth, a node budget, the allowed root moves.
-void ApplyGoLimits(const GoLimits& go) {
-  const int side = int(SideToMove);
+// Hands the clock to the game layer (the side to move's, with xboard's allotment rule, or a
+// fixed move time) and turns the rest into the search's limits: a depth, a node budget, the
+// allowed root moves.
+SearchLimits ApplyGoLimits(const GoLimits& go) {
+  const int side = int(GamePosition().SideToMove);
   int64_t increment = go.increment[side];
   if (increment < 0) increment = 0;
   if (increment > MaxMoveTimeMs) increment = MaxMoveTimeMs;
   SetLevel(go.movesToGo, uint32_t(increment));  // also ends the last go's fixed move time
   if (go.hasTime[side])
-    SetClock(go.time[side] < 0 ? -1 : go.time[side] / MsPerCentisecond);
+    SetClock(go.time[side] < 0 ? -1 : go.time[side]);
   else
     Game.ClockLimitMs = NoClockLimit;
   if (go.moveTime) SetFixedMoveTime(uint32_t(go.moveTime > MaxMoveTimeMs ? MaxMoveTimeMs : go.moveTime));
-  if (go.depth)
-    SetDepthLimit(uint32_t(go.depth < FirstIterationDepth ? FirstIterationDepth
-                           : go.depth > MaxSearchDepth    ? MaxSearchDepth
-                                                          : go.depth));
-  else
-    Game.DepthLimit = MaxSearchDepth;
-  NodeLimit = go.nodes && uint64_t(go.nodes) < StandingNodeLimit ? uint64_t(go.nodes) : StandingNodeLimit;
-  AllowedRootMoveCount = go.searchMoves;
+  SearchLimits limits;
+  limits.Depth = go.depth ? uint32_t(go.depth > MaxSearchDepth ? MaxSearchDepth : go.depth) : MaxSearchDepth;
+  if (go.nodes) limits.Nodes = uint64_t(go.nodes);
+  limits.RootMoveCount = go.searchMoves;
+  for (int i = 0; i < go.searchMoves; ++i) limits.RootMoves[i] = go.rootMoves[i];
+  return limits;
 }
 
 void GoCommand() {
@@ -362,39 +332,36 @@ void GoCommand() {
     return;
   }
   const GoLimits go = ReadGoLimits(words);
-  ApplyGoLimits(go);
+  const SearchLimits limits = ApplyGoLimits(go);
   // A book position is answered at once, unless the front end wants a search.
   if (OwnBook && !go.infinite && !go.ponder && !go.searchMoves) {
-    if (const Move move = PlayBookMove()) {
-      ClearSearchLimits();
+    if (const Move move = PlayBookMove(false)) {
       PrintInfoString("book move");
-      SendPlayedMove(move);
+      PrintBestMove(move, 0);
       return;
     }
   }
-  Search.active = true;
-  Search.infinite = go.infinite;
-  Search.pondering = go.ponder;
-  Search.timed = !go.infinite && (go.hasTime[SideToMove] || go.moveTime);
-  if (go.ponder) {
-    StartPonderSearch();
-  } else {
-    const uint32_t wait = BeginEngineMove();
-    Search.deadline = ElapsedMs() + wait;
-  }
+  Search.Active = true;
+  Search.Infinite = go.infinite;
+  Search.Pondering = go.ponder;
+  Search.Timed = !go.infinite && (go.hasTime[GamePosition().SideToMove] || go.moveTime);
+  Search.Limits = limits;
+  if (go.ponder)
+    StartPonderSearch(limits);
+  else
+    BeginEngineMove(limits, Search.Timed);
 }
 
 // The expected reply was played: the ponder search goes on as the engine's own, on the clock
 // of the "go ponder" that started it.
 void PonderHit() {
-  if (!Search.active || !Search.pondering) {
+  if (!Search.Active || !Search.Pondering) {
     LogLine("-M: ponderhit while not pondering, ignored");
     return;
   }
   LogLine("-GOOD PONDER");
-  Search.pondering = false;
-  const uint32_t wait = BeginEngineMove();
-  Search.deadline = ElapsedMs() + wait;
+  Search.Pondering = false;
+  BeginEngineMove(Search.Limits, Search.Timed);
 }
 
 void NewGame() {
@@ -413,11 +380,9 @@ void EnterUciMode() {
 }
 
 void RunUciLoop() {
-  StandingNodeLimit = NodeLimit;
   OwnBook = true;
   Game.PonderEnabled = 0;
   Search = PendingSearch{};
-  ClearSearchLimits();
   PrintIdentity();
   Setup(StartFen);
 
@@ -436,7 +401,7 @@ void RunUciLoop() {
       continue;
     }
     if (word == "stop") {
-      if (Search.active) EndSearch(true);
+      if (Search.Active) EndSearch(true);
       continue;
     }
     if (word == "ponderhit") {
@@ -454,7 +419,7 @@ void RunUciLoop() {
     }
     // The rest change what a search would work on: a search still running ends first, with
     // its bestmove, as after "stop".
-    if (Search.active) EndSearch(true);
+    if (Search.Active) EndSearch(true);
     if (word == "uci") {
       PrintIdentity();
     } else if (word == "ucinewgame") {
@@ -468,6 +433,5 @@ void RunUciLoop() {
     }
   }
   StopThinking();
-  ClearSearchLimits();
   EndEngineThread();
 }

@@ -10,6 +10,7 @@
 #include "game/engine.h"
 
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -54,9 +55,6 @@ class Event {
   const bool manualReset_;
 };
 
-// A failing search gets extra time only when its allotment is longer than this.
-constexpr uint32_t ExtraTimeFromMs = 6000;
-
 Event EvEngineStart(false);
 Event EvEngineStarted(false);
 Event EvEngineStopped(true);
@@ -72,7 +70,7 @@ void EngineThreadMain() {
     if (state == EngineThinking || state == EnginePondering || state == EngineAnalyzing) {
       LogFormat("-------------- STARTED%u", ElapsedMs());
       EvEngineStarted.Set();
-      Think();
+      Searcher().Think();
     } else {
       LogFormat("-------------- ELSE  %u", ElapsedMs());
     }
@@ -83,6 +81,11 @@ void EngineThreadMain() {
 }
 
 }  // namespace
+
+SearchThread& Searcher() {
+  static const std::unique_ptr<SearchThread> search = std::make_unique<SearchThread>();
+  return *search;
+}
 
 // Called once per command-loop run, before the thread starts: every event begins unset.
 void ResetEngineEvents() {
@@ -101,13 +104,12 @@ void JoinEngineThread() {
 
 void EndEngineThread() {
   EngineState.store(EngineQuit, std::memory_order_relaxed);
-  StartEngine(MaxSearchDepth);
+  StartEngine();
   JoinEngineThread();
 }
 
-void StartEngine(uint8_t depth) {
+void StartEngine() {
   LogLine("-M: entered StartEngine");
-  MaxDepth.store(depth < 127 ? depth : 127, std::memory_order_relaxed);
   StopFlag.store(0, std::memory_order_relaxed);
   Game.SearchStartMs = ElapsedMs();
   Progress.StartMs.store(Game.SearchStartMs, std::memory_order_relaxed);
@@ -127,44 +129,6 @@ void StopEngineNow(uint8_t stop) {
 
 // A search whose answer nobody waits for stops at once.
 void StopEngine() { StopEngineNow(StopAtOnce); }
-
-void StopEngineConditional() {
-  LogLine("-M: entered StopEngineConditional");
-  EngineState.store(EngineIdle, std::memory_order_relaxed);
-  const uint32_t limit = HardLimitMs();
-  // A search failing low at the root is about to change its mind: give it up to twice its
-  // allotment again to find the better move by itself.
-  if (RootFailState.load(std::memory_order_relaxed) < 0 && Game.MoveTimeMs > ExtraTimeFromMs &&
-      !Game.FixedMoveTimeMs) {
-    LogLine("-M: FL - Extra time");
-    uint64_t extra = 2 * uint64_t(Game.MoveTimeMs);
-    // The extra time must not run the engine's clock out: with a large increment the allotment
-    // is most of what the clock holds.
-    if (limit != NoClockLimit) {
-      const uint32_t spent = ElapsedMs() - Game.MoveClockStartMs;
-      const uint64_t left = limit > spent ? limit - spent : 0;
-      if (extra > left) {
-        extra = left;
-        LogFormat("-M: extra time cut to %u ms by the clock", uint32_t(extra));
-      }
-    }
-    EvEngineStopped.WaitFor(extra);
-  }
-  StopFlag.store(StopAfterFirstIteration, std::memory_order_relaxed);
-  Game.SearchStartMs = 0;
-  LogLine("-----WAIT INF C:");
-  // The first iteration may go on only while the clock lasts: at its limit the engine plays
-  // the best move it has.
-  if (limit != NoClockLimit) {
-    const uint32_t spent = ElapsedMs() - Game.MoveClockStartMs;
-    if (!EvEngineStopped.WaitFor(limit > spent ? limit - spent : 0)) {
-      LogLine("-M: clock limit reached, stopping at once");
-      StopFlag.store(StopAtOnce, std::memory_order_relaxed);
-    }
-  }
-  EvEngineStopped.Wait();
-  LogLine("-M: exited StopEngineConditional");
-}
 
 bool WaitEngineStopped(uint32_t ms) { return EvEngineStopped.WaitFor(ms); }
 

@@ -1,9 +1,11 @@
-// The game: setting it up, its moves, the engine's move with its result claim, pondering and
-// the clock. The protocol layer reads the words and calls these; it alone writes to the front end.
+// The game: its position and record, setup, game moves, the engine's move and how the game
+// ended, pondering and the clock. Protocol-neutral: the front ends read the words, call these
+// and write every line themselves. Main thread only.
 #pragma once
 #include <cstdint>
 
-#include "base/types.h"
+#include "base/position.h"
+#include "search/search.h"
 
 // What a setup did.
 enum class SetupOutcome { Rejected, Ready, BookMissing };
@@ -13,58 +15,93 @@ enum class SetupOutcome { Rejected, Ready, BookMissing };
 SetupOutcome SetupGame(const char* text, bool loadBook);
 // True after a successful setup; moves and thinking are refused while false.
 bool GameIsSetUp();
+// The game's position, to read at any time (also while the engine thinks).
+const Position& GamePosition();
 // Plays a legal move of the game and records it.
 bool PlayMove(Move move);
 // True when move is a legal move of the side to move in the game position.
 bool IsLegalGameMove(Move move);
-// Gives the move to side without a move (the "white"/"black" commands). False, with nothing
-// changed, when side could then capture the enemy king.
+// The move a coordinate word describes in the game position (0: not the shape of a move).
+Move ParseGameMove(const char* word);
+// Gives the move to side without a move (the "white"/"black" commands): the other side passes,
+// and the pass is part of the game's record. False, with nothing changed, when side could then
+// capture the enemy king.
 bool SetSideToMove(int side);
 // Sets the game position up again with only the first keep moves of the record played (the
-// takebacks, and the game after a maintenance command used the board). False when the record
-// cannot rebuild that position.
+// takebacks). False when the record cannot rebuild that position.
 bool RebuildGame(int keep);
-
-// The book's move for the game position when there is one: played and recorded, or 0.
-Move PlayBookMove();
-
-// The engine's move after a search: played already, with the result claim of the position it
-// leaves ("" for none). move is 0 when the game had already ended: claim says how.
-struct EngineReply {
-  Move move = 0;
-  int score = 0;
-  char claim[80] = "";
-};
-EngineReply ThinkAndMove();
-// ThinkAndMove in two steps, so that the caller can read input while the engine thinks:
-// BeginEngineMove starts the search (or, after a ponder hit, lets it go on) and returns how
-// long to wait for it; FinishEngineMove stops it and plays its move. moveNow skips the extra
-// time a failing search may get.
-uint32_t BeginEngineMove();
-EngineReply FinishEngineMove(bool moveNow);
-// Starts (or restarts) an unlimited search of the game position that plays nothing.
-void StartAnalysis();
 // Takes back the last plies moves; false, with nothing changed, when the game has fewer.
 bool TakeBackMoves(int plies);
-// Starts pondering on the table's expected reply when pondering is on; false when there is
-// none (or pondering is off).
-bool StartPondering();
-// Starts pondering on the game position as it stands: for a front end that has already played
-// the expected reply itself. A hit goes on through BeginEngineMove.
-void StartPonderSearch();
+// Moves of the game since its setup.
+int GameMoveCount();
+
+// The book's move for the game position when there is one, or 0; played and recorded when
+// play. After the last book move, the first searched move gets extra time.
+Move PlayBookMove(bool play);
 // The table's move for the game position when it is legal there, else 0: after the engine's
 // own move, the reply it expects.
 Move ExpectedReply();
 // The first legal move of the side to move in the game position, or 0 when there is none.
 Move FirstLegalGameMove();
-// Stops the engine; a predicted reply still made on the board is taken back.
+// Legal moves of the side to move in the game position, into moves (MaxMoves room); how many.
+int LegalGameMoves(Move* moves);
+
+// How a game ended by rule.
+enum class GameEnd : uint8_t { None, Mate, Stalemate, Repetition, FiftyMoves, NoMaterial };
+
+// The engine's move after a search. Best is 0 when the game had already ended (End says how);
+// otherwise End says how the game ends with Best (a mate it gives, or a draw by rule).
+struct EngineMoveResult {
+  Move Best = 0;
+  int Score = 0;
+  // The reply the search expects after Best (0: none).
+  Move Ponder = 0;
+  GameEnd End = GameEnd::None;
+  // Best mates, as the table shows after it (not the search's score).
+  bool MateSeenInTable = false;
+  // The side the engine played.
+  int EngineSide = White;
+};
+
+// The search limits a front end starts from: the whole depth ("sd" narrows it), no node
+// budget, every root move.
+SearchLimits DefaultLimits();
+
+// The engine's own move, in steps, so that the front end reads its input while the engine
+// thinks. BeginEngineMove starts the search (or, after a ponder hit, lets the ponder search go
+// on) with the game's clock; timed: the clock gives the move a deadline (otherwise the search
+// ends by itself or when told). PollEngineMove runs the move's clock: the allotment, extra time
+// for a failing root, the stop after the first iteration and the stop at once at the clock's
+// hard limit; true once the search has stopped, else waitMs says how long the caller may wait
+// before asking again. MoveNow ends the thinking early (after the first iteration).
+// FinishEngineMove then gives the result, and plays the move on the game when play.
+void BeginEngineMove(const SearchLimits& limits, bool timed);
+bool PollEngineMove(uint32_t& waitMs);
+void MoveNow();
+EngineMoveResult FinishEngineMove(bool play);
+// True while an engine move has begun and not been finished.
+bool EngineMovePending();
+
+// Starts (or restarts) an unlimited search of the game position that plays nothing.
+void StartAnalysis(const SearchLimits& limits);
+// The move to ponder on after the engine's own move: the table's expected reply when pondering
+// is on, else 0.
+Move PonderCandidate();
+// Starts pondering on reply (made on the search's board only; the game stays as it is).
+void StartPondering(Move reply, const SearchLimits& limits);
+// Starts pondering on the game position as it stands: for a front end that has already played
+// the expected reply itself. A hit goes on through BeginEngineMove.
+void StartPonderSearch(const SearchLimits& limits);
+// The move the engine ponders on, 0 when it does not ponder.
+Move PonderMove();
+// Stops the engine: any search ends at once, nothing is played.
 void StopThinking();
-// A move word while pondering: true when it is the predicted reply (the ponder search goes on
-// as the engine's own search).
+// A move word while pondering: true when it is the predicted reply; it is then a game move and
+// the ponder search goes on as the engine's own search.
 bool IsPonderHit(Move move);
 
-// The clock: "time" in centiseconds, "level" as moves per control and increment.
-void SetClock(int64_t centiseconds);
+// The clock: the engine's remaining time in milliseconds, and the control's moves and increment.
+void SetClock(int64_t clockMs);
 void SetLevel(int64_t movesPerControl, uint32_t incrementMs);
 // "st": every move gets ms milliseconds instead of the clock's allotment, until the next level.
 void SetFixedMoveTime(uint32_t ms);

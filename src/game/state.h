@@ -1,11 +1,12 @@
 // The game layer's state: the engine state word, the clock settings, the book and ponder
 // flags and the record of the game since its last setup. Written by the main thread only;
-// EngineState is also read by the engine thread, hence atomic. ResetGameState() starts a game.
+// EngineState is also read by the engine thread, hence atomic.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
 #include "base/types.h"
+#include "search/search.h"
 
 enum : uint32_t {
   EngineIdle = 0, EngineThinking = 1, EnginePondering = 2, EngineWaiting = 3, EngineQuit = 4,
@@ -21,7 +22,7 @@ constexpr uint32_t DefaultMovesPerControl = 40;
 // No allotment is longer than this, whatever the clock and the increment say.
 constexpr uint32_t MaxMoveTimeMs = 60 * 60 * 1000;
 // The deepest iteration a search may reach.
-constexpr uint32_t MaxSearchDepth = 127;
+constexpr uint32_t MaxSearchDepth = MaxPly;
 
 struct GameSettings {
   uint8_t PonderEnabled = 1;
@@ -45,9 +46,6 @@ struct GameSettings {
   uint32_t DepthLimit = MaxSearchDepth;
 };
 inline GameSettings Game;
-
-// The opponent's move the engine ponders on, made on the board while pondering; 0 otherwise.
-inline Move PonderMove = 0;
 
 // The game since its last setup: the setup text and every move played since, so that any
 // earlier position can be set up again exactly (board, keys, history and draw counters).

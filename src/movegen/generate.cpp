@@ -37,11 +37,11 @@ struct Side {
 };
 
 template <int WhiteCode>
-inline Bitboard AttacksFrom(int s) {
+inline Bitboard AttacksFrom(const Position& pos, int s) {
   if constexpr (WhiteCode == WhiteKnight) return KnightAttacks[s];
-  else if constexpr (WhiteCode == WhiteBishop) return BishopAttacksOf(s);
-  else if constexpr (WhiteCode == WhiteRook) return RookAttacksOf(s);
-  else return QueenAttacksOf(s);
+  else if constexpr (WhiteCode == WhiteBishop) return BishopAttacksOf(pos, s);
+  else if constexpr (WhiteCode == WhiteRook) return RookAttacksOf(pos, s);
+  else return QueenAttacksOf(pos, s);
 }
 
 template <int WhiteCode>
@@ -67,51 +67,51 @@ inline ScoredMove* PutPromotions(ScoredMove* list, int from, int to, int kind, i
 
 struct Sliders {
   Bitboard Rook, Diagonal;
-  Sliders()
-      : Rook(PieceBB[WhiteRook] | PieceBB[BlackRook] | PieceBB[WhiteQueen] | PieceBB[BlackQueen]),
-        Diagonal(PieceBB[WhiteBishop] | PieceBB[BlackBishop] | PieceBB[WhiteQueen] |
-                 PieceBB[BlackQueen]) {}
+  explicit Sliders(const Position& pos)
+      : Rook(pos.PieceBB[WhiteRook] | pos.PieceBB[BlackRook] | pos.PieceBB[WhiteQueen] | pos.PieceBB[BlackQueen]),
+        Diagonal(pos.PieceBB[WhiteBishop] | pos.PieceBB[BlackBishop] | pos.PieceBB[WhiteQueen] |
+                 pos.PieceBB[BlackQueen]) {}
 };
 
 // Score of a capture by a knight, bishop, rook or queen worth Value: the exchange is played
 // out only when the victim is worth clearly less than the capturer.
 template <int Value>
-inline int CaptureScore(int code, int from, int to, const Sliders& sliders) {
-  const int v = PieceValue[Board[to]];
-  if (v < Value - ExchangeMargin) return StaticExchange(code, from, to, sliders.Rook, sliders.Diagonal);
+inline int CaptureScore(const Position& pos, int code, int from, int to, const Sliders& sliders) {
+  const int v = PieceValue[pos.Board[to]];
+  if (v < Value - ExchangeMargin) return StaticExchange(pos, code, from, to, sliders.Rook, sliders.Diagonal);
   return v + CaptureBase - Value;
 }
 
 // Pawn captures in one direction, en passant first, then promotions, then the rest.
 template <int C, int Dir>
-inline ScoredMove* PawnCaptures(ScoredMove* list, Bitboard attacks) {
+inline ScoredMove* PawnCaptures(const Position& pos, ScoredMove* list, Bitboard attacks) {
   using S = Side<C>;
-  if (EpSquare && (attacks & SquareMask[EpSquare]))
-    list = Put(list, EpSquare - Dir, EpSquare, KindEnPassant, EnPassantScore);
-  Bitboard targets = attacks & ColorBB[S::Them];
+  if (pos.EpSquare && (attacks & SquareMask[pos.EpSquare]))
+    list = Put(list, pos.EpSquare - Dir, pos.EpSquare, KindEnPassant, EnPassantScore);
+  Bitboard targets = attacks & pos.ColorBB[S::Them];
   for (Bitboard b = targets & S::LastRank; b; b &= b - 1) {
     const int to = BitScan(b);
-    list = PutPromotions(list, to - Dir, to, KindCapturePromoQueen, PieceValue[Board[to]]);
+    list = PutPromotions(list, to - Dir, to, KindCapturePromoQueen, PieceValue[pos.Board[to]]);
   }
   for (Bitboard b = targets & ~S::LastRank; b; b &= b - 1) {
     const int to = BitScan(b);
-    list = Put(list, to - Dir, to, KindCapture, PieceValue[Board[to]] + PawnCaptureBase);
+    list = Put(list, to - Dir, to, KindCapture, PieceValue[pos.Board[to]] + PawnCaptureBase);
   }
   return list;
 }
 
 // Every move of the pieces of one kind: captures first, then quiet moves.
 template <int C, int WhiteCode, bool Quiet>
-inline ScoredMove* PieceMoves(ScoredMove* list, const Sliders& sliders) {
+inline ScoredMove* PieceMoves(const Position& pos, ScoredMove* list, const Sliders& sliders) {
   constexpr PieceCode code = CodeOf(WhiteCode, C);
   constexpr int value = PieceValue[WhiteCode];
-  const Bitboard enemy = ColorBB[C ^ 1];
-  for (Bitboard pieces = PieceBB[code]; pieces; pieces &= pieces - 1) {
+  const Bitboard enemy = pos.ColorBB[C ^ 1];
+  for (Bitboard pieces = pos.PieceBB[code]; pieces; pieces &= pieces - 1) {
     const int from = BitScan(pieces);
-    const Bitboard targets = AttacksFrom<WhiteCode>(from) & ~ColorBB[C];
+    const Bitboard targets = AttacksFrom<WhiteCode>(pos, from) & ~pos.ColorBB[C];
     for (Bitboard b = targets & enemy; b; b &= b - 1) {
       const int to = BitScan(b);
-      const int score = CaptureScore<value>(code, from, to, sliders);
+      const int score = CaptureScore<value>(pos, code, from, to, sliders);
       if (Quiet || score >= PromisingFloor) list = Put(list, from, to, KindCapture, score);
     }
     if constexpr (Quiet)
@@ -121,23 +121,23 @@ inline ScoredMove* PieceMoves(ScoredMove* list, const Sliders& sliders) {
   return list;
 }
 
-inline Bitboard KingTargets(int own, int k) {
-  return KingAttacks[k] & ~KingAttacks[KingSquare[own ^ 1]] & ~ColorBB[own];
+inline Bitboard KingTargets(const Position& pos, int own, int k) {
+  return KingAttacks[k] & ~KingAttacks[pos.KingSquare[own ^ 1]] & ~pos.ColorBB[own];
 }
 
 template <int C>
-ScoredMove* GenerateAllMoves(ScoredMove* list, const CheckInfo&) {
+ScoredMove* GenerateAllMoves(const Position& pos, ScoredMove* list, const CheckInfo&) {
   using S = Side<C>;
-  const Sliders sliders;
-  const Bitboard pawns = PieceBB[S::Pawn];
-  list = PawnCaptures<C, S::DirA>(list, S::CaptureA(pawns));
-  list = PawnCaptures<C, S::DirB>(list, S::CaptureB(pawns));
-  list = PieceMoves<C, WhiteKnight, true>(list, sliders);
-  list = PieceMoves<C, WhiteQueen, true>(list, sliders);
-  list = PieceMoves<C, WhiteRook, true>(list, sliders);
-  list = PieceMoves<C, WhiteBishop, true>(list, sliders);
+  const Sliders sliders(pos);
+  const Bitboard pawns = pos.PieceBB[S::Pawn];
+  list = PawnCaptures<C, S::DirA>(pos, list, S::CaptureA(pawns));
+  list = PawnCaptures<C, S::DirB>(pos, list, S::CaptureB(pawns));
+  list = PieceMoves<C, WhiteKnight, true>(pos, list, sliders);
+  list = PieceMoves<C, WhiteQueen, true>(pos, list, sliders);
+  list = PieceMoves<C, WhiteRook, true>(pos, list, sliders);
+  list = PieceMoves<C, WhiteBishop, true>(pos, list, sliders);
 
-  const Bitboard empty = ~Occupied;
+  const Bitboard empty = ~pos.Occupied;
   const Bitboard single = S::Forward(pawns) & empty;
   for (Bitboard b = single & S::LastRank; b; b &= b - 1) {
     const int to = BitScan(b);
@@ -152,24 +152,24 @@ ScoredMove* GenerateAllMoves(ScoredMove* list, const CheckInfo&) {
     list = Put(list, to - S::Push, to, KindQuiet, QuietScore);
   }
 
-  const int k = KingSquare[C];
-  const Bitboard targets = KingTargets(C, k);
-  for (Bitboard b = targets & ColorBB[S::Them]; b; b &= b - 1) {
+  const int k = pos.KingSquare[C];
+  const Bitboard targets = KingTargets(pos, C, k);
+  for (Bitboard b = targets & pos.ColorBB[S::Them]; b; b &= b - 1) {
     const int to = BitScan(b);
-    list = Put(list, k, to, KindCapture, StaticExchange(S::King, k, to, sliders.Rook, sliders.Diagonal));
+    list = Put(list, k, to, KindCapture, StaticExchange(pos, S::King, k, to, sliders.Rook, sliders.Diagonal));
   }
   for (Bitboard b = targets & empty; b; b &= b - 1) list = Put(list, k, BitScan(b), KindQuiet, QuietScore);
 
-  if (CastleRights) {
+  if (pos.CastleRights) {
     if constexpr (C == White) {
-      if ((CastleRights & CastleWhiteShort) && !(Occupied & WhiteShortPath))
+      if ((pos.CastleRights & CastleWhiteShort) && !(pos.Occupied & WhiteShortPath))
         list = Put(list, E1, G1, KindWhiteShortCastle, ShortCastleScore);
-      if ((CastleRights & CastleWhiteLong) && !(Occupied & WhiteLongPath))
+      if ((pos.CastleRights & CastleWhiteLong) && !(pos.Occupied & WhiteLongPath))
         list = Put(list, E1, C1, KindWhiteLongCastle, LongCastleScore);
     } else {
-      if ((CastleRights & CastleBlackShort) && !(Occupied & BlackShortPath))
+      if ((pos.CastleRights & CastleBlackShort) && !(pos.Occupied & BlackShortPath))
         list = Put(list, E8, G8, KindBlackShortCastle, ShortCastleScore);
-      if ((CastleRights & CastleBlackLong) && !(Occupied & BlackLongPath))
+      if ((pos.CastleRights & CastleBlackLong) && !(pos.Occupied & BlackLongPath))
         list = Put(list, E8, C8, KindBlackLongCastle, LongCastleScore);
     }
   }
@@ -177,31 +177,31 @@ ScoredMove* GenerateAllMoves(ScoredMove* list, const CheckInfo&) {
 }
 
 template <int C>
-ScoredMove* GenerateCaptures(ScoredMove* list, const CheckInfo&) {
+ScoredMove* GenerateCaptures(const Position& pos, ScoredMove* list, const CheckInfo&) {
   using S = Side<C>;
-  const Sliders sliders;
-  const Bitboard pawns = PieceBB[S::Pawn];
-  list = PawnCaptures<C, S::DirA>(list, S::CaptureA(pawns));
-  list = PawnCaptures<C, S::DirB>(list, S::CaptureB(pawns));
+  const Sliders sliders(pos);
+  const Bitboard pawns = pos.PieceBB[S::Pawn];
+  list = PawnCaptures<C, S::DirA>(pos, list, S::CaptureA(pawns));
+  list = PawnCaptures<C, S::DirB>(pos, list, S::CaptureB(pawns));
 
   // Queen promotions by a push that do not lose the new queen.
   if (pawns & S::SeventhRank) {
-    for (Bitboard b = S::Forward(pawns & S::SeventhRank) & ~Occupied; b; b &= b - 1) {
+    for (Bitboard b = S::Forward(pawns & S::SeventhRank) & ~pos.Occupied; b; b &= b - 1) {
       const int to = BitScan(b);
-      const int score = StaticExchange(S::Pawn, to - S::Push, to, sliders.Rook, sliders.Diagonal);
+      const int score = StaticExchange(pos, S::Pawn, to - S::Push, to, sliders.Rook, sliders.Diagonal);
       if (score >= PromisingFloor) list = Put(list, to - S::Push, to, KindPromoQueen, score);
     }
   }
 
-  list = PieceMoves<C, WhiteKnight, false>(list, sliders);
-  list = PieceMoves<C, WhiteBishop, false>(list, sliders);
-  list = PieceMoves<C, WhiteRook, false>(list, sliders);
-  list = PieceMoves<C, WhiteQueen, false>(list, sliders);
+  list = PieceMoves<C, WhiteKnight, false>(pos, list, sliders);
+  list = PieceMoves<C, WhiteBishop, false>(pos, list, sliders);
+  list = PieceMoves<C, WhiteRook, false>(pos, list, sliders);
+  list = PieceMoves<C, WhiteQueen, false>(pos, list, sliders);
 
-  const int k = KingSquare[C];
-  for (Bitboard b = KingTargets(C, k) & ColorBB[S::Them]; b; b &= b - 1) {
+  const int k = pos.KingSquare[C];
+  for (Bitboard b = KingTargets(pos, C, k) & pos.ColorBB[S::Them]; b; b &= b - 1) {
     const int to = BitScan(b);
-    const int score = StaticExchange(S::King, k, to, sliders.Rook, sliders.Diagonal);
+    const int score = StaticExchange(pos, S::King, k, to, sliders.Rook, sliders.Diagonal);
     if (score >= PromisingFloor) list = Put(list, k, to, KindCapture, score);
   }
   return list;
@@ -211,45 +211,45 @@ ScoredMove* GenerateCaptures(ScoredMove* list, const CheckInfo&) {
 // interpositions on the squares of block. A kind's attack set is looked up only when an
 // empty-board ray of that kind could reach the square at all.
 template <int C, int WhiteCode>
-inline ScoredMove* SliderEvasions(ScoredMove* list, int c, int v, Bitboard block) {
+inline ScoredMove* SliderEvasions(const Position& pos, ScoredMove* list, int c, int v, Bitboard block) {
   constexpr PieceCode code = CodeOf(WhiteCode, C);
   constexpr int captureScore = CaptureBase - PieceValue[WhiteCode];
   constexpr int blockScore = QuietScore - PieceValue[WhiteCode];
-  const Bitboard pieces = PieceBB[code];
+  const Bitboard pieces = pos.PieceBB[code];
   if (RaysFrom<WhiteCode>(c) & pieces)
-    for (Bitboard b = AttacksFrom<WhiteCode>(c) & pieces; b; b &= b - 1)
+    for (Bitboard b = AttacksFrom<WhiteCode>(pos, c) & pieces; b; b &= b - 1)
       list = Put(list, BitScan(b), c, KindCapture, v + captureScore);
   if (block)
     for (Bitboard p = pieces; p; p &= p - 1) {
       const int from = BitScan(p);
       if (!(RaysFrom<WhiteCode>(from) & block)) continue;
-      for (Bitboard b = AttacksFrom<WhiteCode>(from) & block; b; b &= b - 1)
+      for (Bitboard b = AttacksFrom<WhiteCode>(pos, from) & block; b; b &= b - 1)
         list = Put(list, from, BitScan(b), KindQuiet, blockScore);
     }
   return list;
 }
 
 template <int C>
-ScoredMove* GenerateEvasions(ScoredMove* list, const CheckInfo& check) {
+ScoredMove* GenerateEvasions(const Position& pos, ScoredMove* list, const CheckInfo& check) {
   using S = Side<C>;
-  const int k = KingSquare[C];
+  const int k = pos.KingSquare[C];
   Bitboard block = 0;  // empty squares between a distant sliding checker and the king
   if (!(check.Checkers & (check.Checkers - 1))) {
     const int c = BitScan(check.Checkers);
-    const int checker = Board[c];
+    const int checker = pos.Board[c];
     const int v = PieceValue[checker];
     if (checker > BlackKnight && !(KingAttacks[k] & SquareMask[c]))
-      block = check.KingRankFileAttacks ? RookAttacksOf(c) & check.KingRankFileAttacks
-                                        : BishopAttacksOf(c) & check.KingDiagonalAttacks;
-    const Bitboard pawns = PieceBB[S::Pawn];
+      block = check.KingRankFileAttacks ? RookAttacksOf(pos, c) & check.KingRankFileAttacks
+                                        : BishopAttacksOf(pos, c) & check.KingDiagonalAttacks;
+    const Bitboard pawns = pos.PieceBB[S::Pawn];
 
     // En passant removes a checking pawn that has just made its double step; the capturing
     // pawns are tried a-file side first (White: e + 7, e + 9; Black: e - 9, e - 7).
-    const int e = EpSquare;
+    const int e = pos.EpSquare;
     if (e && c == e - S::Push) {
-      if (FileOf(e) != FileOf(A1) && Board[e - S::DirB] == S::Pawn)
+      if (FileOf(e) != FileOf(A1) && pos.Board[e - S::DirB] == S::Pawn)
         list = Put(list, e - S::DirB, e, KindEnPassant, EnPassantScore);
-      if (FileOf(e) != FileOf(H1) && Board[e - S::DirA] == S::Pawn)
+      if (FileOf(e) != FileOf(H1) && pos.Board[e - S::DirA] == S::Pawn)
         list = Put(list, e - S::DirA, e, KindEnPassant, EnPassantScore);
     }
 
@@ -267,7 +267,7 @@ ScoredMove* GenerateEvasions(ScoredMove* list, const CheckInfo& check) {
     }
 
     // Knights: captures of the checker, then interpositions.
-    const Bitboard knights = PieceBB[CodeOf(WhiteKnight, C)];
+    const Bitboard knights = pos.PieceBB[CodeOf(WhiteKnight, C)];
     for (Bitboard b = KnightAttacks[c] & knights; b; b &= b - 1)
       list = Put(list, BitScan(b), c, KindCapture, v + CaptureBase - PieceValue[WhiteKnight]);
     if (block)
@@ -277,15 +277,15 @@ ScoredMove* GenerateEvasions(ScoredMove* list, const CheckInfo& check) {
           list = Put(list, from, BitScan(b), KindQuiet, QuietScore - PieceValue[WhiteKnight]);
       }
 
-    list = SliderEvasions<C, WhiteBishop>(list, c, v, block);
-    list = SliderEvasions<C, WhiteRook>(list, c, v, block);
-    list = SliderEvasions<C, WhiteQueen>(list, c, v, block);
+    list = SliderEvasions<C, WhiteBishop>(pos, list, c, v, block);
+    list = SliderEvasions<C, WhiteRook>(pos, list, c, v, block);
+    list = SliderEvasions<C, WhiteQueen>(pos, list, c, v, block);
 
     // Pawn interpositions: double pushes, then single pushes (promotions first).
     if (block) {
-      const Bitboard single = S::Forward(pawns) & ~Occupied;
+      const Bitboard single = S::Forward(pawns) & ~pos.Occupied;
       if (single) {
-        for (Bitboard b = S::Forward(single & S::ThirdRank) & ~Occupied & block; b; b &= b - 1) {
+        for (Bitboard b = S::Forward(single & S::ThirdRank) & ~pos.Occupied & block; b; b &= b - 1) {
           const int to = BitScan(b);
           list = Put(list, to - 2 * S::Push, to, KindQuiet, QuietScore);
         }
@@ -302,16 +302,16 @@ ScoredMove* GenerateEvasions(ScoredMove* list, const CheckInfo& check) {
   }
 
   // King moves (the only ones in double check).
-  const Bitboard targets = KingTargets(C, k) & ~block;
-  Bitboard captures = targets & ColorBB[S::Them];
+  const Bitboard targets = KingTargets(pos, C, k) & ~block;
+  Bitboard captures = targets & pos.ColorBB[S::Them];
   if (captures) {
-    const Sliders sliders;
+    const Sliders sliders(pos);
     for (; captures; captures &= captures - 1) {
       const int to = BitScan(captures);
-      list = Put(list, k, to, KindCapture, StaticExchange(S::King, k, to, sliders.Rook, sliders.Diagonal));
+      list = Put(list, k, to, KindCapture, StaticExchange(pos, S::King, k, to, sliders.Rook, sliders.Diagonal));
     }
   }
-  for (Bitboard b = targets & ~Occupied; b; b &= b - 1) list = Put(list, k, BitScan(b), KindQuiet, QuietScore);
+  for (Bitboard b = targets & ~pos.Occupied; b; b &= b - 1) list = Put(list, k, BitScan(b), KindQuiet, QuietScore);
   return list;
 }
 

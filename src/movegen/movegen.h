@@ -4,28 +4,32 @@
 
 // A generator writes scored pseudo-legal moves from list on and returns one past the last.
 // All-moves and captures generators ignore the CheckInfo; evasions read it.
-using MoveGenerator = ScoredMove* (*)(ScoredMove* list, const CheckInfo& check);
+using MoveGenerator = ScoredMove* (*)(const Position& pos, ScoredMove* list, const CheckInfo& check);
 
-// Index 2 * kind + SideToMove: kind 0 all moves, 1 captures, 2 evasions.
+// Index 2 * kind + the side to move: kind 0 all moves, 1 captures, 2 evasions.
 extern const MoveGenerator MoveGenTable[6];
 enum : int { GenAll = 0, GenCaptures = 2, GenEvasions = 4 };
 
 // Exchange score of moving piece from -> to (see the generator scores).
-int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders);
+int16_t StaticExchange(const Position& pos, int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders);
 
 // Whether move can be made by the side to move, ignoring own-king safety.
-bool IsMovePseudoLegal(Move move);
+bool IsMovePseudoLegal(const Position& pos, Move move);
 // Whether the position's generator (evasions in check, else all moves) produces move;
 // check must hold the position's CheckInfo. Cheaper than generating the list when not in check.
-bool IsGeneratedMove(Move move, const CheckInfo& check);
+bool IsGeneratedMove(const Position& pos, Move move, const CheckInfo& check);
 
-// Plays move with record as undo state when it is legal in the current position (generated
-// and not leaving the mover's king attacked); otherwise leaves the position untouched and
-// returns false. Safe for any 16-bit word and any position.
-bool MakeCheckedMove(Move move, PlyRecord& record);
+// Plays move on pos with undo as its undo state when it is legal there (generated and not
+// leaving the mover's king attacked); otherwise leaves the position untouched and returns
+// false. Safe for any 16-bit word and any position.
+bool MakeCheckedMove(Position& pos, Move move, UndoRecord& undo);
 
-// Whether move is generated in the current position and leaves the mover's king safe.
-bool IsLegalMove(Move move);
+// Whether move is generated in pos and leaves the mover's king safe. The move is tried on pos
+// and taken back: pos is as it was on return.
+bool IsLegalMove(Position& pos, Move move);
+
+// The legal moves of pos, in the generators' order, into moves (MaxMoves room); how many.
+int LegalMoves(Position& pos, Move* moves);
 
 // Room for every generated move of any accepted position. Legal play from the start stays
 // below 218 moves, but a set-up position may hold 15 queens: no piece has more than 27 targets

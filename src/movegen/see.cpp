@@ -17,17 +17,17 @@ inline int Pst(int code, int phase, int s) { return PstByPhaseOfCode[code][phase
 
 // Sliders of the given set standing behind `from` on a line through `to`, seen from `from`.
 // The attack lookups are made only when a slider stands on such a line at all.
-inline Bitboard DiagonalXray(int from, int to, Bitboard& diagonalSliders) {
+inline Bitboard DiagonalXray(const Position& pos, int from, int to, Bitboard& diagonalSliders) {
   const Bitboard onLines = BishopRays[from] & BishopRays[to] & diagonalSliders;
   if (!onLines) return 0;
-  const Bitboard found = onLines & BishopAttacksOf(from);
+  const Bitboard found = onLines & BishopAttacksOf(pos, from);
   diagonalSliders &= ~found;
   return found;
 }
-inline Bitboard RookXray(int from, int to, Bitboard& rookSliders) {
+inline Bitboard RookXray(const Position& pos, int from, int to, Bitboard& rookSliders) {
   const Bitboard onLines = RookRays[from] & RookRays[to] & rookSliders;
   if (!onLines) return 0;
-  const Bitboard found = onLines & RookAttacksOf(from);
+  const Bitboard found = onLines & RookAttacksOf(pos, from);
   rookSliders &= ~found;
   return found;
 }
@@ -41,51 +41,51 @@ inline int16_t WinningScore(int firstGain, int gain, int delta, int victim, int 
 
 }  // namespace
 
-int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders) {
-  const int mover = SideToMove;
+int16_t StaticExchange(const Position& pos, int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders) {
+  const int mover = pos.SideToMove;
   const Bitboard moverMask = SquareMask[from];
-  const int victim = Board[to];
+  const int victim = pos.Board[to];
   // Gains stay within a few thousand, so plain ints give the 16-bit results.
   int gain[MaxExchangeSteps];
   gain[0] = PieceValue[victim];
 
   // Every piece of both colours that attacks the target square.
   Bitboard kingsNear = 0;
-  if (KingAttacks[to] & SquareMask[KingSquare[White]]) kingsNear |= SquareMask[KingSquare[White]];
-  if (KingAttacks[to] & SquareMask[KingSquare[Black]]) kingsNear |= SquareMask[KingSquare[Black]];
-  const Bitboard pawns = (BlackPawnAttacks[to] & PieceBB[WhitePawn]) | (WhitePawnAttacks[to] & PieceBB[BlackPawn]);
-  Bitboard attackers = (BishopAttacksOf(to) & diagonalSliders) | (RookAttacksOf(to) & rookSliders) | kingsNear |
-                       (KnightAttacks[to] & (PieceBB[WhiteKnight] | PieceBB[BlackKnight])) | pawns;
+  if (KingAttacks[to] & SquareMask[pos.KingSquare[White]]) kingsNear |= SquareMask[pos.KingSquare[White]];
+  if (KingAttacks[to] & SquareMask[pos.KingSquare[Black]]) kingsNear |= SquareMask[pos.KingSquare[Black]];
+  const Bitboard pawns = (BlackPawnAttacks[to] & pos.PieceBB[WhitePawn]) | (WhitePawnAttacks[to] & pos.PieceBB[BlackPawn]);
+  Bitboard attackers = (BishopAttacksOf(pos, to) & diagonalSliders) | (RookAttacksOf(pos, to) & rookSliders) | kingsNear |
+                       (KnightAttacks[to] & (pos.PieceBB[WhiteKnight] | pos.PieceBB[BlackKnight])) | pawns;
   attackers &= ~moverMask;
 
   // Where each side starts looking for its next capturer.
   int cursor[2];
-  if (attackers & (PieceBB[WhitePawn] | PieceBB[BlackPawn])) cursor[White] = WhitePawn, cursor[Black] = BlackPawn;
+  if (attackers & (pos.PieceBB[WhitePawn] | pos.PieceBB[BlackPawn])) cursor[White] = WhitePawn, cursor[Black] = BlackPawn;
   else cursor[White] = WhiteKnight, cursor[Black] = BlackKnight;
 
   int treated = piece;  // the moving piece as it stands on the target
-  const Bitboard opponent = ColorBB[mover ^ 1];
+  const Bitboard opponent = pos.ColorBB[mover ^ 1];
   if ((piece == WhitePawn && to <= H8) || (piece == BlackPawn && to >= A1)) {
     gain[0] += PromotionGain;
     treated = piece == WhitePawn ? WhiteQueen : BlackQueen;
     diagonalSliders &= ~moverMask;
-    attackers |= DiagonalXray(from, to, diagonalSliders);
+    attackers |= DiagonalXray(pos, from, to, diagonalSliders);
   } else if (piece <= BlackPawn || piece == WhiteBishop || piece == BlackBishop) {
     diagonalSliders &= ~moverMask;
-    attackers |= DiagonalXray(from, to, diagonalSliders);
+    attackers |= DiagonalXray(pos, from, to, diagonalSliders);
   } else if (piece == WhiteRook || piece == BlackRook) {
     rookSliders &= ~moverMask;
-    attackers |= RookXray(from, to, rookSliders);
+    attackers |= RookXray(pos, from, to, rookSliders);
   } else if (piece == WhiteQueen || piece == BlackQueen) {
     diagonalSliders &= ~moverMask;
     rookSliders &= ~moverMask;
-    const Bitboard found = RookXray(from, to, rookSliders);
-    attackers |= found ? found : DiagonalXray(from, to, diagonalSliders);
+    const Bitboard found = RookXray(pos, from, to, rookSliders);
+    attackers |= found ? found : DiagonalXray(pos, from, to, diagonalSliders);
   } else if (piece >= WhiteKing) {
     if (attackers & opponent) return GuardedKingCaptureScore;
   }
 
-  const int phase = PhaseIndex();
+  const int phase = pos.PhaseIndex();
   const int delta = Pst(treated, phase, to) - Pst(piece, phase, from);
   if (!(attackers & opponent)) return WinningScore(gain[0], gain[0], delta, victim, phase, to);
   rookSliders &= ~attackers;
@@ -99,7 +99,7 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
     int capturer = 0, square = 0;
     const int topCode = side == White ? WhiteQueen : BlackQueen;
     for (int code = cursor[side]; code <= topCode; code += 2) {
-      const Bitboard b = PieceBB[code] & attackers;
+      const Bitboard b = pos.PieceBB[code] & attackers;
       if (b) {
         capturer = code;
         square = BitScan(b);
@@ -108,7 +108,7 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
       }
     }
     if (!capturer) {
-      const int k = KingSquare[side];
+      const int k = pos.KingSquare[side];
       if (!(KingAttacks[to] & SquareMask[k])) break;
       attackers &= ~SquareMask[k];
       if (attackers) break;
@@ -126,17 +126,17 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
 
     // Pieces revealed behind the capturer join the exchange.
     if (capturer <= BlackPawn || capturer == WhiteBishop || capturer == BlackBishop) {
-      attackers |= DiagonalXray(square, to, diagonalSliders);
+      attackers |= DiagonalXray(pos, square, to, diagonalSliders);
     } else if (capturer == WhiteRook || capturer == BlackRook) {
-      attackers |= RookXray(square, to, rookSliders);
+      attackers |= RookXray(pos, square, to, rookSliders);
     } else if (capturer == WhiteQueen || capturer == BlackQueen) {
-      const Bitboard rookLine = RookXray(square, to, rookSliders);
+      const Bitboard rookLine = RookXray(pos, square, to, rookSliders);
       if (rookLine) {
         attackers |= rookLine;
         if (cursor[White] > WhiteRook) cursor[White] = WhiteRook;
         if (cursor[Black] > BlackRook) cursor[Black] = BlackRook;
       } else {
-        const Bitboard diagonal = DiagonalXray(square, to, diagonalSliders);
+        const Bitboard diagonal = DiagonalXray(pos, square, to, diagonalSliders);
         if (diagonal) {
           attackers |= diagonal;
           if (cursor[White] > WhiteBishop) cursor[White] = WhiteBishop;
@@ -148,7 +148,7 @@ int16_t StaticExchange(int piece, int from, int to, Bitboard rookSliders, Bitboa
     onTarget = capturer;
     side ^= 1;
     ++i;
-    if (!(attackers & ColorBB[side]) || !attackers) break;
+    if (!(attackers & pos.ColorBB[side]) || !attackers) break;
   }
 
   for (int k = i - 1; k >= 1; --k)

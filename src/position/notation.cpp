@@ -1,6 +1,5 @@
 // Coordinate move notation: e2e4, e7e8q; castling written and read as the king's move.
 #include "position/notation.h"
-#include "base/position.h"
 
 char* MoveToText(char* buffer, Move move) {
   static const char* const castleText[4] = {"e8g8", "e1g1", "e8c8", "e1c1"};
@@ -71,8 +70,7 @@ Move ParseCoordinateWord(const char* text, const CoordinateContext& context) {
   return toOccupied ? Move(m | (KindCapture << 12)) : m;
 }
 
-Move ParseCoordinateMove(const char* text) {
-  const CoordinateContext game = {GamePosition.Board, GamePosition.CastleRights,
-                                  GamePosition.EpSquare, false};
+Move ParseCoordinateMove(const Position& pos, const char* text) {
+  const CoordinateContext game = {pos.Board, pos.CastleRights, pos.EpSquare, false};
   return ParseCoordinateWord(text, game);
 }

@@ -7,12 +7,6 @@
 
 namespace {
 
-bool Valid = false;
-// What the kept keys lack against keys that include the castling and en-passant keys: setup
-// keys hold the pieces alone, and MakeMove toggles rights and en-passant keys from there.
-uint64_t SetupKeyOffset = 0;
-uint32_t SetupPawnKeyOffset = 0;
-
 // Piece code of a FEN letter, 0 for anything else.
 PieceCode CodeOfLetter(char c) {
   for (PieceCode code = WhitePawn; code <= BlackKing; ++code)
@@ -20,44 +14,41 @@ PieceCode CodeOfLetter(char c) {
   return NoPiece;
 }
 
-void PutPiece(PieceCode code, int s) {
+void PutPiece(Position& pos, PieceCode code, int s) {
   const int color = ColorOf(code);
-  Board[s] = code;
-  HashKey ^= ZobristKeys[code][s];
+  pos.Board[s] = code;
+  pos.HashKey ^= ZobristKeys[code][s];
   if (code >= WhiteKing) {
-    KingSquare[color] = uint8_t(s);
+    pos.KingSquare[color] = uint8_t(s);
     return;
   }
-  PieceBB[code] |= Bitboard(1) << (63 - s);
+  pos.PieceBB[code] |= Bitboard(1) << (63 - s);
   const int units = PieceValueUnits[code];
-  MaterialPhase = uint16_t(MaterialPhase + units);
+  pos.MaterialPhase = uint16_t(pos.MaterialPhase + units);
   if (code <= BlackPawn) {
-    ++PawnCount[color];
-    PawnHashKey ^= uint32_t(ZobristKeys[code][s]);
+    ++pos.PawnCount[color];
+    pos.PawnHashKey ^= uint32_t(ZobristKeys[code][s]);
   } else {
-    PieceMaterial[color] = uint8_t(PieceMaterial[color] + units);
+    pos.PieceMaterial[color] = uint8_t(pos.PieceMaterial[color] + units);
   }
 }
 
-void ResetPosition() {
-  LastEpdOperation = EpdOperation{};
-  Occupied = OccupiedRot90 = OccupiedA1H8 = OccupiedA8H1 = 0;
-  ColorBB[0] = ColorBB[1] = 0;
-  for (Bitboard& b : PieceBB) b = 0;
-  KingSquare[0] = KingSquare[1] = NoKingSquare;
-  HashKey = 0;
-  PawnHashKey = 0;
-  CastleRights = 0;
-  EpSquare = 0;
-  SideToMove = White;
-  MaterialPhase = 0;
-  PieceMaterial[0] = PieceMaterial[1] = 0;
-  PawnCount[0] = PawnCount[1] = 0;
-  GamePosition.CastleRights = 0;
-  GamePosition.EpSquare = 0;
-  for (long i = HistoryPtr - GameHistory; i >= 0; --i) GameHistory[i] = HistoryEntry{};
-  HistoryPtr = GameHistory;
-  for (PieceCode& p : Board) p = NoPiece;
+void ResetPosition(Position& pos) {
+  pos.Occupied = pos.OccupiedRot90 = pos.OccupiedA1H8 = pos.OccupiedA8H1 = 0;
+  pos.ColorBB[0] = pos.ColorBB[1] = 0;
+  for (Bitboard& b : pos.PieceBB) b = 0;
+  pos.KingSquare[0] = pos.KingSquare[1] = NoKingSquare;
+  pos.HashKey = 0;
+  pos.PawnHashKey = 0;
+  pos.CastleRights = 0;
+  pos.EpSquare = 0;
+  pos.SideToMove = White;
+  pos.MaterialPhase = 0;
+  pos.PieceMaterial[0] = pos.PieceMaterial[1] = 0;
+  pos.PawnCount[0] = pos.PawnCount[1] = 0;
+  for (long i = pos.HistoryPtr - pos.GameHistory; i >= 0; --i) pos.GameHistory[i] = HistoryEntry{};
+  pos.HistoryPtr = pos.GameHistory;
+  for (PieceCode& p : pos.Board) p = NoPiece;
 }
 
 const char* SkipBlanks(const char* p) {
@@ -67,36 +58,36 @@ const char* SkipBlanks(const char* p) {
 
 // The en-passant square as read, kept only when a pawn of the side that moved can just have
 // passed over it with a double step: otherwise no square.
-uint8_t ConsistentEpSquare(int t) {
-  if (t >= A3 && t <= H3 && SideToMove == Black)  // White's double step
-    return Board[t - 8] == WhitePawn && Board[t] == NoPiece && Board[t + 8] == NoPiece
+uint8_t ConsistentEpSquare(const Position& pos, int t) {
+  if (t >= A3 && t <= H3 && pos.SideToMove == Black)  // White's double step
+    return pos.Board[t - 8] == WhitePawn && pos.Board[t] == NoPiece && pos.Board[t + 8] == NoPiece
                ? uint8_t(t) : 0;
-  if (t >= A6 && t <= H6 && SideToMove == White)  // Black's double step
-    return Board[t + 8] == BlackPawn && Board[t] == NoPiece && Board[t - 8] == NoPiece
+  if (t >= A6 && t <= H6 && pos.SideToMove == White)  // Black's double step
+    return pos.Board[t + 8] == BlackPawn && pos.Board[t] == NoPiece && pos.Board[t - 8] == NoPiece
                ? uint8_t(t) : 0;
   return 0;
 }
 
 // A castling right stays only while its king and rook stand on their home squares.
-uint16_t ConsistentCastleRights(uint16_t rights) {
-  if (Board[E1] != WhiteKing) rights &= uint16_t(~(CastleWhiteShort | CastleWhiteLong));
-  if (Board[H1] != WhiteRook) rights &= uint16_t(~CastleWhiteShort);
-  if (Board[A1] != WhiteRook) rights &= uint16_t(~CastleWhiteLong);
-  if (Board[E8] != BlackKing) rights &= uint16_t(~(CastleBlackShort | CastleBlackLong));
-  if (Board[H8] != BlackRook) rights &= uint16_t(~CastleBlackShort);
-  if (Board[A8] != BlackRook) rights &= uint16_t(~CastleBlackLong);
+uint16_t ConsistentCastleRights(const Position& pos, uint16_t rights) {
+  if (pos.Board[E1] != WhiteKing) rights &= uint16_t(~(CastleWhiteShort | CastleWhiteLong));
+  if (pos.Board[H1] != WhiteRook) rights &= uint16_t(~CastleWhiteShort);
+  if (pos.Board[A1] != WhiteRook) rights &= uint16_t(~CastleWhiteLong);
+  if (pos.Board[E8] != BlackKing) rights &= uint16_t(~(CastleBlackShort | CastleBlackLong));
+  if (pos.Board[H8] != BlackRook) rights &= uint16_t(~CastleBlackShort);
+  if (pos.Board[A8] != BlackRook) rights &= uint16_t(~CastleBlackLong);
   return rights;
 }
 
-bool KingsAdjacent() {
-  return (KingAttacks[KingSquare[White]] & SquareMask[KingSquare[Black]]) != 0;
+bool KingsAdjacent(const Position& pos) {
+  return (KingAttacks[pos.KingSquare[White]] & SquareMask[pos.KingSquare[Black]]) != 0;
 }
 
 }  // namespace
 
-bool SetupPosition(const char* text) {
-  Valid = false;
-  ResetPosition();
+bool SetupPosition(Position& pos, const char* text, EpdOperation* epd) {
+  if (epd) *epd = EpdOperation{};
+  ResetPosition(pos);
   const char* p = SkipBlanks(text);
 
   // Piece placement, a8 to h1: eight ranks of exactly eight squares, separated by "/".
@@ -121,15 +112,15 @@ bool SetupPosition(const char* text) {
     if (code >= WhiteKing && ++kings[color] > 1) return false;
     if (code <= BlackPawn && (RowOf(s) == 0 || RowOf(s) == 7)) return false;
     if (++pieces[color] > 16) return false;
-    PutPiece(code, s);
+    PutPiece(pos, code, s);
     ++s;
   }
   if (kings[White] != 1 || kings[Black] != 1) return false;
 
   // Side to move.
   p = SkipBlanks(p);
-  if (*p == 'w' || *p == 'W') SideToMove = White;
-  else if (*p == 'b' || *p == 'B') SideToMove = Black;
+  if (*p == 'w' || *p == 'W') pos.SideToMove = White;
+  else if (*p == 'b' || *p == 'B') pos.SideToMove = Black;
   else return false;
   p = SkipBlanks(p + 1);
 
@@ -143,7 +134,7 @@ bool SetupPosition(const char* text) {
     else if (c == 'q') rights |= CastleBlackLong;
     else break;
   }
-  CastleRights = ConsistentCastleRights(rights);
+  pos.CastleRights = ConsistentCastleRights(pos, rights);
 
   // En passant: "-" (left in place) or a square.
   p = SkipBlanks(p);
@@ -152,7 +143,7 @@ bool SetupPosition(const char* text) {
     if (rank) p += 2;
     else ++p;
     if (file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8')
-      EpSquare = ConsistentEpSquare(SquareOf(file - 'a', '8' - rank));
+      pos.EpSquare = ConsistentEpSquare(pos, SquareOf(file - 'a', '8' - rank));
   }
 
   // One EPD operation: the first "a" or "b" after the en-passant field.
@@ -169,48 +160,44 @@ bool SetupPosition(const char* text) {
   }
 
   // Derived bitboards.
-  ColorBB[Black] = PieceBB[BlackPawn] | PieceBB[BlackKnight] | PieceBB[BlackBishop] |
-                   PieceBB[BlackRook] | PieceBB[BlackQueen] | SquareMask[KingSquare[Black]];
-  ColorBB[White] = PieceBB[WhitePawn] | PieceBB[WhiteKnight] | PieceBB[WhiteBishop] |
-                   PieceBB[WhiteRook] | PieceBB[WhiteQueen] | SquareMask[KingSquare[White]];
-  Occupied = ColorBB[Black] | ColorBB[White];
-  OccupiedRot90 = Rotate90(Occupied);
-  OccupiedA1H8 = RotateA1H8(Occupied);
-  OccupiedA8H1 = RotateA8H1(Occupied);
+  pos.ColorBB[Black] = pos.PieceBB[BlackPawn] | pos.PieceBB[BlackKnight] | pos.PieceBB[BlackBishop] |
+                   pos.PieceBB[BlackRook] | pos.PieceBB[BlackQueen] | SquareMask[pos.KingSquare[Black]];
+  pos.ColorBB[White] = pos.PieceBB[WhitePawn] | pos.PieceBB[WhiteKnight] | pos.PieceBB[WhiteBishop] |
+                   pos.PieceBB[WhiteRook] | pos.PieceBB[WhiteQueen] | SquareMask[pos.KingSquare[White]];
+  pos.Occupied = pos.ColorBB[Black] | pos.ColorBB[White];
+  pos.OccupiedRot90 = Rotate90(pos.Occupied);
+  pos.OccupiedA1H8 = RotateA1H8(pos.Occupied);
+  pos.OccupiedA8H1 = RotateA8H1(pos.Occupied);
 
   // A position where the side to move could take the enemy king is no position.
-  if (KingsAdjacent() || SquareAttacked(KingSquare[SideToMove ^ 1], int(SideToMove)))
+  if (KingsAdjacent(pos) || SquareAttacked(pos, pos.KingSquare[pos.SideToMove ^ 1], int(pos.SideToMove)))
     return false;
 
-  GameHistory[0].Key = HashKey;
-  GameHistory[0].Reversible = 0;
-  TakeGameSnapshot(GamePosition);
-  SetupKeyOffset = CastleRightsKey[CastleRights] ^ (EpSquare ? ZobristKeys[0][EpSquare] : 0);
-  SetupPawnKeyOffset = EpSquare ? uint32_t(ZobristKeys[0][EpSquare]) : 0;
+  pos.GameHistory[0].Key = pos.HashKey;
+  pos.GameHistory[0].Reversible = 0;
+  pos.SetupKeyOffset = CastleRightsKey[pos.CastleRights] ^ (pos.EpSquare ? ZobristKeys[EpKeyRow][pos.EpSquare] : 0);
+  pos.SetupPawnKeyOffset = pos.EpSquare ? uint32_t(ZobristKeys[EpKeyRow][pos.EpSquare]) : 0;
 
-  if (operation.Kind != EpdNoOperation) LastEpdOperation = operation;
-  Valid = true;
+  if (epd) *epd = operation;
+  pos.IsValid = true;
   return true;
 }
 
-bool PositionIsValid() { return Valid; }
-
-void ClearEnPassantSquare() {
-  if (EpSquare) {
-    HashKey ^= ZobristKeys[0][EpSquare];
-    PawnHashKey ^= uint32_t(ZobristKeys[0][EpSquare]);
-    HistoryPtr->Key = HashKey;
+void ClearEnPassantSquare(Position& pos) {
+  if (pos.EpSquare) {
+    pos.HashKey ^= ZobristKeys[EpKeyRow][pos.EpSquare];
+    pos.PawnHashKey ^= uint32_t(ZobristKeys[EpKeyRow][pos.EpSquare]);
+    pos.HistoryPtr->Key = pos.HashKey;
   }
-  EpSquare = 0;
-  GamePosition.EpSquare = 0;
+  pos.EpSquare = 0;
 }
 
-char* PositionToFen(char* buffer) {
+char* PositionToFen(const Position& pos, char* buffer) {
   char* out = buffer;
   int empty = 0;
   for (int s = 0; s < 64; ++s) {
     const bool rankStart = (s & 7) == 0;
-    if (Board[s] == NoPiece) {
+    if (pos.Board[s] == NoPiece) {
       if (!rankStart) {
         ++empty;
         continue;
@@ -223,29 +210,29 @@ char* PositionToFen(char* buffer) {
     if (empty > 0) *out++ = char('0' + empty);
     empty = 0;
     if (rankStart && s > 0) *out++ = '/';
-    *out++ = PieceLetters[Board[s]];
+    *out++ = PieceLetters[pos.Board[s]];
   }
   if (empty > 0) *out++ = char('0' + empty);
-  out = WriteFenStateFields(out);
+  out = WriteFenStateFields(pos, out);
   *out = '\0';
   return out;
 }
 
-char* WriteFenStateFields(char* out) {
+char* WriteFenStateFields(const Position& pos, char* out) {
   *out++ = ' ';
-  *out++ = SideToMove == White ? 'w' : 'b';
+  *out++ = pos.SideToMove == White ? 'w' : 'b';
   *out++ = ' ';
-  if (CastleRights == 0) *out++ = '-';
-  if (CastleRights & CastleWhiteShort) *out++ = 'K';
-  if (CastleRights & CastleWhiteLong) *out++ = 'Q';
-  if (CastleRights & CastleBlackShort) *out++ = 'k';
-  if (CastleRights & CastleBlackLong) *out++ = 'q';
+  if (pos.CastleRights == 0) *out++ = '-';
+  if (pos.CastleRights & CastleWhiteShort) *out++ = 'K';
+  if (pos.CastleRights & CastleWhiteLong) *out++ = 'Q';
+  if (pos.CastleRights & CastleBlackShort) *out++ = 'k';
+  if (pos.CastleRights & CastleBlackLong) *out++ = 'q';
   *out++ = ' ';
-  if (EpSquare == 0) {
+  if (pos.EpSquare == 0) {
     *out++ = '-';
   } else {
-    *out++ = FileLetter(EpSquare);
-    *out++ = RankDigit(EpSquare);
+    *out++ = FileLetter(pos.EpSquare);
+    *out++ = RankDigit(pos.EpSquare);
   }
   return out;
 }
@@ -269,7 +256,7 @@ uint64_t StartPositionKey() {
   return key;
 }
 
-bool PositionInvariantsHold() {
+bool PositionInvariantsHold(const Position& pos) {
   Bitboard pieceBB[11] = {};
   Bitboard colorBB[2] = {};
   int kingSquare[2] = {NoKingSquare, NoKingSquare};
@@ -277,7 +264,7 @@ bool PositionInvariantsHold() {
   uint64_t key = 0;
   uint32_t pawnKey = 0;
   for (int s = 0; s < 64; ++s) {
-    const PieceCode code = Board[s];
+    const PieceCode code = pos.Board[s];
     if (code == NoPiece) continue;
     if (code > BlackKing) return false;
     const int color = ColorOf(code);
@@ -298,21 +285,21 @@ bool PositionInvariantsHold() {
       material[color] += PieceValueUnits[code];
     }
   }
-  if (EpSquare) {
-    key ^= ZobristKeys[0][EpSquare];
-    pawnKey ^= uint32_t(ZobristKeys[0][EpSquare]);
+  if (pos.EpSquare) {
+    key ^= ZobristKeys[EpKeyRow][pos.EpSquare];
+    pawnKey ^= uint32_t(ZobristKeys[EpKeyRow][pos.EpSquare]);
   }
-  key ^= CastleRightsKey[CastleRights & 31];
+  key ^= CastleRightsKey[pos.CastleRights & 31];
 
   for (int code = WhitePawn; code <= BlackQueen; ++code)
-    if (pieceBB[code] != PieceBB[code]) return false;
+    if (pieceBB[code] != pos.PieceBB[code]) return false;
   const Bitboard occupied = colorBB[0] | colorBB[1];
-  return colorBB[0] == ColorBB[0] && colorBB[1] == ColorBB[1] && occupied == Occupied &&
-         Rotate90(occupied) == OccupiedRot90 && RotateA1H8(occupied) == OccupiedA1H8 &&
-         RotateA8H1(occupied) == OccupiedA8H1 && kingSquare[0] == KingSquare[0] &&
-         kingSquare[1] == KingSquare[1] && phase == MaterialPhase &&
-         material[0] == PieceMaterial[0] && material[1] == PieceMaterial[1] &&
-         pawns[0] == PawnCount[0] && pawns[1] == PawnCount[1] &&
-         (key ^ SetupKeyOffset) == HashKey && (pawnKey ^ SetupPawnKeyOffset) == PawnHashKey &&
-         HistoryPtr->Key == HashKey;
+  return colorBB[0] == pos.ColorBB[0] && colorBB[1] == pos.ColorBB[1] && occupied == pos.Occupied &&
+         Rotate90(occupied) == pos.OccupiedRot90 && RotateA1H8(occupied) == pos.OccupiedA1H8 &&
+         RotateA8H1(occupied) == pos.OccupiedA8H1 && kingSquare[0] == pos.KingSquare[0] &&
+         kingSquare[1] == pos.KingSquare[1] && phase == pos.MaterialPhase &&
+         material[0] == pos.PieceMaterial[0] && material[1] == pos.PieceMaterial[1] &&
+         pawns[0] == pos.PawnCount[0] && pawns[1] == pos.PawnCount[1] &&
+         (key ^ pos.SetupKeyOffset) == pos.HashKey && (pawnKey ^ pos.SetupPawnKeyOffset) == pos.PawnHashKey &&
+         pos.HistoryPtr->Key == pos.HashKey;
 }

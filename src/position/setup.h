@@ -1,37 +1,34 @@
 // Position setup from FEN/EPD, FEN output and the board diagram.
 #pragma once
-#include "base/types.h"
+#include "base/position.h"
 
-// An EPD "bm" (best move) or "am" (avoid move) operation as read by the last setup; its move
-// text is read as SAN by whoever wants the move.
+// An EPD "bm" (best move) or "am" (avoid move) operation of a setup text; its move text is read
+// as SAN by whoever wants the move.
 enum : uint8_t { EpdNoOperation, EpdBestMove, EpdAvoidMove };
 struct EpdOperation {
   static constexpr int MaxMoveText = 9;
   uint8_t Kind = EpdNoOperation;
   char MoveText[MaxMoveText + 1] = {};
 };
-inline EpdOperation LastEpdOperation;
-
-// Sets up the position (board, keys, material, game history, GamePosition) from a FEN or EPD
-// line. False when the text is rejected; the position is then unusable until the next setup.
-// The tables of the search and the book are the game layer's business, not this one's.
-bool SetupPosition(const char* text);
-// True after a successful setup; moves and thinking are refused while false.
-bool PositionIsValid();
+// Sets up pos (board, keys, material, game history) from a FEN or EPD line, and hands its EPD
+// operation to epd when asked. False when the text is rejected; the position is then not valid
+// (pos.IsValid) until the next setup. The tables of the search and the book are the game
+// layer's business, not this one's.
+bool SetupPosition(Position& pos, const char* text, EpdOperation* epd = nullptr);
 // Writes the four-field FEN of the position; returns the terminating NUL. 90 bytes suffice.
-char* PositionToFen(char* buffer);
+char* PositionToFen(const Position& pos, char* buffer);
 // Writes the FEN fields after the placement (" w KQkq -"), without a NUL; returns the end.
-char* WriteFenStateFields(char* out);
+char* WriteFenStateFields(const Position& pos, char* out);
 // Prints a diagram of the 64 piece codes to standard output.
 void PrintBoard(const PieceCode* board);
 // The key of the standard starting position (XOR of its 32 piece-square keys).
 uint64_t StartPositionKey();
-// Drops the en-passant square (live and in GamePosition) with its keys, as the next move
-// would. For commands that hand the move to the other side: a square left from the previous
-// side's turn would let the wrong pawns capture en passant.
-void ClearEnPassantSquare();
+// Drops the en-passant square with its keys, as the next move would. For commands that hand
+// the move to the other side: a square left from the previous side's turn would let the wrong
+// pawns capture en passant.
+void ClearEnPassantSquare(Position& pos);
 // Recomputes the board-derived fields (bitboards, rotations, king squares, material, keys)
 // from Board and compares them with the kept ones; true when all agree. The keys are compared
 // as setup and MakeMove/UnmakeMove keep them (setup leaves out the castling and en-passant
 // keys that moves toggle later).
-bool PositionInvariantsHold();
+bool PositionInvariantsHold(const Position& pos);

@@ -7,33 +7,33 @@
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 
-void MakeNullMove(PlyRecord& r) {
-  HistoryEntry* const current = HistoryPtr;
+void MakeNullMove(Position& pos, UndoRecord& undo) {
+  HistoryEntry* const current = pos.HistoryPtr;
   current->LastMove = NullMoveMarker;
   HistoryEntry* const next = current + 1;
   next->Reversible = uint16_t(current->Reversible + 1);
-  HistoryPtr = next;
-  r.Undo.SavedHashKey = HashKey;
-  r.Undo.SavedPawnHashKey = PawnHashKey;
-  r.Undo.SavedEpSquare = EpSquare;
-  r.Undo.SavedCastleRights = CastleRights;
-  if (EpSquare != 0) {
-    const uint64_t key = ZobristKeys[0][EpSquare];
-    HashKey ^= key;
-    PawnHashKey ^= uint32_t(key);
-    EpSquare = 0;
+  pos.HistoryPtr = next;
+  undo.SavedHashKey = pos.HashKey;
+  undo.SavedPawnHashKey = pos.PawnHashKey;
+  undo.SavedEpSquare = pos.EpSquare;
+  undo.SavedCastleRights = pos.CastleRights;
+  if (pos.EpSquare != 0) {
+    const uint64_t key = ZobristKeys[EpKeyRow][pos.EpSquare];
+    pos.HashKey ^= key;
+    pos.PawnHashKey ^= uint32_t(key);
+    pos.EpSquare = 0;
   }
-  next->Key = HashKey;
-  SideToMove ^= 1;
+  next->Key = pos.HashKey;
+  pos.SideToMove ^= 1;
 }
 
-void UnmakeNullMove(PlyRecord& r) {
-  SideToMove ^= 1;
-  CastleRights = r.Undo.SavedCastleRights;
-  EpSquare = r.Undo.SavedEpSquare;
-  PawnHashKey = r.Undo.SavedPawnHashKey;
-  HashKey = r.Undo.SavedHashKey;
-  --HistoryPtr;
+void UnmakeNullMove(Position& pos, const UndoRecord& undo) {
+  pos.SideToMove ^= 1;
+  pos.CastleRights = undo.SavedCastleRights;
+  pos.EpSquare = undo.SavedEpSquare;
+  pos.PawnHashKey = undo.SavedPawnHashKey;
+  pos.HashKey = undo.SavedHashKey;
+  --pos.HistoryPtr;
 }
 
 namespace {
@@ -47,34 +47,34 @@ inline int NullReduction(int material, int depth) {
 
 }  // namespace
 
-int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
+int SearchThread::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
   ++NodeCount;
-  PlyRecord& r = *CurrentRecord;
+  PlyRecord& r = *Current;
   PlyRecord& child = *(&r + 1);
-  const int s = SideToMove;
+  const int s = Pos.SideToMove;
   // Board-only work first, while the prefetched bucket arrives; then the probe as usual.
-  ComputeCheckInfo(r);
+  ComputeCheckInfo(Pos, r.Check);
   const bool inCheck = r.Check.Checkers != 0;
   int score;
-  if (ProbeNode(r, d, alpha, beta, score)) return score;
+  if (ProbeNode(Pos, r, d, alpha, beta, score)) return score;
 
   int best = NoScore;
   uint32_t bound = BoundUpper;
   Move bestMove = 0;
 
-  if (nullAllowed && !inCheck && PieceMaterial[s] != 0) {
-    const int reduction = NullReduction(PieceMaterial[s], d);
+  if (nullAllowed && !inCheck && Pos.PieceMaterial[s] != 0) {
+    const int reduction = NullReduction(Pos.PieceMaterial[s], d);
     if (reduction != 0) {
       // The child's list must start on top of the stack.
       if (!r.ListEnd) r.ListEnd = (&r - 1)->ListEnd;
-      MakeNullMove(r);
-      CurrentRecord = &child;
+      MakeNullMove(Pos, r.Undo);
+      Current = &child;
       child.ListEnd = nullptr;
       const int v = d > reduction + 1
                         ? -AlphaBeta(d - reduction - 1, ply + 1, -beta, -beta + 1, false)
                         : -Quiesce(0, ply + 1, -beta, -beta + 1);
-      CurrentRecord = &r;
-      UnmakeNullMove(r);
+      Current = &r;
+      UnmakeNullMove(Pos, r.Undo);
       r.ListEnd = nullptr;
       if (StopRequested()) return NoScore;
       if (v >= beta) return v;
@@ -85,7 +85,7 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
   // one and leaves its scored list in the record for the real pass.
   if (r.TTDepth < d - 2) {
     AlphaBeta(d - 2, ply, alpha, beta, nullAllowed);
-    if (const TTSlot* slot = ProbeTT()) r.HashMove = SlotMove(*slot);
+    if (const TTSlot* slot = ProbeTT(Pos)) r.HashMove = SlotMove(*slot);
   }
 
   // A side checked again on the same path keeps its depth.
@@ -97,28 +97,28 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
 
   ScoredMove* const begin = (&r - 1)->ListEnd;
   if (!r.ListEnd) {
-    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](begin, r.Check);
-    SaveUndoState(r);
+    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](Pos, begin, r.Check);
+    SaveUndoState(Pos, r.Undo);
   }
   ScoredMove* const end = r.ListEnd;
   RescoreAlphaBeta(r, begin, end);
 
   const int nd = d + ext;
-  const bool toQuiesce = nd < 2 || ply >= 127;
+  const bool toQuiesce = nd < 2 || ply >= MaxPly;
   TwoPhasePicker picker(begin);
   for (r.ListCursor = begin; r.ListCursor < end; ++r.ListCursor) {
-    picker.Pick(r);
+    picker.Pick(r, MoveHistory[s]);
     const Move m = MoveOf(*r.ListCursor);
-    MakeMove(m, r);
-    PrefetchTT();
-    if (toQuiesce) __builtin_prefetch(&PawnHashTable[PawnHashKey & PawnHashMask]);
+    MakeMove(Pos, m, r.Undo);
+    PrefetchTT(Pos);
+    if (toQuiesce) Pawns.Prefetch(Pos.PawnHashKey);
     int v;
-    if (KingLeftInCheck(m, s)) {
+    if (KingLeftInCheck(Pos, m, s)) {
       v = NoScore;
-    } else if (DetectDraw(1) != 0) {
+    } else if (DetectDraw(Pos, 1) != 0) {
       v = 0;
     } else {
-      CurrentRecord = &child;
+      Current = &child;
       child.ListEnd = nullptr;
       if (toQuiesce) {
         v = -Quiesce(0, ply + 1, -beta, -alpha);
@@ -128,9 +128,9 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
       } else {
         v = -AlphaBeta(nd - 1, ply + 1, -beta, -alpha, true);
       }
-      CurrentRecord = &r;
+      Current = &r;
     }
-    UnmakeMove(m, r);
+    UnmakeMove(Pos, m, r.Undo);
     if (StopRequested()) {
       if (inCheck) --CheckCount[s];
       return best;
@@ -142,7 +142,7 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
           if (inCheck) --CheckCount[s];
           if (IsKillerKind(m)) UpdateKillers(r, m);
           MoveHistory[s][m & HistoryIndexBits] += uint32_t(d * d);
-          StoreTT(m, v, d, BoundLower);
+          StoreTT(Pos, m, v, d, BoundLower);
           return v;
         }
         alpha = v;
@@ -155,13 +155,13 @@ int AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
 
   if (inCheck) --CheckCount[s];
   if (best != NoScore) {
-    StoreTT(bestMove, best, d, bound);
+    StoreTT(Pos, bestMove, best, d, bound);
     return best;
   }
   if (inCheck) {
-    StoreTT(ResultMate, ply - MateScore, d, BoundExact);
+    StoreTT(Pos, ResultMate, ply - MateScore, d, BoundExact);
     return ply - MateScore;
   }
-  StoreTT(ResultStalemate, 0, d, BoundExact);
+  StoreTT(Pos, ResultStalemate, 0, d, BoundExact);
   return 0;
 }

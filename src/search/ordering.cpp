@@ -3,15 +3,10 @@
 
 #include <cstring>
 
-void ClearMoveHistory() { std::memset(MoveHistory, 0, sizeof MoveHistory); }
+void SearchThread::ClearMoveHistory() { std::memset(MoveHistory, 0, sizeof MoveHistory); }
 
-void ClearKillers() {
-  for (PlyRecord& r : PlyRecords) r.Killer1 = r.Killer2 = 0;
-}
-
-void ResetSearch() {
-  ClearTT();
+void SearchThread::Clear() {
   ClearMoveHistory();
-  ClearKillers();
-  SearchGeneration = 1;
+  for (PlyRecord& r : Plies) r.Killer1 = r.Killer2 = 0;
+  Pawns.Clear();
 }

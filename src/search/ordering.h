@@ -16,14 +16,14 @@ static_assert(MoveStackSize >= PlyRecordCount * MaxMoves);
 
 // The history counters are kept by the move's from and to squares (its low 12 bits).
 constexpr Move HistoryIndexBits = 0xfff;
-static_assert(sizeof MoveHistory[0] / sizeof MoveHistory[0][0] == HistoryIndexBits + 1);
+constexpr int HistorySize = HistoryIndexBits + 1;
 
 // Node probe of the quiescence and alpha-beta searches. Returns true when the table ends the
 // node, with its score in score; otherwise it may narrow alpha or beta. Always sets TTDepth and
 // HashMove. Book entries (generation 0) carry no search result, so they never cut a node off
 // or narrow its window; their move still serves as the hash move.
-inline bool ProbeNode(PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
-  const TTSlot* slot = ProbeTT();
+inline bool ProbeNode(const Position& pos, PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
+  const TTSlot* slot = ProbeTT(pos);
   if (!slot) {
     r.TTDepth = 0;
     r.HashMove = 0;
@@ -110,7 +110,8 @@ struct TwoPhasePicker {
 
   explicit TwoPhasePicker(ScoredMove* begin) : Begin(begin) {}
 
-  void Pick(PlyRecord& r) {
+  // history: the side to move's counters.
+  void Pick(PlyRecord& r, const uint32_t* history) {
     ScoredMove* const cursor = r.ListCursor;
     ScoredMove* const end = r.ListEnd;
     uint32_t* const keys = r.OrderKeys;
@@ -118,7 +119,6 @@ struct TwoPhasePicker {
       PickNextMove(cursor, end);
       if (ScoreOf(*cursor) >= PromisingFloor) return;
       HistoryPhase = true;
-      const uint32_t* history = MoveHistory[SideToMove];
       for (ScoredMove* p = cursor; p < end; ++p)
         keys[p - Begin] = history[MoveOf(*p) & HistoryIndexBits] + uint32_t(HistoryKeyOffset + ScoreOf(*p));
     }

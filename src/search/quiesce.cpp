@@ -11,35 +11,37 @@ namespace {
 // Longest capture sequence followed: nodes at this quiescence depth score their children
 // statically.
 constexpr int QuiesceFloor = -8;
-
-// The static evaluation kept below the mate scores and inside the table's score field: a
-// set-up position with many promoted queens can count more material than that, and would
-// otherwise read as a mate (ending the search) or be stored wrapped.
-inline int StaticScore() {
-  constexpr int Limit = 8000;
-  const int e = Evaluate();
-  return e > Limit ? Limit : e < -Limit ? -Limit : e;
-}
+// The static evaluation is kept within this bound: below the mate scores and inside the
+// table's score field.
+constexpr int StaticScoreLimit = 8000;
 
 }  // namespace
 
-int Quiesce(int qd, int ply, int alpha, int beta) {
+// The static evaluation kept below the mate scores and inside the table's score field: a set-up
+// position with many promoted queens can count more material than that, and would otherwise
+// read as a mate (ending the search) or be stored wrapped.
+int SearchThread::StaticScore() {
+  const int e = Evaluate(Pos, Pawns);
+  return e > StaticScoreLimit ? StaticScoreLimit : e < -StaticScoreLimit ? -StaticScoreLimit : e;
+}
+
+int SearchThread::Quiesce(int qd, int ply, int alpha, int beta) {
   ++NodeCount;
-  PlyRecord& r = *CurrentRecord;
+  PlyRecord& r = *Current;
   // The check test depends on the board alone, so it runs while the table's bucket (prefetched
   // by the parent) is still on its way from memory. The evaluation waits for the probe: it fills
   // the pawn cache, whose entries do not record the game stage they were computed in, so an
   // evaluation at a node the table cuts off could change later scores.
-  ComputeCheckInfo(r);
+  ComputeCheckInfo(Pos, r.Check);
   const bool inCheck = r.Check.Checkers != 0;
   int score;
-  if (ProbeNode(r, qd, alpha, beta, score)) return score;
+  if (ProbeNode(Pos, r, qd, alpha, beta, score)) return score;
   const int standPat = inCheck ? NoScore : StaticScore();
 
   Move bestMove = 0;
   uint32_t bound = BoundUpper;
   ScoredMove* const begin = (&r - 1)->ListEnd;
-  const int mover = SideToMove;
+  const int mover = Pos.SideToMove;
   int best;
   ScoredMove* end;
   if (!inCheck) {
@@ -48,42 +50,42 @@ int Quiesce(int qd, int ply, int alpha, int beta) {
       if (standPat >= beta) return standPat;
       alpha = standPat;
     }
-    end = MoveGenTable[GenCaptures + mover](begin, r.Check);
+    end = MoveGenTable[GenCaptures + mover](Pos, begin, r.Check);
   } else {
     best = NoScore;
-    end = MoveGenTable[GenEvasions + mover](begin, r.Check);
+    end = MoveGenTable[GenEvasions + mover](Pos, begin, r.Check);
   }
   r.ListEnd = end;
-  SaveUndoState(r);
+  SaveUndoState(Pos, r.Undo);
   RescoreQuiesce(r, begin, end);
 
   const bool lastLevel = qd <= QuiesceFloor || ply >= PlyRecordCount - 1;
   for (ScoredMove* cursor = begin; cursor < end; ++cursor) {
     PickNextMove(cursor, end);
     const Move m = MoveOf(*cursor);
-    MakeMove(m, r);
-    PrefetchTT();
-    __builtin_prefetch(&PawnHashTable[PawnHashKey & PawnHashMask]);
+    MakeMove(Pos, m, r.Undo);
+    PrefetchTT(Pos);
+    Pawns.Prefetch(Pos.PawnHashKey);
     int v;
-    if (KingLeftInCheck(m, mover)) {
+    if (KingLeftInCheck(Pos, m, mover)) {
       v = NoScore;
     } else if (lastLevel) {
       v = -StaticScore();
-    } else if (NoMatingMaterial()) {
+    } else if (Pos.NoMatingMaterial()) {
       v = 0;
     } else {
-      CurrentRecord = &r + 1;
+      Current = &r + 1;
       v = -Quiesce(qd - 1, ply + 1, -beta, -alpha);
-      CurrentRecord = &r;
+      Current = &r;
     }
-    UnmakeMove(m, r);
+    UnmakeMove(Pos, m, r.Undo);
     if (StopRequested()) return best;
     *cursor = MakeScored(m, v);
     if (v > best) {
       if (v > alpha) {
         if (v >= beta) {
           UpdateKillers(r, m);
-          StoreTT(m, v, 0, BoundLower);
+          StoreTT(Pos, m, v, 0, BoundLower);
           return v;
         }
         alpha = v;
@@ -96,14 +98,14 @@ int Quiesce(int qd, int ply, int alpha, int beta) {
 
   if (inCheck) {
     if (best == NoScore) {  // no legal evasion: mated here
-      StoreTT(ResultMate, ply - MateScore, 0, BoundExact);
+      StoreTT(Pos, ResultMate, ply - MateScore, 0, BoundExact);
       return ply - MateScore;
     }
-    StoreTT(bestMove, best, 1, bound);
+    StoreTT(Pos, bestMove, best, 1, bound);
     return best;
   }
   // Only the stand-pat held: nothing worth storing.
   if (bestMove == 0) return best;
-  StoreTT(bestMove, best, 0, bound);
+  StoreTT(Pos, bestMove, best, 0, bound);
   return best;
 }

@@ -20,42 +20,68 @@ constexpr int AspirationWindow = 30;
 // Whether a move read from the table can be made in the current position. The table
 // compares only part of the key, so a slot may hold another position's move; making such a
 // move would corrupt the board.
-bool TableMoveFits(Move m) {
+bool TableMoveFits(const Position& pos, Move m) {
   const int kind = MoveKindOf(m), from = MoveFrom(m), to = MoveTo(m);
   if (IsCastleKind(kind)) {
     switch (m) {
       case WhiteShortCastle:
-        return SideToMove == White && (CastleRights & CastleWhiteShort) && Board[E1] == WhiteKing &&
-               Board[H1] == WhiteRook && !Board[F1] && !Board[G1];
+        return pos.SideToMove == White && (pos.CastleRights & CastleWhiteShort) && pos.Board[E1] == WhiteKing &&
+               pos.Board[H1] == WhiteRook && !pos.Board[F1] && !pos.Board[G1];
       case WhiteLongCastle:
-        return SideToMove == White && (CastleRights & CastleWhiteLong) && Board[E1] == WhiteKing &&
-               Board[A1] == WhiteRook && !Board[B1] && !Board[C1] && !Board[D1];
+        return pos.SideToMove == White && (pos.CastleRights & CastleWhiteLong) && pos.Board[E1] == WhiteKing &&
+               pos.Board[A1] == WhiteRook && !pos.Board[B1] && !pos.Board[C1] && !pos.Board[D1];
       case BlackShortCastle:
-        return SideToMove == Black && (CastleRights & CastleBlackShort) && Board[E8] == BlackKing &&
-               Board[H8] == BlackRook && !Board[F8] && !Board[G8];
+        return pos.SideToMove == Black && (pos.CastleRights & CastleBlackShort) && pos.Board[E8] == BlackKing &&
+               pos.Board[H8] == BlackRook && !pos.Board[F8] && !pos.Board[G8];
       case BlackLongCastle:
-        return SideToMove == Black && (CastleRights & CastleBlackLong) && Board[E8] == BlackKing &&
-               Board[A8] == BlackRook && !Board[B8] && !Board[C8] && !Board[D8];
+        return pos.SideToMove == Black && (pos.CastleRights & CastleBlackLong) && pos.Board[E8] == BlackKing &&
+               pos.Board[A8] == BlackRook && !pos.Board[B8] && !pos.Board[C8] && !pos.Board[D8];
       default:
         return false;
     }
   }
-  if (!IsMovePseudoLegal(m)) return false;
+  if (!IsMovePseudoLegal(pos, m)) return false;
   // A pawn that reaches the last rank must promote (the validity test accepts the plain word).
   const bool lastRank = RowOf(to) == RowOf(A8) || RowOf(to) == RowOf(A1);
-  if (Board[from] <= BlackPawn && lastRank && !IsPromotionKind(kind)) return false;
+  if (pos.Board[from] <= BlackPawn && lastRank && !IsPromotionKind(kind)) return false;
   return true;
+}
+
+bool InfoWanted() { return ReportSearchInfo && SearchInfoWanted.load(std::memory_order_relaxed); }
+
+// Appends text, never past end (which keeps room for the terminator).
+char* Append(char* buffer, char* end, const char* text) {
+  while (*text && buffer + 1 < end) *buffer++ = *text++;
+  if (buffer < end) *buffer = 0;
+  return buffer;
+}
+
+}  // namespace
+
+// Whether the running search must stop now. The first iteration always completes unless the
+// stop is one at once.
+bool SearchThread::StopRequested() {
+  if (NodeCount >= Limits.Nodes || NodeCount >= NodeCap) StopFlag.store(StopAtOnce, std::memory_order_relaxed);
+  const uint8_t stop = StopFlag.load(std::memory_order_relaxed);
+  return stop == StopAtOnce || (stop != NoStop && IterationDepth > FirstIterationDepth);
+}
+
+bool SearchThread::IsAllowedRootMove(Move move) const {
+  if (Limits.RootMoveCount == 0) return true;
+  for (int i = 0; i < Limits.RootMoveCount; ++i)
+    if (Limits.RootMoves[i] == move) return true;
+  return false;
 }
 
 // The table's entry for the root when the search may use it: one naming a move outside the
 // allowed root moves says nothing about the moves the search may choose from.
-const TTSlot* ProbeRootEntry() {
-  const TTSlot* slot = ProbeTT();
+const TTSlot* SearchThread::ProbeRootEntry() {
+  const TTSlot* slot = ProbeTT(Pos);
   return slot && IsAllowedRootMove(SlotMove(*slot)) ? slot : nullptr;
 }
 
 // Drops the generated root moves that are not allowed; returns the new end of the list.
-ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) {
+ScoredMove* SearchThread::KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const {
   ScoredMove* kept = list;
   for (ScoredMove* p = list; p < end; ++p)
     if (IsAllowedRootMove(MoveOf(*p))) *kept++ = *p;
@@ -65,7 +91,7 @@ ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) {
 // Root probe: like the node probe, but a mate score found in the table never ends the
 // iteration (the root must produce its move), and the window is left alone while a failed
 // iteration is searched again. Returns true with score when the iteration ends at once.
-bool ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
+bool SearchThread::ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
   const TTSlot* slot = ProbeRootEntry();
   if (!slot) {
     r.TTDepth = 0;
@@ -96,52 +122,49 @@ bool ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
   return false;
 }
 
+// Hands a report to the layers above and keeps the start of its line.
+void SearchThread::Report(SearchInfo& info) {
+  info.RootKey = Pos.HashKey;
+  LastLine_[0] = info.PvLength > 0 ? info.Pv[0] : 0;
+  LastLine_[1] = info.PvLength > 1 ? info.Pv[1] : 0;
+  ReportSearchInfo(info);
+}
+
 // Tells the layers above about a new best root move: its line is the move and, after it, the
 // table's line. The board and the table come back unchanged.
-void ReportNewBest(PlyRecord& r, Move m, int score) {
+void SearchThread::ReportNewBest(PlyRecord& r, Move m, int score) {
   SearchInfo info;
   info.Depth = int(IterationDepth);
   info.Score = score;
   info.Nodes = NodeCount;
   info.Pv[0] = m;
   info.PvLength = 1;
-  if (CurrentRecord + 1 < PlyRecords + PlyRecordCount) {
-    SaveUndoState(r);
-    MakeMove(m, r);
-    CurrentRecord = &r + 1;
+  if (Current + 1 < Plies + PlyRecordCount) {
+    SaveUndoState(Pos, r.Undo);
+    MakeMove(Pos, m, r.Undo);
+    Current = &r + 1;
     info.PvLength += CollectPrincipalVariation(info.Pv + 1, MaxPvLength - 1);
-    CurrentRecord = &r;
-    UnmakeMove(m, r);
+    Current = &r;
+    UnmakeMove(Pos, m, r.Undo);
   }
-  ReportSearchInfo(info);
+  Report(info);
 }
 
 // After an iteration: the table's line from the root.
-void ReportIteration(int score) {
+void SearchThread::ReportIteration(int score) {
   SearchInfo info;
   info.Depth = int(IterationDepth);
   info.Score = score;
   info.Nodes = NodeCount;
   info.PvLength = CollectPrincipalVariation(info.Pv, MaxPvLength);
-  ReportSearchInfo(info);
+  Report(info);
 }
 
-bool InfoWanted() { return ReportSearchInfo && SearchInfoWanted.load(std::memory_order_relaxed); }
-
-// Appends text, never past end (which keeps room for the terminator).
-char* Append(char* buffer, char* end, const char* text) {
-  while (*text && buffer + 1 < end) *buffer++ = *text++;
-  if (buffer < end) *buffer = 0;
-  return buffer;
-}
-
-}  // namespace
-
-int RootSearch(int alpha, int beta) {
-  PlyRecord& r = PlyRecords[0];
-  PlyRecord& child = PlyRecords[1];
+int SearchThread::RootSearch(int alpha, int beta) {
+  PlyRecord& r = Plies[0];
+  PlyRecord& child = Plies[1];
   const int depth = int(IterationDepth);
-  const int s = SideToMove;
+  const int s = Pos.SideToMove;
   int score;
   if (ProbeRoot(r, depth, alpha, beta, score)) return score;
 
@@ -150,32 +173,32 @@ int RootSearch(int alpha, int beta) {
   ScoredMove* bestEntry = nullptr;
   const bool inCheck = r.Check.Checkers != 0;
   if (!r.ListEnd) {
-    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](RootList, r.Check);
-    if (AllowedRootMoveCount) r.ListEnd = KeepAllowedRootMoves(RootList, r.ListEnd);
-    SaveUndoState(r);
+    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](Pos, RootList(), r.Check);
+    if (Limits.RootMoveCount) r.ListEnd = KeepAllowedRootMoves(RootList(), r.ListEnd);
+    SaveUndoState(Pos, r.Undo);
   }
   ScoredMove* const end = r.ListEnd;
-  RescoreAlphaBeta(r, RootList, end);
+  RescoreAlphaBeta(r, RootList(), end);
   const bool infoWanted = InfoWanted();
   Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
-  Progress.MoveCount.store(uint32_t(end - RootList), std::memory_order_relaxed);
+  Progress.MoveCount.store(uint32_t(end - RootList()), std::memory_order_relaxed);
 
-  TwoPhasePicker picker(RootList);
-  for (r.ListCursor = RootList; r.ListCursor < end; ++r.ListCursor) {
-    picker.Pick(r);
+  TwoPhasePicker picker(RootList());
+  for (r.ListCursor = RootList(); r.ListCursor < end; ++r.ListCursor) {
+    picker.Pick(r, MoveHistory[s]);
     const Move m = MoveOf(*r.ListCursor);
-    Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList), std::memory_order_relaxed);
+    Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList()), std::memory_order_relaxed);
     Progress.CurrentMove.store(m, std::memory_order_relaxed);
     Progress.Nodes.store(NodeCount, std::memory_order_relaxed);
-    MakeMove(m, r);
-    PrefetchTT();
+    MakeMove(Pos, m, r.Undo);
+    PrefetchTT(Pos);
     int v;
-    if (KingLeftInCheck(m, s)) {
+    if (KingLeftInCheck(Pos, m, s)) {
       v = NoScore;
-    } else if (DetectDraw(2) != 0) {
+    } else if (DetectDraw(Pos, 2) != 0) {
       v = 0;
     } else {
-      CurrentRecord = &child;
+      Current = &child;
       child.ListEnd = nullptr;
       if (bound == BoundExact) {
         v = -AlphaBeta(depth - 1, 1, -alpha - 1, -alpha, true);
@@ -183,25 +206,25 @@ int RootSearch(int alpha, int beta) {
       } else {
         v = -AlphaBeta(depth - 1, 1, -beta, -alpha, true);
       }
-      CurrentRecord = &r;
+      Current = &r;
     }
-    UnmakeMove(m, r);
+    UnmakeMove(Pos, m, r.Undo);
     if (StopRequested()) {
       // Stopped inside the first iteration: its best move so far is all there is.
-      if (depth <= 2 && bestEntry) std::swap(*bestEntry, RootList[0]);
+      if (depth <= 2 && bestEntry) std::swap(*bestEntry, RootList()[0]);
       return best;
     }
     *r.ListCursor = MakeScored(m, v);
     if (v > best) {
       best = v;
       bestEntry = r.ListCursor;
-      if (v > alpha && infoWanted && bestEntry != RootList) ReportNewBest(r, m, v);
+      if (v > alpha && infoWanted && bestEntry != RootList()) ReportNewBest(r, m, v);
       if (v > alpha) {
         if (v >= beta) {
           if (IsKillerKind(m)) UpdateKillers(r, m);
           MoveHistory[s][m & HistoryIndexBits] += uint32_t(depth * depth);
-          StoreTT(m, v, depth, BoundLower);
-          std::swap(*bestEntry, RootList[0]);
+          StoreTT(Pos, m, v, depth, BoundLower);
+          std::swap(*bestEntry, RootList()[0]);
           return v;
         }
         alpha = v;
@@ -211,90 +234,56 @@ int RootSearch(int alpha, int beta) {
   }
 
   if (best != NoScore) {
-    StoreTT(MoveOf(*bestEntry), best, depth, bound);
-    std::swap(*bestEntry, RootList[0]);
+    StoreTT(Pos, MoveOf(*bestEntry), best, depth, bound);
+    std::swap(*bestEntry, RootList()[0]);
     return best;
   }
   if (!inCheck) {
-    RootList[0] = MakeScored(ResultStalemate, 0);
-    StoreTT(ResultStalemate, 0, depth, BoundExact);
+    RootList()[0] = MakeScored(ResultStalemate, 0);
+    StoreTT(Pos, ResultStalemate, 0, depth, BoundExact);
     return 0;
   }
-  RootList[0] = MakeScored(ResultMate, -MateScore);
-  StoreTT(ResultMate, -MateScore, depth, BoundExact);
+  RootList()[0] = MakeScored(ResultMate, -MateScore);
+  StoreTT(Pos, ResultMate, -MateScore, depth, BoundExact);
   return -MateScore;
 }
 
-bool IsAllowedRootMove(Move move) {
-  if (AllowedRootMoveCount == 0) return true;
-  for (int i = 0; i < AllowedRootMoveCount; ++i)
-    if (AllowedRootMoves[i] == move) return true;
-  return false;
-}
-
-int MoveRepeats(Move m) {
-  if (MoveKindOf(m) != KindQuiet) return 0;
-  const int from = MoveFrom(m), to = MoveTo(m);
-  const PieceCode p = Board[from];
-  if (p <= BlackPawn) return 0;  // pawn moves (and an empty square) never repeat
-  const uint64_t key = HashKey ^ ZobristKeys[p][from] ^ ZobristKeys[p][to];
-  const int counter = HistoryPtr->Reversible + 1;
-  if (counter < 4) return 0;
-  if (counter > 99) return 2;
-  if (counter > 75) return 1;
-  // Positions with the same side to move as after m: 1, 3, 5, ... half-moves back.
-  int i = int(HistoryPtr - GameHistory) - 1;
-  if (i < 0) return 0;
-  int n = GameHistory[i].Reversible;
-  int count = 0;
-  for (;;) {
-    if (GameHistory[i].Key == key && ++count == 2) return 2;
-    n -= 2;
-    i -= 2;
-    if (n < 0 || i < 0) return count;
-  }
-}
-
-namespace {
-
 // Makes a move read from the table with r as its record, when it fits the position and does not
 // leave the mover's king attacked; otherwise leaves the position as it was and returns false.
-bool MakeTableMove(Move m, PlyRecord& r) {
-  if (!TableMoveFits(m)) return false;
-  const int mover = SideToMove;
-  SaveUndoState(r);
-  MakeMove(m, r);
-  if (!KingLeftInCheck(m, mover)) return true;
-  UnmakeMove(m, r);
+bool SearchThread::MakeTableMove(Move m, PlyRecord& r) {
+  if (!TableMoveFits(Pos, m)) return false;
+  const int mover = Pos.SideToMove;
+  SaveUndoState(Pos, r.Undo);
+  MakeMove(Pos, m, r.Undo);
+  if (!KingLeftInCheck(Pos, m, mover)) return true;
+  UnmakeMove(Pos, m, r.Undo);
   return false;
 }
 
-}  // namespace
-
-int CollectPrincipalVariation(Move* moves, int max) {
-  PlyRecord* const first = CurrentRecord;
+int SearchThread::CollectPrincipalVariation(Move* moves, int max) {
+  PlyRecord* const first = Current;
   int n = 0;
-  while (n < max && CurrentRecord < PlyRecords + PlyRecordCount - 1) {
-    const TTSlot* slot = ProbeTT();
+  while (n < max && Current < Plies + PlyRecordCount - 1) {
+    const TTSlot* slot = ProbeTT(Pos);
     if (!slot) break;
     const Move m = SlotMove(*slot);
-    if (MoveKindOf(m) == KindResult || !MakeTableMove(m, *CurrentRecord)) break;
+    if (MoveKindOf(m) == KindResult || !MakeTableMove(m, *Current)) break;
     moves[n++] = m;
-    ++CurrentRecord;
+    ++Current;
   }
   for (int i = n - 1; i >= 0; --i) {
-    --CurrentRecord;
-    UnmakeMove(moves[i], *CurrentRecord);
+    --Current;
+    UnmakeMove(Pos, moves[i], Current->Undo);
   }
-  CurrentRecord = first;
+  Current = first;
   return n;
 }
 
-char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
+char* SearchThread::FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
   if (buffer >= bufferEnd) return buffer;
   *buffer = 0;
   if (n <= 0) return buffer;
-  const TTSlot* slot = ProbeTT();
+  const TTSlot* slot = ProbeTT(Pos);
   if (!slot) return Append(buffer, bufferEnd, "NOE ");
   const Move m = SlotMove(*slot);
   if (MoveKindOf(m) == KindResult) {
@@ -307,32 +296,37 @@ char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
     }
   }
   // Room for a move, its blank and the terminator; and a record for the move.
-  if (bufferEnd - buffer < 7 || CurrentRecord >= PlyRecords + PlyRecordCount - 1) return buffer;
-  PlyRecord& r = *CurrentRecord;
+  if (bufferEnd - buffer < 7 || Current >= Plies + PlyRecordCount - 1) return buffer;
+  PlyRecord& r = *Current;
   if (!MakeTableMove(m, r)) return Append(buffer, bufferEnd, "ERROR");
   buffer = MoveToText(buffer, m);
   *buffer++ = ' ';
   *buffer = 0;
-  CurrentRecord = &r + 1;
+  Current = &r + 1;
   buffer = FormatPrincipalVariation(buffer, bufferEnd, n - 1);
-  CurrentRecord = &r;
-  UnmakeMove(m, r);
+  Current = &r;
+  UnmakeMove(Pos, m, r.Undo);
   return buffer;
 }
 
-Move Think() {
-  CurrentRecord = PlyRecords;
+Move SearchThread::Think() {
+  Current = Plies;
+  LastLine_[0] = LastLine_[1] = 0;
   NodeCount = 0;
   Progress.Nodes.store(0, std::memory_order_relaxed);
-  PlyRecord& root = PlyRecords[0];
-  if (const Move draw = DetectDraw(2)) {
-    RootList[0] = MakeScored(draw, 0);
+  Progress.Depth.store(0, std::memory_order_relaxed);
+  Progress.MoveCount.store(0, std::memory_order_relaxed);
+  Progress.MovesSearched.store(0, std::memory_order_relaxed);
+  Progress.CurrentMove.store(0, std::memory_order_relaxed);
+  PlyRecord& root = Plies[0];
+  if (const Move draw = DetectDraw(Pos, 2)) {
+    RootList()[0] = MakeScored(draw, 0);
     return draw;
   }
   CheckCount[0] = CheckCount[1] = 0;
-  RootList[0] = MakeScored(0, ScoreOf(RootList[0]));
+  RootList()[0] = MakeScored(0, ScoreOf(RootList()[0]));
   root.ListEnd = nullptr;
-  IterationDepth = 2;
+  IterationDepth = FirstIterationDepth;
   int alpha = -MateScore, beta = MateScore;
 
   // Start from what the table knows about the root: a deep exact entry lets the search begin
@@ -354,22 +348,24 @@ Move Think() {
           break;
       }
     }
-    RootList[0] = MakeScored(SlotMove(*slot), t);
-    if (MoveRepeats(SlotMove(*slot)) > 0) IterationDepth = 2;
+    RootList()[0] = MakeScored(SlotMove(*slot), t);
+    if (MoveRepeats(Pos, SlotMove(*slot)) > 0) IterationDepth = FirstIterationDepth;
     if (alpha > MateThreshold) {
       beta = MateScore;
-      IterationDepth = 2;
+      IterationDepth = FirstIterationDepth;
     }
   }
 
   char text[1024 + 64];
   char* p = text + std::snprintf(text, 64, "-FEN:\t");
-  PositionToFen(p);
+  PositionToFen(Pos, p);
   LogLine(text);
-  ComputeCheckInfo(root);
+  ComputeCheckInfo(Pos, root.Check);
 
   char line[1024 + 64];
-  while (IterationDepth <= MaxDepth.load(std::memory_order_relaxed)) {
+  // Any depth limit runs the first iteration: the search must produce its move.
+  const uint32_t lastDepth = Limits.Depth > FirstIterationDepth ? Limits.Depth : FirstIterationDepth;
+  while (IterationDepth <= lastDepth) {
     int v = RootSearch(alpha, beta);
     if (v <= alpha || v >= beta) {
       int low, high;
@@ -386,7 +382,7 @@ Move Think() {
       if (v <= low || v >= high) v = RootSearch(-MateScore, MateScore - 1);
       RootFailState.store(0, std::memory_order_relaxed);
     }
-    if (StopRequested() || MoveOf(RootList[0]) == ResultStalemate) break;
+    if (StopRequested() || MoveOf(RootList()[0]) == ResultStalemate) break;
     if (InfoWanted()) ReportIteration(v);
     if (PonderSearch.load(std::memory_order_relaxed)) LogLine("-PONDER:");
     const int depth = int(IterationDepth);
@@ -405,12 +401,12 @@ Move Think() {
   // The answer is the table's root entry: it holds the last iteration that stored one, also
   // when the running iteration was cut short.
   if (const TTSlot* slot = ProbeRootEntry()) {
-    if (SlotMove(*slot) != MoveOf(RootList[0])) LogLine("-E: DIFFERENT MOVE");
-    RootList[0] = MakeScored(SlotMove(*slot), SlotScore(*slot));
+    if (SlotMove(*slot) != MoveOf(RootList()[0])) LogLine("-E: DIFFERENT MOVE");
+    RootList()[0] = MakeScored(SlotMove(*slot), SlotScore(*slot));
     LogFormat("-***HT: %d", SlotScore(*slot));
   } else {
     LogLine("**************************************************** WARNING "
             "*****************************************************************");
   }
-  return MoveOf(RootList[0]);
+  return MoveOf(RootList()[0]);
 }

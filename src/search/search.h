@@ -1,65 +1,80 @@
-// The search: move stack and ordering, draw detection, quiescence, alpha-beta and the root.
-// Runs on the engine thread; the main thread reads RootList[0] once the search has stopped.
+// The search: a search thread owns the position it searches, its stack of ply records and
+// moves, its history, killers and pawn cache; the transposition table (search/tt.h) is shared.
+// The controls below are shared by the thread that runs a search and the one that starts and
+// stops it.
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include "movegen/movegen.h"
 #include "base/position.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
 
-// Shared move stack: every node's list starts where its parent's ends. Sized for the deepest
-// path of the widest positions (136 plies of up to MaxMoves entries).
+// The deepest iteration a search may reach, and the deepest ply of its path before the
+// quiescence search takes over.
+constexpr int MaxPly = 127;
+// The depth of the first iteration: it always completes, unless the stop is one at once.
+constexpr int FirstIterationDepth = 2;
+
+// What the search keeps for each ply of its path: the check information and undo state of the
+// position there, the node's move list and its ordering data.
+constexpr int OrderKeysSize = 512;
+struct PlyRecord {
+  CheckInfo Check;
+  UndoRecord Undo;
+  ScoredMove* ListCursor;
+  ScoredMove* ListEnd;  // nullptr while the node has generated no list
+  int16_t TTScore;
+  Move HashMove;
+  Move Killer1, Killer2;
+  uint8_t TTDepth;
+  // Room for the history keys of one node's list: as many as a generator may write.
+  uint32_t OrderKeys[OrderKeysSize];
+};
+// Plies of the deepest path: MaxPly plies of alpha-beta and the quiescence plies below them.
+constexpr int PlyRecordCount = 136;
+// Every node's list starts where its parent's ends: room for the deepest path of the widest
+// positions.
 constexpr int MoveStackSize = PlyRecordCount * MaxMoves;
-inline ScoredMove MoveStack[MoveStackSize];
-inline ScoredMove* const RootList = MoveStack;
 
-// The controls of a running search, shared with the thread that starts and stops it.
-// Written by the layers above; polled by the search at every node. A search told to stop
-// finishes its first iteration (depth 2) before it stops, unless told to stop at once: the
-// clock is running out, or the node budget is spent.
+// What one search may do: its deepest iteration, its node budget, the root moves it may choose
+// from (a front end's "searchmoves"; none listed: every move), and whether it runs on the
+// opponent's time. Times are the game layer's business: the search never reads a clock.
+constexpr uint64_t NoNodeLimit = ~uint64_t(0);
+struct SearchLimits {
+  uint32_t Depth = MaxPly;
+  uint64_t Nodes = NoNodeLimit;
+  int RootMoveCount = 0;
+  Move RootMoves[MaxMoves] = {};
+  bool Ponder = false;
+};
+
+// A cap on the nodes of every search, whatever its own limit (for fuzzing: every search stays
+// short). Set while no search runs.
+inline uint64_t NodeCap = NoNodeLimit;
+
+// The stop of a running search. A search told to stop finishes its first iteration before it
+// stops, unless told to stop at once: the clock is running out, or the node budget is spent.
 enum : uint8_t { NoStop = 0, StopAfterFirstIteration = 1, StopAtOnce = 2 };
 inline std::atomic<uint8_t> StopFlag{NoStop};
-// The search stops at once when it has visited this many nodes (set while it is idle).
-constexpr uint64_t NoNodeLimit = ~uint64_t(0);
-inline uint64_t NodeLimit = NoNodeLimit;
-inline std::atomic<uint32_t> MaxDepth{127};
-// The root moves the search may choose from (a front end's "searchmoves"); a count of 0 allows
-// every move. Set while the search is idle. The root then takes from the table only entries
-// whose move is allowed: their bounds hold for the allowed moves too.
-inline Move AllowedRootMoves[MaxMoves];
-inline int AllowedRootMoveCount = 0;
-bool IsAllowedRootMove(Move move);
 // True while the search runs on the opponent's time (its iterations are logged as such).
 inline std::atomic<bool> PonderSearch{false};
 // Written by the search: -1 while re-searching a fail low, 1 a fail high, else 0.
 inline std::atomic<int32_t> RootFailState{0};
-
-inline uint32_t IterationDepth;
-inline uint32_t CheckCount[2];
-inline uint32_t MoveHistory[2][4096];
-// Nodes visited (every AlphaBeta and Quiesce call); Think sets it to 0 when it starts.
-inline uint64_t NodeCount;
-
-// Whether the running search must stop now. The first iteration (depth 2) always completes
-// unless the stop is one at once.
-inline bool StopRequested() {
-  if (NodeCount >= NodeLimit) StopFlag.store(StopAtOnce, std::memory_order_relaxed);
-  const uint8_t stop = StopFlag.load(std::memory_order_relaxed);
-  return stop == StopAtOnce || (stop != NoStop && IterationDepth > 2);
-}
 
 // What the search tells about itself while it runs: after each completed iteration and when
 // the root's best move changes. Depth is the iteration, Score from the mover's view, Nodes
 // since the search began, Pv the expected line from the table (legal moves only).
 constexpr int MaxPvLength = 128;
 struct SearchInfo {
+  uint64_t RootKey;  // the key of the position searched
   int Depth;
   int Score;
   uint64_t Nodes;
   int PvLength;
   Move Pv[MaxPvLength];
 };
-// Called on the engine thread while SearchInfoWanted is set; installed before the engine
-// thread starts and never changed while it runs.
+// Called on the searching thread while SearchInfoWanted is set; installed before any search
+// starts and never changed while one runs.
 inline void (*ReportSearchInfo)(const SearchInfo& info) = nullptr;
 inline std::atomic<bool> SearchInfoWanted{false};
 // Progress of the running search for status requests from the other thread: the iteration,
@@ -73,23 +88,70 @@ struct SearchProgress {
   std::atomic<uint64_t> Nodes{0};
 };
 inline SearchProgress Progress;
-// The table's line from the current position: at most max legal moves, into moves.
-int CollectPrincipalVariation(Move* moves, int max);
 
-Move Think();
-int RootSearch(int alpha, int beta);
-int AlphaBeta(int depth, int ply, int alpha, int beta, bool nullAllowed);
-int Quiesce(int qdepth, int ply, int alpha, int beta);
-Move DetectDraw(int occurrences);
-int MoveRepeats(Move move);
-char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n);
+// Draws by rule in pos: no mating material, fifty moves, or the position seen occurrences
+// times before on the path since the last irreversible move. The result marker, or 0.
+Move DetectDraw(const Position& pos, int occurrences);
+// How close move brings the side to a draw by rule: 2 when the position after it has been
+// seen twice (or the fifty-move rule is reached), 1 once (or the fifty-move rule is near).
+int MoveRepeats(const Position& pos, Move move);
 
-// The null move: the side to move passes (the en-passant square lapses). The record keeps
-// what UnmakeNullMove restores.
-void MakeNullMove(PlyRecord& record);
-void UnmakeNullMove(PlyRecord& record);
+// The null move: the side to move passes (the en-passant square lapses). The undo record
+// keeps what UnmakeNullMove restores.
+void MakeNullMove(Position& pos, UndoRecord& undo);
+void UnmakeNullMove(Position& pos, const UndoRecord& undo);
 
-void ClearMoveHistory();
-void ClearKillers();
-// A new game: the table, the history and killer tables cleared, the generation back to 1.
-void ResetSearch();
+// A search thread: the position it searches and everything the search writes but the table.
+// Large (a few MB): made once and kept.
+class SearchThread {
+ public:
+  Position Pos;
+  SearchLimits Limits;
+
+  // Searches Pos within Limits until it is done or stopped; the answer is RootList()[0] (the
+  // best move and its score, or a result marker when the game is over).
+  Move Think();
+  ScoredMove* RootList() { return MoveStack; }
+  uint64_t Nodes() const { return NodeCount; }
+  // The first two moves of the line the search reported last (0 where it had none).
+  const Move* LastLine() const { return LastLine_; }
+
+  // The table's line from Pos: at most max legal moves, into moves. Pos is unchanged after.
+  int CollectPrincipalVariation(Move* moves, int max);
+  // The table's line from Pos, n moves deep, as text (the log's form).
+  char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n);
+
+  // A new game: history and killers cleared, the pawn cache too.
+  void Clear();
+  // After a game move: the history counters start again.
+  void ClearMoveHistory();
+
+  // The search's inner parts, public for the tests and benchmarks that drive them directly.
+  int RootSearch(int alpha, int beta);
+  int AlphaBeta(int depth, int ply, int alpha, int beta, bool nullAllowed);
+  int Quiesce(int qdepth, int ply, int alpha, int beta);
+  PlyRecord* Current = Plies;
+  PlyRecord Plies[PlyRecordCount];
+  uint32_t IterationDepth = FirstIterationDepth;
+
+ private:
+  bool StopRequested();
+  bool ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score);
+  const struct TTSlot* ProbeRootEntry();
+  bool IsAllowedRootMove(Move move) const;
+  ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const;
+  void ReportNewBest(PlyRecord& r, Move m, int score);
+  void ReportIteration(int score);
+  void Report(SearchInfo& info);
+  bool MakeTableMove(Move m, PlyRecord& r);
+  int StaticScore();
+
+  uint64_t NodeCount = 0;
+  Move LastLine_[2] = {};
+  uint32_t CheckCount[2] = {};
+  uint32_t MoveHistory[2][4096];
+  ScoredMove MoveStack[MoveStackSize];
+  PawnCache Pawns;
+
+  friend struct TwoPhasePicker;
+};

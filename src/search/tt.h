@@ -44,31 +44,31 @@ inline uint32_t SlotBound(const TTSlot& s) { return s.Word[2] & TTBoundBits; }
 inline int SlotGeneration(const TTSlot& s) { return (s.Word[2] >> TTGenerationShift) & TTGenerationBits; }
 inline int SlotScore(const TTSlot& s) { return int(s.Word[2] >> TTScoreShift) - ScoreOffset; }
 
-inline TTBucket& BucketOfPosition() {
-  return TranspositionTable[(uint32_t(HashKey) & TTIndexMask) + (SideToMove << TTIndexBits)];
+inline TTBucket& BucketOfPosition(const Position& pos) {
+  return TranspositionTable[(uint32_t(pos.HashKey) & TTIndexMask) + (pos.SideToMove << TTIndexBits)];
 }
 
 // Starts loading the position's bucket so that the probe which follows soon after finds it
 // in the cache. Only the line holding slot 0 is asked for: measured, a second request for a
 // bucket that straddles two lines costs more than it saves.
-inline void PrefetchTT() { __builtin_prefetch(&BucketOfPosition()); }
+inline void PrefetchTT(const Position& pos) { __builtin_prefetch(&BucketOfPosition(pos)); }
 
 // The first slot of the position's bucket whose key matches, or nullptr.
-inline TTSlot* ProbeTT() {
-  TTBucket& b = BucketOfPosition();
-  const uint32_t low = uint32_t(HashKey), high = uint32_t(HashKey >> 32);
+inline TTSlot* ProbeTT(const Position& pos) {
+  TTBucket& b = BucketOfPosition(pos);
+  const uint32_t low = uint32_t(pos.HashKey), high = uint32_t(pos.HashKey >> 32);
   for (TTSlot& s : b.Slot)
     if (((s.Word[0] ^ low) & TTKeyCheckMask) == 0 && s.Word[1] == high) return &s;
   return nullptr;
 }
 
-void StoreTT(Move move, int score, int depth, uint32_t bound);
+void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t bound);
 void ClearTT();
 
 // Book entry: slot 0 of the position's bucket gets the key and move, generation 0.
-inline void StoreBookMove(Move move) {
-  TTSlot& s = BucketOfPosition().Slot[0];
-  s.Word[0] = (uint32_t(HashKey) & TTKeyBits) | move;
-  s.Word[1] = uint32_t(HashKey >> 32);
+inline void StoreBookMove(const Position& pos, Move move) {
+  TTSlot& s = BucketOfPosition(pos).Slot[0];
+  s.Word[0] = (uint32_t(pos.HashKey) & TTKeyBits) | move;
+  s.Word[1] = uint32_t(pos.HashKey >> 32);
   s.Word[2] &= ~(TTGenerationBits << TTGenerationShift);
 }

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <memory>
 #include <vector>
 
 #include "book/format.h"
@@ -173,7 +174,8 @@ void Game2Book(const char* gameFile, const char* bookFile, int plies) {
     return;
   }
 
-  SetupPosition(StartFen);
+  const auto board = std::make_unique<ToolBoard>();
+  SetupPosition(board->Pos, StartFen);
   static GameRecord record;
   try {
     LineSet lines;
@@ -184,7 +186,7 @@ void Game2Book(const char* gameFile, const char* bookFile, int plies) {
         const int count = std::min(GameMoveCount(record), plies);
         // An empty line never enters the book; a repeated line was checked when first seen.
         if (count == 0 || !lines.Add(record.Moves, count, games)) continue;
-        if (LegalMovesInARow(record.Moves, count) < count)
+        if (LegalMovesInARow(*board, record.Moves, count) < count)
           throw ToolError("MOVE NOT LEGAL in game " + std::to_string(games));
       }
     } catch (const ToolError& error) {

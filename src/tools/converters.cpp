@@ -5,6 +5,7 @@
 #include "tools/converters.h"
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -46,7 +47,7 @@ GameRecord ConvertedGame;  // the game being converted (about 2 KB), shared by t
 // Converts one PGN file; throws ToolError (after its messages) when the file is broken or the
 // GAME file cannot be written. A read error keeps the games appended before it; a failed write
 // cuts the GAME file back to its size before this PGN file.
-void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, DuplicateIndex& index) {
+void ConvertPgnFile(ToolBoard& board, const char* pgnFile, const char* gameFile, int& total, DuplicateIndex& index) {
   static char inputBuffer[1 << 16];
   std::ifstream in;
   in.rdbuf()->pubsetbuf(inputBuffer, sizeof inputBuffer);
@@ -61,7 +62,7 @@ void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, Dupli
     return;
   }
 
-  SetupPosition(StartFen);
+  SetupPosition(board.Pos, StartFen);
   int converted = 0, skipped = 0;
   try {
     try {
@@ -75,7 +76,7 @@ void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, Dupli
       }
       while (in.good()) {
         GameRecord& record = ConvertedGame;
-        if (ReadGame(in, record) != 0 && !index.Contains(gameFile, record)) {
+        if (ReadGame(board, in, record) != 0 && !index.Contains(gameFile, record)) {
           WriteGameRecord(record, out);
           index.Games.Add(record);
           ++converted;
@@ -109,30 +110,30 @@ void ConvertPgnFile(const char* pgnFile, const char* gameFile, int& total, Dupli
 // included), so only those are rebuilt.
 class FenRows {
  public:
-  void BuildAll() {
-    for (int row = 0; row < 8; ++row) Build(row);
+  void BuildAll(const Position& pos) {
+    for (int row = 0; row < 8; ++row) Build(pos, row);
   }
-  void MoveMade(Move move) {
-    Build(RowOf(MoveFrom(move)));
-    Build(RowOf(MoveTo(move)));
+  void MoveMade(const Position& pos, Move move) {
+    Build(pos, RowOf(MoveFrom(move)));
+    Build(pos, RowOf(MoveTo(move)));
   }
-  char* Write(char* out) const {
+  char* Write(const Position& pos, char* out) const {
     for (int row = 0; row < 8; ++row) {
       if (row) *out++ = '/';
       std::memcpy(out, text_[row], length_[row]);
       out += length_[row];
     }
-    return WriteFenStateFields(out);
+    return WriteFenStateFields(pos, out);
   }
 
  private:
   // Branch-free: each square writes a pending count of empty squares and its letter, and
   // keeps what it really emitted; a row never needs more than 8 + 8 characters of room.
-  void Build(int row) {
+  void Build(const Position& pos, int row) {
     char* out = text_[row];
     int empty = 0;
     for (int s = row * 8; s < row * 8 + 8; ++s) {
-      const int piece = Board[s];
+      const int piece = pos.Board[s];
       out[0] = char('0' + empty);
       out += (piece != NoPiece) & (empty != 0);
       out[0] = PieceLetters[piece];
@@ -148,7 +149,7 @@ class FenRows {
 };
 
 // Converts every game of a GAME file into text appended to outFile (kind names it in messages:
-// "PGN", "DB"). convert(record, game number, text) appends one game's text, or throws ToolError
+// "PGN", "DB"). convert(board, record, game number, text) appends one game's text, or throws ToolError
 // when the game cannot be converted; nothing of that game is written then.
 template <typename ConvertGame>
 void ConvertGameFile(const char* gameFile, const char* outFile, const char* kind,
@@ -164,7 +165,8 @@ void ConvertGameFile(const char* gameFile, const char* outFile, const char* kind
     std::printf("Cannot create %s output file: '%s'\n", kind, outFile);
     return;
   }
-  SetupPosition(StartFen);
+  const auto board = std::make_unique<ToolBoard>();
+  SetupPosition(board->Pos, StartFen);
   int count = 0;
   std::string text;
   GameRecord& record = ConvertedGame;
@@ -172,7 +174,7 @@ void ConvertGameFile(const char* gameFile, const char* outFile, const char* kind
     try {
       while (ReadGameRecord(record, in)) {
         text.clear();
-        convert(record, count + 1, text);
+        convert(*board, record, count + 1, text);
         out.Write(text);
         ++count;
       }
@@ -199,7 +201,7 @@ void Pgn2Game(const char* pgnFile, const char* gameFile) {
   int total = 0;
   DuplicateIndex index;
   try {
-    ConvertPgnFile(pgnFile, gameFile, total, index);
+    ConvertPgnFile(*std::make_unique<ToolBoard>(), pgnFile, gameFile, total, index);
   } catch (const std::exception&) {
     // The messages are out; the engine goes on with its next command.
   }
@@ -214,13 +216,14 @@ void PgnList2Game(const char* listFile, const char* gameFile) {
   if (RefuseSameFile(listFile, gameFile)) return;
   int total = 0;
   DuplicateIndex index;
+  const auto board = std::make_unique<ToolBoard>();
   try {
     while (list.good()) {
       char name[256];
       list.getline(name, 255);
       std::size_t length = std::char_traits<char>::length(name);
       if (length > 0 && name[length - 1] == '\r') name[length - 1] = 0;  // CR-LF list files
-      ConvertPgnFile(name, gameFile, total, index);
+      ConvertPgnFile(*board, name, gameFile, total, index);
     }
   } catch (const std::exception&) {
     return;  // the rest of the list is not converted
@@ -229,9 +232,9 @@ void PgnList2Game(const char* listFile, const char* gameFile) {
 }
 
 void Game2Pgn(const char* gameFile, const char* pgnFile) {
-  ConvertGameFile(gameFile, pgnFile, "PGN", [](const GameRecord& record, int game, std::string& text) {
+  ConvertGameFile(gameFile, pgnFile, "PGN", [](ToolBoard& board, const GameRecord& record, int game, std::string& text) {
     const int moves = GameMoveCount(record);
-    const int legal = LegalMovesInARow(record.Moves, moves);
+    const int legal = LegalMovesInARow(board, record.Moves, moves);
     if (legal < moves) throw StoredMoveNotLegal(game, legal + 1, record.Moves[legal]);
     text.assign("[Result \"").append(record.Result.Text).append("\"]\n");
     for (int i = 0; i < moves; ++i) {
@@ -249,8 +252,9 @@ void Game2Pgn(const char* gameFile, const char* pgnFile) {
 
 void Game2Pos(const char* gameFile, const char* dbFile) {
   FenRows fen;
-  ConvertGameFile(gameFile, dbFile, "DB", [&fen](const GameRecord& record, int game, std::string& text) {
-    fen.BuildAll();
+  ConvertGameFile(gameFile, dbFile, "DB", [&fen](ToolBoard& board, const GameRecord& record, int game, std::string& text) {
+    Position& pos = board.Pos;
+    fen.BuildAll(pos);
     const int moves = GameMoveCount(record);
     for (int i = 0; i < moves; ++i) {
       char line[160];
@@ -258,19 +262,19 @@ void Game2Pos(const char* gameFile, const char* dbFile) {
       *p++ = '\t';
       *p++ = record.Result.Code;
       *p++ = '\t';
-      p = fen.Write(p);
+      p = fen.Write(pos, p);
       *p++ = '\t';
       p = MoveToText(p, record.Moves[i]);
       *p++ = '\t';
-      p = std::to_chars(p, line + sizeof line, int64_t(HashKey)).ptr;
+      p = std::to_chars(p, line + sizeof line, int64_t(pos.HashKey)).ptr;
       *p++ = '\n';
       text.append(line, p);
-      if (!MakeCheckedMove(record.Moves[i], ReplayRecords[i])) {
-        for (int j = i - 1; j >= 0; --j) UnmakeMove(record.Moves[j], ReplayRecords[j]);
+      if (!MakeCheckedMove(pos, record.Moves[i], board.Undo[i])) {
+        for (int j = i - 1; j >= 0; --j) UnmakeMove(pos, record.Moves[j], board.Undo[j]);
         throw StoredMoveNotLegal(game, i + 1, record.Moves[i]);
       }
-      fen.MoveMade(record.Moves[i]);
+      fen.MoveMade(pos, record.Moves[i]);
     }
-    for (int i = moves - 1; i >= 0; --i) UnmakeMove(record.Moves[i], ReplayRecords[i]);
+    for (int i = moves - 1; i >= 0; --i) UnmakeMove(pos, record.Moves[i], board.Undo[i]);
   });
 }

@@ -51,10 +51,10 @@ bool ReadGameRecord(GameRecord& record, std::istream& in) {
   return true;
 }
 
-int LegalMovesInARow(const Move* moves, int count) {
+int LegalMovesInARow(ToolBoard& board, const Move* moves, int count) {
   int played = 0;
-  while (played < count && MakeCheckedMove(moves[played], ReplayRecords[played])) ++played;
-  for (int i = played - 1; i >= 0; --i) UnmakeMove(moves[i], ReplayRecords[i]);
+  while (played < count && MakeCheckedMove(board.Pos, moves[played], board.Undo[played])) ++played;
+  for (int i = played - 1; i >= 0; --i) UnmakeMove(board.Pos, moves[i], board.Undo[i]);
   return played;
 }
 

@@ -17,9 +17,9 @@ void WriteGameRecord(const GameRecord& record, AppendFile& out);
 bool ReadGameRecord(GameRecord& record, std::istream& in);
 inline int GameMoveCount(const GameRecord& record) { return record.Header & 0x3fff; }
 
-// Plays the first count stored moves from the current position, each checked for legality,
+// Plays the first count stored moves from the board's position, each checked for legality,
 // and takes them back. Returns how many of them are legal in a row (count when all are).
-int LegalMovesInARow(const Move* moves, int count);
+int LegalMovesInARow(ToolBoard& board, const Move* moves, int count);
 // The error for a stored game (numbered from 1) whose move number move (from 1) is not legal.
 ToolError StoredMoveNotLegal(int game, int move, Move word);
 

@@ -65,8 +65,8 @@ void SkipVariation(std::istream& in) {
 }
 
 // Takes back the first count moves of record, last first.
-void TakeBack(const GameRecord& record, int count) {
-  for (int i = count - 1; i >= 0; --i) UnmakeMove(record.Moves[i], ReplayRecords[i]);
+void TakeBack(ToolBoard& board, const GameRecord& record, int count) {
+  for (int i = count - 1; i >= 0; --i) UnmakeMove(board.Pos, record.Moves[i], board.Undo[i]);
 }
 
 void ReportMove(const GameRecord& record, int plyNo) {
@@ -117,9 +117,9 @@ void ReadTag(std::istream& in, char (&line)[512]) {
 
 }  // namespace
 
-Move ReadSanToken(std::istream& in, GameRecord& record) {
+Move ReadSanToken(Position& pos, std::istream& in, GameRecord& record) {
   ReadToken(in, record);
-  return ParseSan(record.Token);
+  return ParseSan(pos, record.Token);
 }
 
 bool ReadTags(std::istream& in, GameResult& result) {
@@ -166,7 +166,8 @@ bool ReadTags(std::istream& in, GameResult& result) {
   return in.good();
 }
 
-uint16_t ReadGame(std::istream& in, GameRecord& record) {
+uint16_t ReadGame(ToolBoard& board, std::istream& in, GameRecord& record) {
+  Position& pos = board.Pos;
   record.Header = 0;
   record.Token[0] = 0;
   if (!ReadTags(in, record.Result)) return 0;
@@ -240,32 +241,33 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
 
       ReadToken(in, record, tokenRead);
       if (readingOver) continue;
-      Move move = ParseSan(record.Token);
+      Move move = ParseSan(pos, record.Token);
       // A word that starts with a dash, such as "-0-0", would read as castling once its dashes
       // are dropped: no move starts with a dash.
       if (record.Token[0] == '-') move = 0;
       if (!move) {
         ReportMove(record, n);
-        TakeBack(record, n - 1);
+        TakeBack(board, record, n - 1);
         n = 1;
         readingOver = true;
         continue;
       }
       if (n > MaxGameMoves) continue;  // beyond the records: read but not played
 
-      PlyRecord& ply = ReplayRecords[n - 1];
-      ComputeCheckInfo(ply);
-      if (!IsGeneratedMove(move, ply.Check)) {
-        PrintBoard(Board);
+      UndoRecord& undo = board.Undo[n - 1];
+      CheckInfo check;
+      ComputeCheckInfo(pos, check);
+      if (!IsGeneratedMove(pos, move, check)) {
+        PrintBoard(pos.Board);
         ReportMove(record, n);
         throw ToolError("MOVE NOT LEGAL 1");
       }
-      const int mover = int(SideToMove);
-      SaveUndoState(ply);
-      MakeMove(move, ply);
+      const int mover = int(pos.SideToMove);
+      SaveUndoState(pos, undo);
+      MakeMove(pos, move, undo);
       record.Moves[n - 1] = move;
-      if (KingLeftInCheck(move, mover)) {
-        PrintBoard(Board);
+      if (KingLeftInCheck(pos, move, mover)) {
+        PrintBoard(pos.Board);
         ReportMove(record, n);
         ++n;  // so that this move is taken back too
         throw ToolError("MOVE NOT LEGAL 2 - check revealed");
@@ -282,7 +284,7 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
       if (c != result.Text[i]) throw ToolError("wrong end result 1");
     }
   } catch (...) {
-    TakeBack(record, n - 1);
+    TakeBack(board, record, n - 1);
     throw;
   }
 
@@ -292,6 +294,6 @@ uint16_t ReadGame(std::istream& in, GameRecord& record) {
   else if (result.Code == 'B') bits = 0x4000;
   else if (result.Code == 'D') bits = 0xC000;
   record.Header = uint16_t((n - 1) | bits);
-  TakeBack(record, n - 1);
+  TakeBack(board, record, n - 1);
   return bits;
 }

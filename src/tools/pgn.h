@@ -20,14 +20,15 @@ struct GameRecord {
   Move Moves[MaxGameMoves];    // follows Header as consecutive 16-bit words on disk
 };
 
-Move ParseSan(const char* token);
-Move ParseLongMove(const char* text);
-Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom);
+Move ParseSan(Position& pos, const char* token);
+Move ParseLongMove(Position& pos, const char* text);
+Move ResolveSanMove(Position& pos, const char* token, int to, Bitboard allowedFrom);
 int PromotionKind(char letter);
 int CapturePromotionKind(char letter);
-Move ReadSanToken(std::istream& in, GameRecord& record);
+Move ReadSanToken(Position& pos, std::istream& in, GameRecord& record);
 bool ReadTags(std::istream& in, GameResult& result);
-uint16_t ReadGame(std::istream& in, GameRecord& record);
+struct ToolBoard;
+uint16_t ReadGame(ToolBoard& board, std::istream& in, GameRecord& record);
 // Skips white space and escape lines ('%') between games; true when the file has ended.
 bool AtEndOfGames(std::istream& in);
 
@@ -38,4 +39,9 @@ struct ToolError : std::runtime_error {
 
 // Undo records for replaying whole games (up to 1023 moves), apart from the search's stack.
 constexpr int ReplayRecordCount = 1024;
-inline PlyRecord ReplayRecords[ReplayRecordCount];
+// The tools' own board: a position to read and replay games on, with an undo record for every
+// move of a game. Large: made once per converter command.
+struct ToolBoard {
+  Position Pos;
+  UndoRecord Undo[ReplayRecordCount];
+};

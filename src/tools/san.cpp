@@ -19,20 +19,20 @@ int SquareAt(char file, char rank) {
 }
 
 // The side to move's piece of a given white code (white codes are odd, black = white + 1).
-int OwnCode(int whiteCode) { return whiteCode + (SideToMove == White ? 0 : 1); }
-bool IsPawn(int s) { return Board[s] == WhitePawn || Board[s] == BlackPawn; }
+int OwnCode(const Position& pos, int whiteCode) { return whiteCode + (pos.SideToMove == White ? 0 : 1); }
+bool IsPawn(const Position& pos, int s) { return pos.Board[s] == WhitePawn || pos.Board[s] == BlackPawn; }
 
-Move CastleIfAllowed(bool kingSide) {
-  if (SideToMove == White) {
-    if (kingSide) return (CastleRights & CastleWhiteShort) ? WhiteShortCastle : 0;
-    return (CastleRights & CastleWhiteLong) ? WhiteLongCastle : 0;
+Move CastleIfAllowed(const Position& pos, bool kingSide) {
+  if (pos.SideToMove == White) {
+    if (kingSide) return (pos.CastleRights & CastleWhiteShort) ? WhiteShortCastle : 0;
+    return (pos.CastleRights & CastleWhiteLong) ? WhiteLongCastle : 0;
   }
-  if (kingSide) return (CastleRights & CastleBlackShort) ? BlackShortCastle : 0;
-  return (CastleRights & CastleBlackLong) ? BlackLongCastle : 0;
+  if (kingSide) return (pos.CastleRights & CastleBlackShort) ? BlackShortCastle : 0;
+  return (pos.CastleRights & CastleBlackLong) ? BlackLongCastle : 0;
 }
 
 // One step back towards the mover's side.
-int StepBack(int to) { return SideToMove == White ? to + 8 : to - 8; }
+int StepBack(const Position& pos, int to) { return pos.SideToMove == White ? to + 8 : to - 8; }
 
 }  // namespace
 
@@ -51,23 +51,23 @@ int CapturePromotionKind(char letter) {
   return kind ? kind + 4 : 0;
 }
 
-Move ParseLongMove(const char* text) {
+Move ParseLongMove(Position& pos, const char* text) {
   // Read against the live board; Q, N, R and B name promotions in either case.
-  const CoordinateContext live = {Board, CastleRights, EpSquare, true};
+  const CoordinateContext live = {pos.Board, pos.CastleRights, pos.EpSquare, true};
   return ParseCoordinateWord(text, live);
 }
 
-Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom) {
-  int kind = Board[to] != NoPiece ? KindCapture : KindQuiet;
+Move ResolveSanMove(Position& pos, const char* token, int to, Bitboard allowedFrom) {
+  int kind = pos.Board[to] != NoPiece ? KindCapture : KindQuiet;
   Bitboard candidates;
   const char piece = token[0];
   switch (piece) {
-    case 'N': candidates = PieceBB[OwnCode(WhiteKnight)] & KnightAttacks[to]; break;
-    case 'B': candidates = PieceBB[OwnCode(WhiteBishop)] & BishopAttacksOf(to); break;
-    case 'R': candidates = PieceBB[OwnCode(WhiteRook)] & RookAttacksOf(to); break;
-    case 'Q': candidates = PieceBB[OwnCode(WhiteQueen)] & QueenAttacksOf(to); break;
+    case 'N': candidates = pos.PieceBB[OwnCode(pos, WhiteKnight)] & KnightAttacks[to]; break;
+    case 'B': candidates = pos.PieceBB[OwnCode(pos, WhiteBishop)] & BishopAttacksOf(pos, to); break;
+    case 'R': candidates = pos.PieceBB[OwnCode(pos, WhiteRook)] & RookAttacksOf(pos, to); break;
+    case 'Q': candidates = pos.PieceBB[OwnCode(pos, WhiteQueen)] & QueenAttacksOf(pos, to); break;
     case 'K': {
-      const int king = KingSquare[SideToMove];
+      const int king = pos.KingSquare[pos.SideToMove];
       if (king > 63) return 0;
       return MakeMoveWord(king, to, kind);
     }
@@ -75,10 +75,10 @@ Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom) {
       if (!IsFile(piece)) return 0;
       // A pawn capture from the named file: the pawn stands diagonally behind the target, on
       // the squares an enemy pawn on the target would attack.
-      candidates = SideToMove == White ? PieceBB[WhitePawn] & BlackPawnAttacks[to]
-                                       : PieceBB[BlackPawn] & WhitePawnAttacks[to];
+      candidates = pos.SideToMove == White ? pos.PieceBB[WhitePawn] & BlackPawnAttacks[to]
+                                       : pos.PieceBB[BlackPawn] & WhitePawnAttacks[to];
       candidates &= FileBits(piece - 'a');
-      kind = Board[to] != NoPiece ? KindCapture : KindEnPassant;
+      kind = pos.Board[to] != NoPiece ? KindCapture : KindEnPassant;
       allowedFrom = ~Bitboard(0);
       break;
   }
@@ -90,14 +90,14 @@ Move ResolveSanMove(const char* token, int to, Bitboard allowedFrom) {
   Move found = 0;
   for (Bitboard rest = candidates; rest; rest &= rest - 1) {
     const Move move = MakeMoveWord(BitScan(rest), to, kind);
-    if (!IsLegalMove(move)) continue;
+    if (!IsLegalMove(pos, move)) continue;
     if (found) return 0;
     found = move;
   }
   return found;
 }
 
-Move ParseSan(const char* token) {
+Move ParseSan(Position& pos, const char* token) {
   char text[10];
   int length = 0;
   for (int i = 0; i < 9 && token[i]; ++i) {
@@ -107,27 +107,27 @@ Move ParseSan(const char* token) {
 
   switch (length) {
     case 2: {
-      if (!std::strcmp(text, "00") || !std::strcmp(text, "OO")) return CastleIfAllowed(true);
+      if (!std::strcmp(text, "00") || !std::strcmp(text, "OO")) return CastleIfAllowed(pos, true);
       const int to = SquareAt(text[0], text[1]);
       if (to < 0) return 0;
-      int from = StepBack(to);
+      int from = StepBack(pos, to);
       if (from < 0 || from > 63) return 0;
-      if (!IsPawn(from)) from = StepBack(from);
+      if (!IsPawn(pos, from)) from = StepBack(pos, from);
       if (from < 0 || from > 63) return 0;
       return MakeMoveWord(from, to, KindQuiet);
     }
     case 3: {
-      if (!std::strcmp(text, "000") || !std::strcmp(text, "OOO")) return CastleIfAllowed(false);
+      if (!std::strcmp(text, "000") || !std::strcmp(text, "OOO")) return CastleIfAllowed(pos, false);
       if (PromotionKind(text[2])) {
         const int to = SquareAt(text[0], text[1]);
         if (to < 0) return 0;
-        const int from = StepBack(to);
+        const int from = StepBack(pos, to);
         if (from < 0 || from > 63) return 0;
         return MakeMoveWord(from, to, PromotionKind(text[2]));
       }
       const int to = SquareAt(text[1], text[2]);
       if (to < 0) return 0;
-      return ResolveSanMove(text, to, ~Bitboard(0));
+      return ResolveSanMove(pos, text, to, ~Bitboard(0));
     }
     case 4: {
       if (PromotionKind(text[3])) {
@@ -135,23 +135,23 @@ Move ParseSan(const char* token) {
         const int to = SquareAt(text[1], text[2]);
         if (to < 0 || !IsFile(text[0])) return 0;
         const bool fromLeft = text[0] < text[1];
-        const int from = SideToMove == White ? (fromLeft ? to + 7 : to + 9)
+        const int from = pos.SideToMove == White ? (fromLeft ? to + 7 : to + 9)
                                              : (fromLeft ? to - 9 : to - 7);
         if (from < 0 || from > 63) return 0;
-        const int kind = Board[to] != NoPiece ? CapturePromotionKind(text[3]) : PromotionKind(text[3]);
+        const int kind = pos.Board[to] != NoPiece ? CapturePromotionKind(text[3]) : PromotionKind(text[3]);
         return MakeMoveWord(from, to, kind);
       }
-      if (const Move move = ParseLongMove(text)) return move;
+      if (const Move move = ParseLongMove(pos, text)) return move;
       const int to = SquareAt(text[2], text[3]);
       if (to < 0) return 0;
       const char pieceAndTarget[4] = {text[0], text[2], text[3], 0};
-      if (IsFile(text[1])) return ResolveSanMove(pieceAndTarget, to, FileBits(text[1] - 'a'));
-      if (IsRank(text[1])) return ResolveSanMove(pieceAndTarget, to, RowBits('8' - text[1]));
+      if (IsFile(text[1])) return ResolveSanMove(pos, pieceAndTarget, to, FileBits(text[1] - 'a'));
+      if (IsRank(text[1])) return ResolveSanMove(pos, pieceAndTarget, to, RowBits('8' - text[1]));
       return 0;
     }
     case 5: {
-      if (const Move move = ParseLongMove(text + 1)) return move;
-      return ParseLongMove(text);
+      if (const Move move = ParseLongMove(pos, text + 1)) return move;
+      return ParseLongMove(pos, text);
     }
     default:
       return 0;

@@ -1,0 +1,31 @@
+// The wait for the engine's move: naps on the engine a little at a time and looks at the input
+// between the naps, so that the move is taken the moment the search stops and input is seen
+// within a nap.
+#include "frontend/wait.h"
+
+#include <cstdint>
+
+#include "frontend/input.h"
+#include "game/engine.h"
+#include "game/game.h"
+
+namespace {
+
+// How often the input is looked at while the engine thinks.
+constexpr uint32_t InputPollMs = 10;
+
+}  // namespace
+
+bool AwaitEngineMoveOrInput() {
+  for (;;) {
+    uint32_t wait;
+    if (PollEngineMove(wait)) return true;
+    if (InputReady()) return false;
+    WaitEngineStopped(wait < InputPollMs ? wait : InputPollMs);
+  }
+}
+
+void AwaitEngineMove() {
+  uint32_t wait;
+  while (!PollEngineMove(wait)) WaitEngineStopped(wait);
+}
