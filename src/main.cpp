@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
       std::printf("Horvel %s\n", HORVEL_VERSION);
       return 0;
     }
-    std::fprintf(stderr, "horvel: unknown argument '%s' (try 'horvel --help')\n", argv[1]);
+    std::fprintf(stderr, "horvel: unknown argument '%s' (try 'horvel --help')\n",
+                 PrintableText(argv[1]).c_str());
     return UsageError;
   }
   // Front ends send SIGINT to interrupt a thinking engine; this engine never needs it.

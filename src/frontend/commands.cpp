@@ -257,8 +257,8 @@ void MoveWord(Move move, const std::string& word) {
   }
   if (state == EngineAnalyzing) StopThinking();
   if (!IsLegalGameMove(move)) {
-    std::printf("Illegal move: %s\n", word.c_str());
-    LogFormat("-M: illegal move %s", word.c_str());
+    std::printf("Illegal move: %s\n", PrintableText(word).c_str());
+    LogFormat("-M: illegal move %s", PrintableText(word).c_str());
     // The predicted reply is gone; wait for the opponent's real move.
     if (state == EnginePondering) EngineState.store(EngineWaiting, std::memory_order_relaxed);
     RestartAnalysis();
@@ -388,7 +388,7 @@ void RunCommandLoop() {
       Quit();
       break;
     }
-    LogFormat("::cmd:: %s", word.c_str());
+    LogFormat("::cmd:: %s", PrintableText(word).c_str());
 
     if (BeginsWith(word, "time")) {
       TimeCommand();
@@ -401,8 +401,8 @@ void RunCommandLoop() {
         if (GameIsSetUp()) {
           MoveWord(move, word);
         } else {
-          std::printf("Illegal move: %s\n", word.c_str());
-          LogFormat("-M: illegal move %s (no position)", word.c_str());
+          std::printf("Illegal move: %s\n", PrintableText(word).c_str());
+          LogFormat("-M: illegal move %s (no position)", PrintableText(word).c_str());
         }
         continue;
       }
@@ -435,7 +435,7 @@ void RunCommandLoop() {
         LogFormat("-M: setboard text longer than %zu characters, the rest dropped", SetupTextLength);
         text.resize(SetupTextLength);
       }
-      LogFormat("setboard %s\n", text.c_str());
+      LogFormat("setboard %s\n", PrintableText(text).c_str());
       if (!Setup(text.c_str())) LogLine("-M: tellusererror Illegal position");
       RestartAnalysis();
     } else if (word == "easy") {
@@ -492,7 +492,7 @@ void RunCommandLoop() {
     } else if (word == "ping") {
       // Everything before it has been handled: the loop takes one command at a time.
       std::string number;
-      if (ReadWordInLine(number)) std::printf("pong %s\n", number.c_str());
+      if (ReadWordInLine(number)) std::printf("pong %s\n", PrintableText(number).c_str());
     } else if (std::strcmp(word.c_str(), "pgn2game") == 0) {
       Converter(Pgn2Game);
     } else if (word == "pgnlist2game") {

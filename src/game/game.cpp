@@ -129,7 +129,7 @@ SetupOutcome SetupGame(const char* text, bool loadBook) {
   // An EPD move operation names a move of the position; one that does not read as a move
   // there is ignored.
   if (LastEpdOperation.Kind != EpdNoOperation && ParseSan(LastEpdOperation.MoveText) == 0)
-    LogFormat("-M: EPD move not recognized, ignored: %s", LastEpdOperation.MoveText);
+    LogFormat("-M: EPD move not recognized, ignored: %s", PrintableText(LastEpdOperation.MoveText).c_str());
   return outcome;
 }
 
