@@ -53,6 +53,16 @@ struct FileCloser {
   ~FileCloser() { if (f) std::fclose(f); }
 };
 
+// A refused book is not played at all: unless the load succeeds, the lines it stored before
+// the fault leave the table again.
+struct RefusedBookCleaner {
+  bool stored = false;
+  bool loaded = false;
+  ~RefusedBookCleaner() {
+    if (stored && !loaded) ClearTT();
+  }
+};
+
 }  // namespace
 
 bool IsStandardStart() {
@@ -69,6 +79,7 @@ bool LoadBook(const char* fileName) {
   const long n = ReadHeader(file.f);
   if (n < 1) return false;
   const long heldBackIndex = std::uniform_int_distribution<long>(1, n)(BookRandom());
+  RefusedBookCleaner cleaner;
 
   // Each move of a line needs one ply record from the current one on.
   const long recordsLeft = long(PlyRecords + PlyRecordCount - CurrentRecord);
@@ -86,11 +97,14 @@ bool LoadBook(const char* fileName) {
     } else if (!ReplayBookLine(line, length)) {
       return false;
     }
+    cleaner.stored |= k != heldBackIndex;
     --k;
   }
   if (heldBackLength <= 0) return false;
   if (!ReplayBookLine(heldBack, heldBackLength)) return false;
-  return k == 0;
+  cleaner.stored = true;
+  cleaner.loaded = k == 0;
+  return cleaner.loaded;
 }
 
 Move BookMove() {

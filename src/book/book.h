@@ -5,7 +5,7 @@
 #include "book/format.h"
 
 // Replays every line of the book file into the freshly cleared table (standard start only).
-// False when the file is missing or broken in any way.
+// False when the file is missing or broken in any way; the table is then left empty.
 bool LoadBook(const char* fileName);
 // Checks and plays a book line, takes it back and plants each move in the table (generation 0).
 bool ReplayBookLine(const Move* moves, int count);
