@@ -288,7 +288,7 @@ void TakeBack(int plies) {
 
 // A converter command: two file-name words, then the converter. The converters use the board
 // for their games; the game is set up again as it was afterwards.
-void Converter(void (*convert)(const char*, const char*)) {
+void Converter(MaintenanceCommand convert) {
   StopThinking();
   std::string input, output;
   if (!ReadWord(input) || !ReadWord(output)) return;
