@@ -57,13 +57,15 @@ install(CODE [[
 set(CPACK_PACKAGE_NAME horvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Horvel developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess engine for xboard and other xboard-protocol front ends")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess engine for xboard-protocol and UCI front ends")
 # The long description, in lines of Debian's width.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Horvel is a chess engine without a window of its own: a graphical front end\n"
   "such as xboard starts it and plays games through it with the xboard/WinBoard\n"
-  "protocol, version 2. It searches with iterative-deepening alpha-beta, thinks on\n"
-  "the opponent's time and plays from its own opening book.\n"
+  "protocol, version 2. UCI front ends and tools use it just the same: when the\n"
+  "first word it reads is \"uci\", it speaks UCI. It searches with\n"
+  "iterative-deepening alpha-beta, thinks on the opponent's time and plays from\n"
+  "its own opening book.\n"
   "Installing it adds it to xboard's list of engines.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The engine-list entry names the installed path: the package is staged with DESTDIR so that

@@ -1,4 +1,4 @@
-// Horvel: a chess engine for xboard/WinBoard front ends (protocol version 2).
+// Horvel: a chess engine for xboard/WinBoard front ends (protocol version 2) and UCI front ends.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/tables.h"
 #include "frontend/commands.h"
+#include "tools/converters.h"
 
 #ifndef HORVEL_VERSION
 #error "HORVEL_VERSION must be defined by the build (the project's version)"
@@ -16,25 +17,58 @@ namespace {
 // Exit status for a command line the program does not understand.
 constexpr int UsageError = 2;
 
+// Exit status of a maintenance command that failed (its messages tell why).
+constexpr int CommandFailed = 1;
+
 constexpr const char* Usage =
     "Usage: horvel [--help | --version]\n"
+    "       horvel pgn2game|pgnlist2game|game2pgn|game2pos|game2book INPUT OUTPUT\n"
     "\n"
     "Horvel is a chess engine for graphical front ends that speak the xboard/WinBoard\n"
-    "protocol, version 2. A front end starts it without arguments and plays through its\n"
-    "standard input and output, for example:\n"
+    "protocol, version 2, or UCI. A front end starts it without arguments and plays through\n"
+    "its standard input and output, for example:\n"
     "\n"
     "    xboard -fcp horvel\n"
+    "\n"
+    "It speaks the xboard protocol unless the first word it reads is 'uci': then it speaks\n"
+    "UCI until it ends, so a UCI front end or tool starts it just the same.\n"
     "\n"
     "It writes its log Horvel.log in the working directory. The manual page horvel(6)\n"
     "lists the commands it honours and the files it uses.\n"
     "\n"
+    "With a maintenance command and its two file names it converts the files, prints its\n"
+    "messages and exits with status 0, or 1 when the command failed, for example:\n"
+    "\n"
+    "    horvel pgn2game games.pgn games.game\n"
+    "    horvel game2book games.game Horvel.book\n"
+    "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
+
+// A maintenance command named on the command line: no protocol and no log (the log of the last
+// game in the working directory stays as it is), only the command's own messages.
+int RunMaintenanceCommand(MaintenanceCommand command, const char* input, const char* output) {
+  // A file-size limit must turn a write into an error the command reports, not end it.
+  std::signal(SIGXFSZ, SIG_IGN);
+  InitTables();
+  const bool done = command(input, output);
+  return std::fflush(stdout) == 0 && done ? 0 : CommandFailed;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Front ends start the engine without arguments; the options are for people.
+  if (argc >= 2) {
+    if (const MaintenanceCommand command = FindMaintenanceCommand(argv[1])) {
+      if (argc != 4) {
+        std::fprintf(stderr, "horvel: %s takes an input and an output file name (try 'horvel --help')\n",
+                     argv[1]);
+        return UsageError;
+      }
+      return RunMaintenanceCommand(command, argv[2], argv[3]);
+    }
+  }
   if (argc > 2) {
     std::fprintf(stderr, "horvel: too many arguments (try 'horvel --help')\n");
     return UsageError;
@@ -48,7 +82,8 @@ int main(int argc, char** argv) {
       std::printf("Horvel %s\n", HORVEL_VERSION);
       return 0;
     }
-    std::fprintf(stderr, "horvel: unknown argument '%s' (try 'horvel --help')\n", argv[1]);
+    std::fprintf(stderr, "horvel: unknown argument '%s' (try 'horvel --help')\n",
+                 PrintableText(argv[1]).c_str());
     return UsageError;
   }
   // Front ends send SIGINT to interrupt a thinking engine; this engine never needs it.

@@ -168,13 +168,13 @@ TEST_F(BookTest, EveryLineCanBeTheHeldBackOne) {
   EXPECT_EQ(replies, (std::set<Move>{E7E5, C7C5}));
 }
 
-TEST_F(BookTest, LineWithAMoveThatIsNotPossibleFailsTheLoadButEarlierLinesStay) {
-  // The third line's second move is White's again: no black piece can make it.
+TEST_F(BookTest, LineWithAMoveThatIsNotPossibleFailsTheLoadAndLeavesNoLine) {
+  // The third line's second move is White's again: no black piece can make it. The lines
+  // before it are refused with it.
   WriteFile("Horvel.book", Book({{D2D4}, {C2C4}, {E2E4, E2E4}}));
   for (int load = 0; load < 20; ++load) {
     EXPECT_FALSE(LoadFromStart());
-    const Move first = BookMoveHere();
-    EXPECT_TRUE(first == D2D4 || first == C2C4) << first;
+    EXPECT_EQ(BookMoveHere(), 0);
     Play({E2E4});
     EXPECT_EQ(BookMoveHere(), 0) << "a failed line stores nothing";
   }
@@ -194,6 +194,7 @@ TEST_F(BookTest, MalformedBooksFailCleanly) {
       {"fewer lines than counted", "3\n" + Record(e4) + Record({D2D4}), false},
       {"more lines than counted", "1\n" + Record(e4) + Record({D2D4}), false},
       {"record cut off", "2\n" + Record(e4) + cut, false},
+      {"lines, then a record cut off", "3\n" + Record(e4) + Record({D2D4}) + cut, false},
       {"every line, then a record cut off", "1\n" + Record(e4) + cut, false},
       {"header only", "1\n", false},
       {"empty line", Book({{}}), false},
@@ -205,7 +206,13 @@ TEST_F(BookTest, MalformedBooksFailCleanly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile("Horvel.book", c.bytes);
-    for (int load = 0; load < 4; ++load) EXPECT_EQ(LoadFromStart(), c.loads);
+    for (int load = 0; load < 4; ++load) {
+      EXPECT_EQ(LoadFromStart(), c.loads);
+      // A refused book is not played at all, not even the lines before its fault.
+      if (!c.loads) {
+        EXPECT_EQ(BookMoveHere(), 0);
+      }
+    }
     // Whatever the file held, the position is the initial one again.
     EXPECT_EQ(HashKey, StartPositionKey());
     EXPECT_EQ(CurrentRecord, PlyRecords);

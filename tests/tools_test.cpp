@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -493,8 +494,28 @@ TEST_F(ConverterTest, ListFileWithTrailingNewline) {
             "converted: 1 games. (skipped: 0)\nfile: " + a + " \t\tfinished\n" +
                 "Warning: game 2 (skipped) file: " + b +
                 "\nconverted: 1 games. (skipped: 1)\nfile: " + b + " \t\tfinished\n" +
-                "Cannot open PGN input file: ''\n\nCONVERTED GAMES: 2\n");
+                "\nCONVERTED GAMES: 2\n");
   EXPECT_EQ(ReadFile(game).size(), 2u * (3 + 5));
+}
+
+// Each line of a list is one file name, read whole whatever its length, in either line ending.
+TEST_F(ConverterTest, ListEntriesAreReadWhole) {
+  const fs::path folder = dir_ / std::string(200, 'd');
+  fs::create_directory(folder);
+  const std::string longName = (folder / (std::string(100, 'p') + ".pgn")).string(),
+                    after = Path("after.pgn"), list = Path("list.txt"), game = Path("list.game");
+  ASSERT_GT(longName.size(), 300u);
+  WriteFile(longName, TwoMoveGame);
+  WriteFile(after, "[Result \"0-1\"]\n1. f3 e5 2. g4 Qh4# 0-1\n");
+  for (const char* end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end[0] == '\r' ? "CR-LF" : "LF");
+    fs::remove(game);
+    WriteFile(list, longName + end + after + end);
+    EXPECT_EQ(PgnList2Game(list, game), "converted: 1 games. (skipped: 0)\nfile: " + longName +
+                                            " \t\tfinished\nconverted: 1 games. (skipped: 0)\nfile: " + after +
+                                            " \t\tfinished\n\nCONVERTED GAMES: 2\n");
+    EXPECT_EQ(ReadFile(game).size(), 2u * (3 + 5));
+  }
 }
 
 TEST_F(ConverterTest, ReadErrorEndsTheFileAndKeepsEarlierGames) {
@@ -575,13 +596,26 @@ TEST_F(ConverterTest, CorruptGameFilesStopWithAnError) {
       ExpectStartPosition();
     }
   }
-  // A broken GAME file met by the duplicate test ends the PGN conversion.
-  const std::string game = Path("short.game"), in = Path("in.pgn");
-  WriteFile(in, TwoMoveGame);
-  WriteFile(game, Words({0x0002, E2E4, E7E5}));
-  EXPECT_EQ(Pgn2Game(in, game),
-            "converted: 0 games. (skipped: 0)\nERROR: WRONG RESULT file: " + in + "\n");
-  ExpectStartPosition();
+  // A broken GAME file met by the duplicate test ends the PGN conversion; the error names the
+  // GAME file, and nothing is appended to it.
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } broken[] = {
+      {"result bits 0", Words({0x0002, E2E4, E7E5}), "WRONG RESULT"},
+      {"cut off", Words(good) + Words({0x8003, E2E4, E7E5}), "GAME RECORD CUT OFF AT END OF FILE"},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.name);
+    const std::string game = Path("short.game"), in = Path("in.pgn");
+    WriteFile(in, TwoMoveGame);
+    WriteFile(game, c.bytes);
+    EXPECT_EQ(Pgn2Game(in, game),
+              "converted: 0 games. (skipped: 0)\nERROR: " + std::string(c.error) + " file: " + game + "\n");
+    EXPECT_EQ(ReadFile(game), c.bytes);
+    ExpectStartPosition();
+  }
 }
 
 // No game of a PGN file goes missing: brace comments do not nest, variations do and hold
@@ -627,7 +661,7 @@ TEST_F(ConverterTest, DirectoriesAreNotInputs) {
   // The rest of a list still converts.
   WriteFile(list, dir + "\n" + good + "\n");
   EXPECT_EQ(PgnList2Game(list, game), cannot + "converted: 1 games. (skipped: 0)\nfile: " + good +
-                                          " \t\tfinished\nCannot open PGN input file: ''\n\nCONVERTED GAMES: 1\n");
+                                          " \t\tfinished\n\nCONVERTED GAMES: 1\n");
   EXPECT_EQ(Game2Pgn(dir, out), "Cannot open GAME input file: '" + dir + "'\n");
   EXPECT_EQ(Game2Pos(dir, out), "Cannot open GAME input file: '" + dir + "'\n");
   EXPECT_FALSE(fs::exists(out));
@@ -734,6 +768,10 @@ TEST_F(ConverterTest, FailedWritesLeaveTheOutputAsItWas) {
   EXPECT_EQ(ReadFile(game), before + ReadFile(source));
 
   if (fs::exists("/dev/full")) {
+    // A device holds no games to test for duplicates: the write is what fails.
+    const std::string full = "ERROR: cannot write GAME output file: '/dev/full' (No space left on device)\n";
+    EXPECT_EQ(Pgn2Game(pgn, "/dev/full"), full);
+    EXPECT_EQ(PgnList2Game(list, "/dev/full"), full);
     EXPECT_EQ(Game2Pgn(source, "/dev/full"),
               "ERROR: cannot write PGN output file: '/dev/full' (No space left on device)\n");
     EXPECT_EQ(Game2Pos(source, "/dev/full"),
@@ -808,6 +846,31 @@ TEST_F(ConverterTest, BookIsWrittenOnlyThroughAFreshTemporaryFile) {
             "Cannot create BOOK output file: '" + book + "'\nfile: " + book + " \t\tunchanged\n");
   EXPECT_EQ(ReadFile(book), "old book");
   EXPECT_EQ(FilesIn(dir_), files);
+}
+
+// The book replaces a regular file only: a link, a FIFO or a directory of its name is refused
+// and stays as it was, and nothing else is left behind.
+TEST_F(ConverterTest, BookReplacesOnlyARegularFile) {
+  const std::string pgn = Path("two.pgn"), game = Path("two.game");
+  WriteFile(pgn, TwoMoveGame);
+  Pgn2Game(pgn, game);
+  WriteFile(Path("other"), "other");
+  fs::create_symlink(Path("other"), Path("link.book"));
+  fs::create_symlink(Path("nowhere"), Path("dangling.book"));
+  ASSERT_EQ(mkfifo(Path("fifo.book").c_str(), 0600), 0);
+  fs::create_directory(Path("dir.book"));
+  const std::set<std::string> files = FilesIn(dir_);
+  for (const char* name : {"link.book", "dangling.book", "fifo.book", "dir.book"}) {
+    SCOPED_TRACE(name);
+    const std::string book = Path(name);
+    const fs::file_type type = fs::symlink_status(book).type();
+    EXPECT_EQ(Run([&] { Game2Book(game.c_str(), book.c_str()); }),
+              "ERROR: BOOK output file is not a regular file: '" + book + "'\nfile: " + book + " \t\tunchanged\n");
+    EXPECT_EQ(fs::symlink_status(book).type(), type);
+  }
+  EXPECT_EQ(FilesIn(dir_), files);
+  EXPECT_EQ(ReadFile(Path("other")), "other");
+  EXPECT_FALSE(fs::exists(Path("nowhere")));
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -65,6 +65,23 @@ void LogFormat(const char* format, ...) {
   va_end(again);
 }
 
+std::string PrintableText(std::string_view text) {
+  static const char Hex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      shown.push_back(c);
+    } else {
+      shown += "\\x";
+      shown.push_back(Hex[byte >> 4]);
+      shown.push_back(Hex[byte & 0xf]);
+    }
+  }
+  return shown;
+}
+
 uint32_t ElapsedMs() {
   return (uint32_t)std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now() - StartTime)

@@ -53,6 +53,16 @@ struct FileCloser {
   ~FileCloser() { if (f) std::fclose(f); }
 };
 
+// A refused book is not played at all: unless the load succeeds, the lines it stored before
+// the fault leave the table again.
+struct RefusedBookCleaner {
+  bool stored = false;
+  bool loaded = false;
+  ~RefusedBookCleaner() {
+    if (stored && !loaded) ClearTT();
+  }
+};
+
 }  // namespace
 
 bool IsStandardStart(const Position& pos) {
@@ -70,6 +80,7 @@ bool LoadBook(const Position& start, const char* fileName) {
   const long n = ReadHeader(file.f);
   if (n < 1) return false;
   const long heldBackIndex = std::uniform_int_distribution<long>(1, n)(BookRandom());
+  RefusedBookCleaner cleaner;
 
   Move line[MaxBookLine], heldBack[MaxBookLine];
   int heldBackLength = -1;
@@ -85,11 +96,14 @@ bool LoadBook(const Position& start, const char* fileName) {
     } else if (!ReplayBookLine(pos, line, length)) {
       return false;
     }
+    cleaner.stored |= k != heldBackIndex;
     --k;
   }
   if (heldBackLength <= 0) return false;
   if (!ReplayBookLine(pos, heldBack, heldBackLength)) return false;
-  return k == 0;
+  cleaner.stored = true;
+  cleaner.loaded = k == 0;
+  return cleaner.loaded;
 }
 
 Move BookMove(Position& pos) {

@@ -5,7 +5,8 @@
 #include "book/format.h"
 
 // Replays every line of the book file from start into the freshly cleared table (standard start
-// only), on a board of its own. False when the file is missing or broken in any way.
+// only), on a board of its own. False when the file is missing or broken in any way; the table
+// is then left empty.
 bool LoadBook(const Position& start, const char* fileName);
 // Checks and plays a book line on pos, takes it back and plants each move in the table
 // (generation 0). pos is as it was on return.

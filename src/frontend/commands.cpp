@@ -318,8 +318,8 @@ void MoveWord(Move move, const std::string& word) {
   }
   if (state == EngineAnalyzing) StopThinking();
   if (!IsLegalGameMove(move)) {
-    std::printf("Illegal move: %s\n", word.c_str());
-    LogFormat("-M: illegal move %s", word.c_str());
+    std::printf("Illegal move: %s\n", PrintableText(word).c_str());
+    LogFormat("-M: illegal move %s", PrintableText(word).c_str());
     // The predicted reply is gone; wait for the opponent's real move.
     if (state == EnginePondering) EngineState.store(EngineWaiting, std::memory_order_relaxed);
     RestartAnalysis();
@@ -349,7 +349,7 @@ void TakeBack(int plies) {
 
 // A converter command: two file-name words, then the converter (on a board of its own: the
 // game and a running search are left alone).
-void Converter(void (*convert)(const char*, const char*)) {
+void Converter(MaintenanceCommand convert) {
   std::string input, output;
   if (!ReadWord(input) || !ReadWord(output)) return;
   convert(input.c_str(), output.c_str());
@@ -442,7 +442,7 @@ void RunCommandLoop() {
       Quit();
       break;
     }
-    LogFormat("::cmd:: %s", word.c_str());
+    LogFormat("::cmd:: %s", PrintableText(word).c_str());
 
     if (BeginsWith(word, "time")) {
       TimeCommand();
@@ -459,8 +459,8 @@ void RunCommandLoop() {
         if (GameIsSetUp()) {
           MoveWord(move, word);
         } else {
-          std::printf("Illegal move: %s\n", word.c_str());
-          LogFormat("-M: illegal move %s (no position)", word.c_str());
+          std::printf("Illegal move: %s\n", PrintableText(word).c_str());
+          LogFormat("-M: illegal move %s (no position)", PrintableText(word).c_str());
         }
         continue;
       }
@@ -494,7 +494,7 @@ void RunCommandLoop() {
         LogFormat("-M: setboard text longer than %zu characters, the rest dropped", SetupTextLength);
         text.resize(SetupTextLength);
       }
-      LogFormat("setboard %s\n", text.c_str());
+      LogFormat("setboard %s\n", PrintableText(text).c_str());
       PendingSide = NoPendingSide;
       if (!Setup(text.c_str())) {
         std::printf("tellusererror Illegal position\n");

@@ -139,7 +139,7 @@ std::vector<std::string> ReadLineWords() {
   std::vector<std::string> words;
   std::string word;
   while (ReadWordInLine(word)) {
-    LogFormat("::cmd:: %s", word.c_str());
+    LogFormat("::cmd:: %s", PrintableText(word).c_str());
     words.push_back(word);
   }
   return words;

@@ -49,9 +49,11 @@ struct PendingSearch {
 };
 PendingSearch Search;
 
+// The text may hold words of the input: it is shown as PrintableText.
 void PrintInfoString(const std::string& text) {
-  std::printf("info string %s\n", text.c_str());
-  LogFormat("-M: %s", text.c_str());
+  const std::string shown = PrintableText(text);
+  std::printf("info string %s\n", shown.c_str());
+  LogFormat("-M: %s", shown.c_str());
 }
 
 bool ParseNumber(const std::string& word, int64_t& value) {
@@ -295,7 +297,7 @@ GoLimits ReadGoLimits(const std::vector<std::string>& words) {
           go.rootMoves[go.searchMoves++] = move;
       }
     } else {
-      LogFormat("-M: go: %s not understood, ignored", w.c_str());
+      LogFormat("-M: go: %s not understood, ignored", PrintableText(w).c_str());
     }
   }
   return go;
@@ -394,7 +396,7 @@ void RunUciLoop() {
       LogLine("-M: end of input");
       break;
     }
-    LogFormat("::cmd:: %s", word.c_str());
+    LogFormat("::cmd:: %s", PrintableText(word).c_str());
     if (word == "quit") break;
     if (word == "isready") {
       std::printf("readyok\n");
@@ -414,7 +416,7 @@ void RunUciLoop() {
     }
     const bool known = word == "uci" || word == "ucinewgame" || word == "setoption" || word == "position" || word == "go";
     if (!known) {
-      LogFormat("-M: %s not understood, ignored", word.c_str());
+      LogFormat("-M: %s not understood, ignored", PrintableText(word).c_str());
       continue;
     }
     // The rest change what a search would work on: a search still running ends first, with

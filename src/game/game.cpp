@@ -178,7 +178,7 @@ SetupOutcome SetupGame(const char* text, bool loadBook) {
   // An EPD move operation names a move of the position; one that does not read as a move
   // there is ignored.
   if (epd.Kind != EpdNoOperation && ParseSan(Game_, epd.MoveText) == 0)
-    LogFormat("-M: EPD move not recognized, ignored: %s", epd.MoveText);
+    LogFormat("-M: EPD move not recognized, ignored: %s", PrintableText(epd.MoveText).c_str());
   return outcome;
 }
 

@@ -2,6 +2,7 @@
 // The book is written to a fresh temporary file next to it and renamed over BOOKFILE only when
 // the whole build succeeded, so a failed build leaves an existing book as it was.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,22 +157,35 @@ bool ReplaceBook(const char* bookFile, const LineSet& lines, const std::vector<u
 
 void Unchanged(const char* bookFile) { std::printf("file: %s \t\tunchanged\n", bookFile); }
 
-}  // namespace
-
-void Game2Book(const char* gameFile, const char* bookFile) {
-  Game2Book(gameFile, bookFile, BookDefaultPlies);
+// The rename puts a regular file in the book's place: a device, a FIFO, a directory or a
+// symbolic link of that name would be replaced, never written. Only a missing name or a
+// regular file may be the book.
+bool MayBecomeTheBook(const char* bookFile) {
+  struct stat status;
+  return ::lstat(bookFile, &status) != 0 || S_ISREG(status.st_mode);
 }
 
-void Game2Book(const char* gameFile, const char* bookFile, int plies) {
+}  // namespace
+
+bool Game2Book(const char* gameFile, const char* bookFile) {
+  return Game2Book(gameFile, bookFile, BookDefaultPlies);
+}
+
+bool Game2Book(const char* gameFile, const char* bookFile, int plies) {
   plies = std::clamp(plies, 1, MaxBookLine);
   std::ifstream in;
   if (!OpenInput(in, gameFile, std::ios::binary)) {
     std::printf("Cannot open GAME input file: '%s'\n", gameFile);
-    return;
+    return false;
   }
   if (SameFile(gameFile, bookFile)) {
     std::printf("ERROR: the book would replace its own GAME file: '%s'\n", bookFile);
-    return;
+    return false;
+  }
+  if (!MayBecomeTheBook(bookFile)) {
+    std::printf("ERROR: BOOK output file is not a regular file: '%s'\n", bookFile);
+    Unchanged(bookFile);
+    return false;
   }
 
   const auto board = std::make_unique<ToolBoard>();
@@ -192,7 +206,7 @@ void Game2Book(const char* gameFile, const char* bookFile, int plies) {
     } catch (const ToolError& error) {
       std::printf("ERROR: %s\n", error.what());
       Unchanged(bookFile);
-      return;
+      return false;
     }
 
     const std::vector<uint32_t> bookLines = lines.BookLines();
@@ -200,7 +214,7 @@ void Game2Book(const char* gameFile, const char* bookFile, int plies) {
     if (kept == 0) {
       std::printf("ERROR: no book lines in GAME file: '%s'\n", gameFile);
       Unchanged(bookFile);
-      return;
+      return false;
     }
 
     std::error_code error;
@@ -208,14 +222,16 @@ void Game2Book(const char* gameFile, const char* bookFile, int plies) {
     if (!ReplaceBook(bookFile, lines, bookLines)) {
       std::printf("Cannot create BOOK output file: '%s'\n", bookFile);
       Unchanged(bookFile);
-      return;
+      return false;
     }
     std::printf("OK\n");
     std::printf("converted: %d games. (dropped: %d)\n", kept, int(games) - kept);
     std::printf("file: %s \t\t%s\n", bookFile, existed ? "replaced" : "created");
     LogLine(std::string("<<< OK:\t") + bookFile + "\t>>>");
+    return true;
   } catch (const std::bad_alloc&) {
     std::printf("ERROR: out of memory building the book from GAME file: '%s'\n", gameFile);
     Unchanged(bookFile);
+    return false;
   }
 }

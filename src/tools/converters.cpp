@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include "board/makemove.h"
 #include "base/log.h"
 #include "position/notation.h"
@@ -26,16 +28,28 @@ bool RefuseSameFile(const char* input, const char* output) {
   return true;
 }
 
+// The GAME file being appended to is broken: the error names that file, not the PGN file.
+struct GameFileError : ToolError {
+  using ToolError::ToolError;
+};
+
 // Duplicate test of one command: the games of the GAME file, read when first needed and
-// kept up to date as games are appended.
+// kept up to date as games are appended. Only a regular file holds the games written before:
+// a device such as /dev/null or /dev/full has none to read back.
 struct DuplicateIndex {
   GameIndex Games;
   bool Loaded = false;
 
   bool Contains(const char* gameFile, const GameRecord& record) {
     if (!Loaded) {
-      std::ifstream in(gameFile, std::ios::binary);
-      if (in) Games.Load(in);
+      std::error_code error;
+      std::ifstream in;
+      if (std::filesystem::is_regular_file(gameFile, error)) in.open(gameFile, std::ios::binary);
+      try {
+        if (in.is_open()) Games.Load(in);
+      } catch (const ToolError& broken) {
+        throw GameFileError(broken.what());
+      }
       Loaded = true;
     }
     return Games.Contains(record);
@@ -44,22 +58,23 @@ struct DuplicateIndex {
 
 GameRecord ConvertedGame;  // the game being converted (about 2 KB), shared by the commands
 
-// Converts one PGN file; throws ToolError (after its messages) when the file is broken or the
-// GAME file cannot be written. A read error keeps the games appended before it; a failed write
-// cuts the GAME file back to its size before this PGN file.
-void ConvertPgnFile(ToolBoard& board, const char* pgnFile, const char* gameFile, int& total, DuplicateIndex& index) {
+// Converts one PGN file; throws ToolError (after its messages) when the file or the GAME file
+// is broken or the GAME file cannot be written. A read error keeps the games appended before
+// it; a failed write cuts the GAME file back to its size before this PGN file. False when a
+// file cannot be opened.
+bool ConvertPgnFile(ToolBoard& board, const char* pgnFile, const char* gameFile, int& total, DuplicateIndex& index) {
   static char inputBuffer[1 << 16];
   std::ifstream in;
   in.rdbuf()->pubsetbuf(inputBuffer, sizeof inputBuffer);
   if (!OpenInput(in, pgnFile, std::ios::in)) {
     std::printf("Cannot open PGN input file: '%s'\n", pgnFile);
-    return;
+    return false;
   }
-  if (RefuseSameFile(pgnFile, gameFile)) return;
+  if (RefuseSameFile(pgnFile, gameFile)) return false;
   AppendFile out("GAME");
   if (!out.Open(gameFile)) {
     std::printf("Cannot create GAME output file: '%s'\n", gameFile);
-    return;
+    return false;
   }
 
   SetupPosition(board.Pos, StartFen);
@@ -90,8 +105,9 @@ void ConvertPgnFile(ToolBoard& board, const char* pgnFile, const char* gameFile,
     } catch (const WriteError&) {
       throw;
     } catch (const std::exception& error) {
+      const bool gameFileBroken = dynamic_cast<const GameFileError*>(&error) != nullptr;
       std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
-      std::printf("ERROR: %s file: %s\n", error.what(), pgnFile);
+      std::printf("ERROR: %s file: %s\n", error.what(), gameFileBroken ? gameFile : pgnFile);
       out.Close();  // the games before the error stay
       throw;
     }
@@ -103,6 +119,7 @@ void ConvertPgnFile(ToolBoard& board, const char* pgnFile, const char* gameFile,
   std::printf("converted: %d games. (skipped: %d)\n", converted, skipped);
   std::printf("file: %s \t\tfinished\n", pgnFile);
   LogLine(std::string("<<< OK:\t") + pgnFile + "\t>>>");
+  return true;
 }
 
 // The FEN of the current position as PositionToFen writes it, kept row by row: a move
@@ -150,20 +167,21 @@ class FenRows {
 
 // Converts every game of a GAME file into text appended to outFile (kind names it in messages:
 // "PGN", "DB"). convert(board, record, game number, text) appends one game's text, or throws ToolError
-// when the game cannot be converted; nothing of that game is written then.
+// when the game cannot be converted; nothing of that game is written then. True when every game
+// was converted.
 template <typename ConvertGame>
-void ConvertGameFile(const char* gameFile, const char* outFile, const char* kind,
+bool ConvertGameFile(const char* gameFile, const char* outFile, const char* kind,
                      ConvertGame convert) {
   std::ifstream in;
   if (!OpenInput(in, gameFile, std::ios::binary)) {
     std::printf("Cannot open GAME input file: '%s'\n", gameFile);
-    return;
+    return false;
   }
-  if (RefuseSameFile(gameFile, outFile)) return;
+  if (RefuseSameFile(gameFile, outFile)) return false;
   AppendFile out(kind);
   if (!out.Open(outFile)) {
     std::printf("Cannot create %s output file: '%s'\n", kind, outFile);
-    return;
+    return false;
   }
   const auto board = std::make_unique<ToolBoard>();
   SetupPosition(board->Pos, StartFen);
@@ -184,55 +202,57 @@ void ConvertGameFile(const char* gameFile, const char* outFile, const char* kind
       std::printf("ERROR: %s\n", error.what());
       std::printf("converted: %d games.\n", count);
       out.Close();  // the games before the error stay
-      return;
+      return false;
     }
     out.Close();
   } catch (const WriteError& error) {
     ReportWriteFailure(out, error);
-    return;
+    return false;
   }
   std::printf("OK\n");
   std::printf("converted: %d games.\n", count);
+  return true;
 }
 
 }  // namespace
 
-void Pgn2Game(const char* pgnFile, const char* gameFile) {
+bool Pgn2Game(const char* pgnFile, const char* gameFile) {
   int total = 0;
   DuplicateIndex index;
   try {
-    ConvertPgnFile(*std::make_unique<ToolBoard>(), pgnFile, gameFile, total, index);
+    return ConvertPgnFile(*std::make_unique<ToolBoard>(), pgnFile, gameFile, total, index);
   } catch (const std::exception&) {
     // The messages are out; the engine goes on with its next command.
+    return false;
   }
 }
 
-void PgnList2Game(const char* listFile, const char* gameFile) {
+bool PgnList2Game(const char* listFile, const char* gameFile) {
   std::ifstream list;
   if (!OpenInput(list, listFile, std::ios::in)) {
     std::printf("Cannot open PGN input file: '%s'\n", listFile);
-    return;
+    return false;
   }
-  if (RefuseSameFile(listFile, gameFile)) return;
+  if (RefuseSameFile(listFile, gameFile)) return false;
   int total = 0;
+  bool allConverted = true;
   DuplicateIndex index;
   const auto board = std::make_unique<ToolBoard>();
   try {
-    while (list.good()) {
-      char name[256];
-      list.getline(name, 255);
-      std::size_t length = std::char_traits<char>::length(name);
-      if (length > 0 && name[length - 1] == '\r') name[length - 1] = 0;  // CR-LF list files
-      ConvertPgnFile(*board, name, gameFile, total, index);
+    // Each line names one file, whatever its length.
+    for (std::string name; std::getline(list, name);) {
+      if (!name.empty() && name.back() == '\r') name.pop_back();  // CR-LF list files
+      allConverted &= ConvertPgnFile(*board, name.c_str(), gameFile, total, index);
     }
   } catch (const std::exception&) {
-    return;  // the rest of the list is not converted
+    return false;  // the rest of the list is not converted
   }
   std::printf("\nCONVERTED GAMES: %d\n", total);
+  return allConverted;
 }
 
-void Game2Pgn(const char* gameFile, const char* pgnFile) {
-  ConvertGameFile(gameFile, pgnFile, "PGN", [](ToolBoard& board, const GameRecord& record, int game, std::string& text) {
+bool Game2Pgn(const char* gameFile, const char* pgnFile) {
+  return ConvertGameFile(gameFile, pgnFile, "PGN", [](ToolBoard& board, const GameRecord& record, int game, std::string& text) {
     const int moves = GameMoveCount(record);
     const int legal = LegalMovesInARow(board, record.Moves, moves);
     if (legal < moves) throw StoredMoveNotLegal(game, legal + 1, record.Moves[legal]);
@@ -250,9 +270,9 @@ void Game2Pgn(const char* gameFile, const char* pgnFile) {
   });
 }
 
-void Game2Pos(const char* gameFile, const char* dbFile) {
+bool Game2Pos(const char* gameFile, const char* dbFile) {
   FenRows fen;
-  ConvertGameFile(gameFile, dbFile, "DB", [&fen](ToolBoard& board, const GameRecord& record, int game, std::string& text) {
+  return ConvertGameFile(gameFile, dbFile, "DB", [&fen](ToolBoard& board, const GameRecord& record, int game, std::string& text) {
     Position& pos = board.Pos;
     fen.BuildAll(pos);
     const int moves = GameMoveCount(record);
@@ -277,4 +297,17 @@ void Game2Pos(const char* gameFile, const char* dbFile) {
     }
     for (int i = moves - 1; i >= 0; --i) UnmakeMove(pos, record.Moves[i], board.Undo[i]);
   });
+}
+
+MaintenanceCommand FindMaintenanceCommand(const char* name) {
+  static const struct {
+    const char* name;
+    MaintenanceCommand run;
+  } commands[] = {
+      {"pgn2game", Pgn2Game}, {"pgnlist2game", PgnList2Game}, {"game2pgn", Game2Pgn},
+      {"game2pos", Game2Pos}, {"game2book", Game2Book},
+  };
+  for (const auto& command : commands)
+    if (std::strcmp(name, command.name) == 0) return command.run;
+  return nullptr;
 }

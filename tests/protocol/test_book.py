@@ -139,6 +139,20 @@ class BookTest(unittest.TestCase):
                 if not error and commands[-1] != "go":
                     self.assertEqual(out, HANDSHAKE)
 
+    def test_book_with_its_last_record_cut_off_is_not_used_at_all(self):
+        # 1. e4, 1. d4, then 1. e4 e5 cut off inside its last move: the whole book is
+        # refused, so the lines before the cut are neither listed, hinted nor played.
+        with open(os.path.join(self.dir, "Horvel.book"), "wb") as f:
+            f.write(book_bytes([[0x0D24], [0x0CE3], [0x0D24, 0x031C]])[:-1])
+        engine = Engine(self.dir)
+        engine.send("new", "bk", "hint", "sd 2", "go")
+        lines = [engine.read_line()]
+        while not lines[-1].startswith("move "):
+            lines.append(engine.read_line())
+        engine.finish()
+        self.assertEqual("".join(lines[:-1]), HANDSHAKE + "tellusererror BOOK ERROR!\n no book moves here\n\n")
+        self.assertNotIn("-M: move(book): ", engine.log())
+
     def test_book_error_once_per_process(self):
         engine = Engine(self.dir)
         engine.send("new", "new", "result 1-0 {White mates}", "new")

@@ -141,6 +141,18 @@ class Moves(unittest.TestCase):
         self.assertTrue(reply.startswith("move "), reply)
         game.play(reply.split()[1])
 
+    def test_echoed_words_are_printable_and_whole(self):
+        # A NUL or a control character in a word is shown, in the answer and in the log,
+        # without ending or breaking the line.
+        e = self.engine
+        e.send("new", "force", "e2e5\0x", "e2e5\x1b[2J", "ping 7\x01")
+        for shown in ("e2e5\\x00x", "e2e5\\x1b[2J"):
+            self.assertEqual(e.read_line(), "Illegal move: " + shown)
+        self.assertEqual(e.read_line(), "pong 7\\x01")
+        log = e.log()
+        for line in ("::cmd:: e2e5\\x00x", "-M: illegal move e2e5\\x00x", "::cmd:: e2e5\\x1b[2J"):
+            self.assertIn(line, log)
+
     def test_nothing_runs_on_a_rejected_setup(self):
         e = self.engine
         e.send("setboard 8/8/8/8/8/8/8/8 w - - 0 1")

@@ -4,11 +4,14 @@ Environment: HORVEL_ENGINE is the engine binary, HORVEL_VERSION the project's ve
 """
 import os
 import pwd
+import shutil
 import subprocess
 import tempfile
 import unittest
 
 from harness import BOOK_ERROR, ENGINE, HANDSHAKE
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 
 VERSION = os.environ.get("HORVEL_VERSION")
 # A game's start, then a move to find on a clock of one second, then the end.
@@ -38,8 +41,17 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(proc.stderr, "")
                 self.assertFalse(os.path.exists(os.path.join(self.dir.name, "Horvel.log")))
 
+    def test_help_tells_how_to_speak_uci(self):
+        proc = run(["--help"], self.dir.name)
+        self.assertIn("'uci'", proc.stdout)
+        self.assertIn("UCI", proc.stdout.split("\n\n")[1])  # the first paragraph names both
+
     def test_other_arguments_are_refused_with_status_2(self):
-        for args in (["-h"], ["--Help"], ["--version=1"], ["xboard"], [""], ["--help", "--version"]):
+        # A maintenance command needs exactly its two file names; an argument is shown
+        # printable, on one line.
+        for args in (["-h"], ["--Help"], ["--version=1"], ["xboard"], [""], ["--help", "--version"],
+                     ["pgn2game"], ["pgn2game", "a.pgn"], ["game2book", "a", "b", "c"], ["Pgn2game", "a", "b"],
+                     ["line\nbreak"]):
             with self.subTest(args=args):
                 proc = run(args, self.dir.name, stdin="xboard\nprotover 2\nquit\n")
                 self.assertEqual(proc.returncode, 2)
@@ -47,6 +59,61 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(len(proc.stderr.splitlines()), 1, proc.stderr)
                 self.assertIn("horvel --help", proc.stderr)
                 self.assertFalse(os.path.exists(os.path.join(self.dir.name, "Horvel.log")))
+
+
+class MaintenanceCommands(unittest.TestCase):
+    """horvel COMMAND INPUT OUTPUT: the converter alone, its messages and an exit status."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        shutil.copy(os.path.join(FIXTURES, "annotated.pgn"), os.path.join(self.dir.name, "games.pgn"))
+        with open(os.path.join(self.dir.name, "Horvel.log"), "w") as f:
+            f.write("the last game's log\n")
+
+    def horvel(self, *args):
+        proc = run(list(args), self.dir.name, stdin="xboard\nquit\n")
+        self.assertEqual(proc.stderr, "")
+        return proc
+
+    def test_every_command_runs_and_exits_with_0(self):
+        with open(os.path.join(self.dir.name, "list.txt"), "w") as f:
+            f.write("games.pgn\n")
+        cases = [  # arguments, the end of what the command prints
+            (["pgn2game", "games.pgn", "games.game"], "file: games.pgn \t\tfinished\n"),
+            (["pgnlist2game", "list.txt", "list.game"], "\nCONVERTED GAMES: 2\n"),
+            (["game2pgn", "games.game", "back.pgn"], "OK\nconverted: 2 games.\n"),
+            (["game2pos", "games.game", "games.db"], "OK\nconverted: 2 games.\n"),
+            (["game2book", "games.game", "Horvel.book"], "file: Horvel.book \t\tcreated\n"),
+        ]
+        for args, end in cases:
+            with self.subTest(command=args[0]):
+                proc = self.horvel(*args)
+                self.assertEqual(proc.returncode, 0, proc.stdout)
+                self.assertTrue(proc.stdout.endswith(end), proc.stdout)
+                self.assertTrue(os.path.getsize(os.path.join(self.dir.name, args[2])) > 0)
+        # No protocol was spoken and the log was left alone.
+        with open(os.path.join(self.dir.name, "Horvel.log")) as f:
+            self.assertEqual(f.read(), "the last game's log\n")
+
+    def test_a_failed_command_exits_with_1(self):
+        os.mkfifo(os.path.join(self.dir.name, "fifo.book"))
+        with open(os.path.join(self.dir.name, "broken.game"), "wb") as f:
+            f.write(b"\x02\x80\x24")  # a game of two moves, cut off in the first
+        cases = [
+            (["pgn2game", "missing.pgn", "games.game"], "Cannot open PGN input file: 'missing.pgn'\n"),
+            (["pgnlist2game", "games.pgn", "games.pgn"], "Input file is also the output file: 'games.pgn'\n"),
+            (["pgn2game", "games.pgn", "broken.game"],
+             "converted: 0 games. (skipped: 0)\nERROR: GAME RECORD CUT OFF AT END OF FILE file: broken.game\n"),
+            (["game2pgn", "broken.game", "back.pgn"], "ERROR: GAME RECORD CUT OFF AT END OF FILE\nconverted: 0 games.\n"),
+            (["game2book", "games.pgn", "fifo.book"],
+             "ERROR: BOOK output file is not a regular file: 'fifo.book'\nfile: fifo.book \t\tunchanged\n"),
+        ]
+        for args, output in cases:
+            with self.subTest(args=args):
+                proc = self.horvel(*args)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(proc.stdout, output)
 
 
 class WithoutALog(unittest.TestCase):

@@ -187,6 +187,28 @@ class Positions(UciTest):
                 self.bestmove(AFTER_E4)
         self.go("position startpos moves e2e4 e7e5", "go depth 3")
 
+    def test_input_is_echoed_printable_and_whole(self):
+        # A NUL or a control character in a command neither ends the told line early nor
+        # breaks it; the log shows the same.
+        cases = [  # command, the info string, a log line
+            ("position fen 8/8/8/8/8/8/8/8\0zz w - - 0 1",
+             "FEN not accepted: 8/8/8/8/8/8/8/8\\x00zz w - - 0 1; position unchanged",
+             "::cmd:: 8/8/8/8/8/8/8/8\\x00zz"),
+            ("position startpos moves e2e4 e7\x01e5", "illegal move e7\\x01e5; position unchanged",
+             "::cmd:: e7\\x01e5"),
+        ]
+        e = self.engine
+        e.quiet_answer(AFTER_E4)
+        for command, told, logged in cases:
+            with self.subTest(command=command):
+                lines = [l for l in e.quiet_answer(command) if "opening book" not in l]
+                self.assertEqual(lines, ["info string " + told])
+                log = e.log()
+                self.assertIn("-M: " + told, log)
+                self.assertIn(logged, log)
+        e.send("go depth 3")
+        self.bestmove(AFTER_E4)
+
 
 class Go(UciTest):
     def test_every_form_of_go(self):
