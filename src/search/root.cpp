@@ -369,7 +369,11 @@ Move Think() {
   ComputeCheckInfo(root);
 
   char line[1024 + 64];
-  while (IterationDepth <= MaxDepth.load(std::memory_order_relaxed)) {
+  // A depth limit below the first iteration still gets that iteration: the answer must come
+  // from a search.
+  uint32_t deepest = MaxDepth.load(std::memory_order_relaxed);
+  if (deepest < 2) deepest = 2;
+  while (IterationDepth <= deepest) {
     int v = RootSearch(alpha, beta);
     if (v <= alpha || v >= beta) {
       int low, high;

@@ -111,12 +111,17 @@ class ThinkingOutput(unittest.TestCase):
     def test_mate_scores_and_sd_caps_the_depth(self):
         e = self.engine
         fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"  # Ra8 mates
-        e.send("setboard " + fen, "easy", "post", "sd 3", "go")
-        move, lines = read_until_move(self, e, Position(fen))
-        self.assertEqual(move, "a1a8")
-        depth, score = check_thinking(self, lines[-1], Position(fen))
-        self.assertEqual(score, 100001)
-        self.assertTrue(all(int(THINKING.match(l).group(1)) <= 3 for l in lines), lines)
+        # sd 1 still runs the first iteration (depth 2), which finds the mate.
+        for sd, deepest in ((3, 3), (1, 2)):
+            with self.subTest(sd=sd):
+                e.send("setboard " + fen, "easy", "post", "sd %d" % sd, "go")
+                move, lines = read_until_move(self, e, Position(fen))
+                self.assertEqual(move, "a1a8")
+                self.assertEqual(e.read_line(), "1-0 {Horvel mates 1}")
+                depth, score = check_thinking(self, lines[-1], Position(fen))
+                self.assertEqual(score, 100001)
+                self.assertTrue(all(int(THINKING.match(l).group(1)) <= deepest for l in lines), lines)
+        self.assertFalse(any("first legal move" in l for l in e.log()))
 
     def test_move_now_stops_a_long_search(self):
         e = self.engine

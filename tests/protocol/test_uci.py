@@ -201,6 +201,8 @@ class Go(UciTest):
             (START, "go wtime 3000 btime 3000 movestogo 2", 0.7, 2.5, None),
             (START, "go wtime 2000 btime 2000 winc 100 binc 100", 0, 1.5, None),
             (START, "go searchmoves a2a3 h2h4 depth 4", 0, 5, {"a2a3", "h2h4"}),
+            # depth 1 still runs the first iteration: the mate in one is found
+            (MATE_IN_ONE, "go depth 1", 0, 5, {"a1a8"}),
             # a bad number leaves its field out, the rest still counts
             (START, "go depth zz nodes 2000", 0, 5, None),
             (START, "go movetime -5 depth 3", 0, 5, None),
