@@ -229,9 +229,17 @@ bool Setup(const char* text) {
   return outcome != SetupOutcome::Rejected;
 }
 
+// Analysis of the game position as it stands; until its first line, the hint names nothing
+// (never the last position's move).
+void AnalyzeGamePosition() {
+  StopThinking();
+  ForgetBestMove();
+  StartAnalysis();
+}
+
 // Analysis follows every change of the game position.
 void RestartAnalysis() {
-  if (Analyzing) StartAnalysis();
+  if (Analyzing) AnalyzeGamePosition();
 }
 
 void SetupStart() {
@@ -267,7 +275,7 @@ void MoveWord(Move move, const std::string& word) {
   PlayMove(move);
   if (state == EngineIdle) return;
   if (state == EngineAnalyzing) {
-    StartAnalysis();
+    AnalyzeGamePosition();
   } else if (state == EngineWaiting) {
     EngineTurn();
   } else {
@@ -463,7 +471,7 @@ void RunCommandLoop() {
       Analyzing = true;
       UpdateThinkingOutput();
       if (GameIsSetUp())
-        StartAnalysis();
+        AnalyzeGamePosition();
       else
         LogLine("-M: no valid position, analysis waits for a setup");
     } else if (word == "exit") {

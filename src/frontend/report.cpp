@@ -61,6 +61,8 @@ void PrintStatus() {
               total > searched ? total - searched : 0, total, move);
 }
 
+void ForgetBestMove() { LastBestMove.store(0, std::memory_order_relaxed); }
+
 void PrintHint() {
   const uint32_t state = EngineState.load(std::memory_order_relaxed);
   Move hint = 0;

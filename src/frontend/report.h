@@ -9,6 +9,9 @@ void PrintThinking(const SearchInfo& info);
 void PrintStatus();
 // "Hint: MOVE": the reply the engine expects, or the best move of the analysis.
 void PrintHint();
+// Forgets the analysis's best move (the engine stopped): a new analysis names none until its
+// first line.
+void ForgetBestMove();
 // The book's moves for the game position, each line starting with a blank, then an empty line.
 void PrintBookMoves();
 // xboard's score: centipawns, or 100000 + N for a mate in N moves (negative when mated).

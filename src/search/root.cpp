@@ -126,6 +126,20 @@ void ReportIteration(int score) {
   ReportSearchInfo(info);
 }
 
+// How many of the moves from list to end are legal: the status counts only those. The board
+// comes back as it was.
+uint32_t CountLegalMoves(PlyRecord& r, const ScoredMove* list, const ScoredMove* end) {
+  const int mover = int(SideToMove);
+  uint32_t count = 0;
+  for (const ScoredMove* p = list; p < end; ++p) {
+    const Move m = MoveOf(*p);
+    MakeMove(m, r);
+    if (!KingLeftInCheck(m, mover)) ++count;
+    UnmakeMove(m, r);
+  }
+  return count;
+}
+
 bool InfoWanted() { return ReportSearchInfo && SearchInfoWanted.load(std::memory_order_relaxed); }
 
 // Appends text, never past end (which keeps room for the terminator).
@@ -153,24 +167,28 @@ int RootSearch(int alpha, int beta) {
     r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](RootList, r.Check);
     if (AllowedRootMoveCount) r.ListEnd = KeepAllowedRootMoves(RootList, r.ListEnd);
     SaveUndoState(r);
+    Progress.MoveCount.store(CountLegalMoves(r, RootList, r.ListEnd), std::memory_order_relaxed);
   }
   ScoredMove* const end = r.ListEnd;
   RescoreAlphaBeta(r, RootList, end);
   const bool infoWanted = InfoWanted();
   Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
-  Progress.MoveCount.store(uint32_t(end - RootList), std::memory_order_relaxed);
+  uint32_t searched = 0;  // legal moves begun before the current one
 
   TwoPhasePicker picker(RootList);
   for (r.ListCursor = RootList; r.ListCursor < end; ++r.ListCursor) {
     picker.Pick(r);
     const Move m = MoveOf(*r.ListCursor);
-    Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList), std::memory_order_relaxed);
-    Progress.CurrentMove.store(m, std::memory_order_relaxed);
     Progress.Nodes.store(NodeCount, std::memory_order_relaxed);
     MakeMove(m, r);
     PrefetchTT();
+    const bool legal = !KingLeftInCheck(m, s);
+    if (legal) {
+      Progress.MovesSearched.store(searched++, std::memory_order_relaxed);
+      Progress.CurrentMove.store(m, std::memory_order_relaxed);
+    }
     int v;
-    if (KingLeftInCheck(m, s)) {
+    if (!legal) {
       v = NoScore;
     } else if (DetectDraw(2) != 0) {
       v = 0;
