@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,46 @@ TEST_F(GameTest, ChangingTheSideStartsTheRepetitionHistoryAfresh) {
   ASSERT_TRUE(TakeBackMoves(4));
   EXPECT_EQ(SideToMove, uint32_t(Black));
   EXPECT_FALSE(TakeBackMoves(1));
+}
+
+TEST_F(GameTest, MateAndStalemateComeBeforeTheFiftyMoveRule) {
+  // 99 reversible half-moves: a cycle of king (and queen) moves 24 times, then a tail.
+  auto shuffle = [](const std::string& cycle, const std::string& tail) {
+    std::string line;
+    for (int i = 0; i < 24; ++i) line += cycle + " ";
+    std::istringstream in(line + tail);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+  };
+  const char* rook = "6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1";
+  const char* queen = "k7/8/1K6/8/8/8/8/2Q5 b - - 0 1";
+  const auto rookPath = shuffle("g8h8 g1h1 h8g8 h1g1", "g8h8 g1f1 h8g8");
+  const auto queenPath = shuffle("a8b8 c1c2 b8a8 c2c1", "a8b8 c1c2 b8a8");
+  struct Case {
+    const char* fen;
+    const std::vector<std::string>* path;
+    const char* last;
+    Move expected;
+  };
+  const Case cases[] = {
+      {rook, &rookPath, "a1a8", 0},  // back-rank mate
+      {queen, &queenPath, "c2c8", 0},
+      {queen, &queenPath, "c2c7", ResultStalemate},
+      {rook, &rookPath, "a1a2", ResultFiftyMoves},
+      {queen, &queenPath, "c2e4", ResultFiftyMoves},  // check, but the king escapes to b8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " then " + c.last);
+    ASSERT_NE(SetupGame(c.fen, false), SetupOutcome::Rejected);
+    ASSERT_EQ(c.path->size(), 99u);
+    for (const std::string& w : *c.path) Play({w.c_str()});
+    Play({c.last});
+    ASSERT_EQ(HistoryPtr->Reversible, 100);
+    EXPECT_EQ(DetectDraw(2), c.expected);
+    EXPECT_EQ(DetectDraw(1), c.expected);
+    EXPECT_TRUE(PositionInvariantsHold());
+  }
 }
 
 TEST_F(GameTest, TheGameIsRebuiltAfterTheBoardWasUsedElsewhere) {

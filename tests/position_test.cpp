@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/tables.h"
+#include "movegen/movegen.h"
 #include "position/notation.h"
 #include "base/position.h"
 #include "position/setup.h"
@@ -221,12 +222,12 @@ TEST_F(PositionTest, CoordinateNotation) {
       {"k7/4P3/8/8/8/8/8/4K3 w - -", "e7e8q", MakeMoveWord(12, 4, KindPromoQueen)},
       {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", 0x5200},
       {"k2n4/4P3/8/8/8/8/8/4K3 w - -", "e7d8n", MakeMoveWord(12, 3, KindCapturePromoKnight)},
-      {"k7/4P3/8/8/8/8/8/4K3 w - -", "e7e8Q", MakeMoveWord(12, 4, KindQuiet)},
+      {"k7/4P3/8/8/8/8/8/4K3 w - -", "e7e8Q", MakeMoveWord(12, 4, KindResult)},  // no letter here
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", MakeMoveWord(28, 19, KindEnPassant)},
       {"4k3/8/8/3pN3/8/8/8/4K3 w - -", "e5d6", MakeMoveWord(28, 19, KindQuiet)},
       {"4k3/8/8/8/8/8/4N3/4K3 w - -", "e2e4", MakeMoveWord(52, 36, KindQuiet)},
       {"4k3/8/8/8/4p3/8/4N3/4K3 w - -", "e2e4", MakeMoveWord(52, 36, KindCapture)},
-      {"4k3/8/8/8/8/8/4N3/4K3 w - -", "e2e4q", MakeMoveWord(52, 36, KindQuiet)},
+      {"4k3/8/8/8/8/8/4N3/4K3 w - -", "e2e4q", MakeMoveWord(52, 36, KindResult)},
       {StartFen, "hard", 0},
       {StartFen, "e2e", 0},
       {StartFen, "e2e9", 0},
@@ -258,6 +259,34 @@ TEST_F(PositionTest, CoordinateNotation) {
     char* end = MoveToText(buffer, t.move);
     EXPECT_STREQ(buffer, t.text);
     EXPECT_EQ(end, buffer + std::char_traits<char>::length(t.text));
+  }
+}
+
+TEST_F(PositionTest, APromotionLetterOnlyOnAPawnReachingItsLastRank) {
+  // Each plain word is a legal move. With a letter that means nothing there, or anything after
+  // the letter, the word still reads as a move word (a front end hears it is illegal) but is
+  // never legal.
+  struct Case {
+    const char* fen;
+    const char* word;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/7R/4K3 w - -", "h2h8q", "h2h8"},
+      {"4k3/8/8/8/3N4/8/8/4K3 w - -", "d4e6r", "d4e6"},
+      {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1q", "e1g1"},
+      {"4k3/1P6/8/8/8/8/8/4K3 w - -", "b7b8qq", "b7b8q"},
+      {"4k3/8/8/8/8/8/1p6/4K3 b - -", "b2b1nb", "b2b1n"},
+      {StartFen, "e2e4q", "e2e4"},
+      {StartFen, "g1f3x", "g1f3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " in " + c.fen);
+    ASSERT_TRUE(SetupPosition(c.fen));
+    EXPECT_TRUE(IsLegalMove(ParseCoordinateMove(c.plain)));
+    const Move m = ParseCoordinateMove(c.word);
+    EXPECT_NE(m, 0);
+    EXPECT_FALSE(IsLegalMove(m));
   }
 }
 

@@ -113,6 +113,12 @@ void StartEngine() {
   StopFlag.store(0, std::memory_order_relaxed);
   Game.SearchStartMs = ElapsedMs();
   Progress.StartMs.store(Game.SearchStartMs, std::memory_order_relaxed);
+  // Nothing of the last search's status may show for this one's position.
+  Progress.Depth.store(0, std::memory_order_relaxed);
+  Progress.MovesSearched.store(0, std::memory_order_relaxed);
+  Progress.MoveCount.store(0, std::memory_order_relaxed);
+  Progress.CurrentMove.store(0, std::memory_order_relaxed);
+  Progress.Nodes.store(0, std::memory_order_relaxed);
   EvEngineStart.Set();
   EvEngineStarted.Wait();
   LogLine("-M: exited StartEngine");

@@ -43,6 +43,19 @@ Move ParseCoordinateWord(const char* text, const CoordinateContext& context) {
   const int to = SquareOf(text[2] - 'a', '8' - text[3]);
   const Move m = Move(from * 64 + to);
   const uint16_t rights = context.CastleRights;
+  const bool toOccupied = context.Board[to] != NoPiece;
+
+  // After the squares only a promotion letter may stand, and only on a pawn's step to its
+  // last rank (so never on castling). Any other tail names a move no position can play.
+  if (text[4]) {
+    int kind = PromotionLetterKind(text[4], context.AnyCasePromotion);
+    const PieceCode piece = context.Board[from];
+    const bool promotes = (piece == WhitePawn && RowOf(to) == RowOf(A8)) ||
+                          (piece == BlackPawn && RowOf(to) == RowOf(A1));
+    if (kind == 0 || text[5] || !promotes) return MakeMoveWord(from, to, KindResult);
+    if (toOccupied) kind += 4;
+    return Move(m | (kind << 12));
+  }
 
   // Castling is recognised from the king's squares and the rights alone.
   if (rights) {
@@ -56,15 +69,7 @@ Move ParseCoordinateWord(const char* text, const CoordinateContext& context) {
     }
   }
 
-  const bool toOccupied = context.Board[to] != NoPiece;
   if (context.Board[from] < WhiteKnight) {  // a pawn, or nothing
-    if (text[4]) {
-      // Any other fifth character leaves a plain move, whatever stands on the target.
-      int kind = PromotionLetterKind(text[4], context.AnyCasePromotion);
-      if (kind == 0) return m;
-      if (toOccupied) kind += 4;
-      return Move(m | (kind << 12));
-    }
     if (context.EpSquare != 0 && context.EpSquare == to) return Move(m | (KindEnPassant << 12));
   }
   return toOccupied ? Move(m | (KindCapture << 12)) : m;

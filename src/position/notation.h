@@ -16,5 +16,7 @@ struct CoordinateContext {
   bool AnyCasePromotion;
 };
 // The move a word (from, to and an optional promotion letter) describes in that context; 0 when
-// the word has not the shape of a move. Legality is not tested.
+// the word has not the shape of a move. Legality is not tested, but a word whose squares are
+// followed by anything other than the promotion letter of a pawn reaching its last rank gives
+// a word of the result kind (its squares kept), which no position plays.
 Move ParseCoordinateWord(const char* text, const CoordinateContext& context);

@@ -314,10 +314,6 @@ Move SearchThread::Think() {
   LastLine_[0] = LastLine_[1] = 0;
   NodeCount = 0;
   Progress.Nodes.store(0, std::memory_order_relaxed);
-  Progress.Depth.store(0, std::memory_order_relaxed);
-  Progress.MoveCount.store(0, std::memory_order_relaxed);
-  Progress.MovesSearched.store(0, std::memory_order_relaxed);
-  Progress.CurrentMove.store(0, std::memory_order_relaxed);
   PlyRecord& root = Plies[0];
   if (const Move draw = DetectDraw(Pos, 2)) {
     RootList()[0] = MakeScored(draw, 0);

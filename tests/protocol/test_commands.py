@@ -153,6 +153,17 @@ class Moves(unittest.TestCase):
         for line in ("::cmd:: e2e5\\x00x", "-M: illegal move e2e5\\x00x", "::cmd:: e2e5\\x1b[2J"):
             self.assertIn(line, log)
 
+    def test_a_meaningless_promotion_letter_makes_a_word_illegal(self):
+        # Each word without its last letter is a legal move here; with it, none is played.
+        e = self.engine
+        fen = "4k3/1P6/8/8/3N4/8/7R/4K2R w K - 0 1"
+        for word in ("h2h8q", "d4e6r", "e1g1q", "b7b8qq", "h1g1x"):
+            with self.subTest(word=word):
+                e.send("setboard " + fen, word)
+                self.assertEqual(e.read_line(), "Illegal move: " + word)
+        e.send("go")  # White still to move, on the board as set up
+        Game(fen).play(e.read_line().split()[1])
+
     def test_nothing_runs_on_a_rejected_setup(self):
         e = self.engine
         e.send("setboard 8/8/8/8/8/8/8/8 w - - 0 1")

@@ -111,12 +111,17 @@ class ThinkingOutput(unittest.TestCase):
     def test_mate_scores_and_sd_caps_the_depth(self):
         e = self.engine
         fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"  # Ra8 mates
-        e.send("setboard " + fen, "easy", "post", "sd 3", "go")
-        move, lines = read_until_move(self, e, Position(fen))
-        self.assertEqual(move, "a1a8")
-        depth, score = check_thinking(self, lines[-1], Position(fen))
-        self.assertEqual(score, 100001)
-        self.assertTrue(all(int(THINKING.match(l).group(1)) <= 3 for l in lines), lines)
+        # sd 1 still runs the first iteration (depth 2), which finds the mate.
+        for sd, deepest in ((3, 3), (1, 2)):
+            with self.subTest(sd=sd):
+                e.send("setboard " + fen, "easy", "post", "sd %d" % sd, "go")
+                move, lines = read_until_move(self, e, Position(fen))
+                self.assertEqual(move, "a1a8")
+                self.assertEqual(e.read_line(), "1-0 {Horvel mates 1}")
+                depth, score = check_thinking(self, lines[-1], Position(fen))
+                self.assertEqual(score, 100001)
+                self.assertTrue(all(int(THINKING.match(l).group(1)) <= deepest for l in lines), lines)
+        self.assertFalse(any("first legal move" in l for l in e.log()))
 
     def test_move_now_stops_a_long_search(self):
         e = self.engine
@@ -184,6 +189,48 @@ class Analysis(unittest.TestCase):
         self.drain()
         e.expect_silence(0.5)
         self.assertEqual(e.quit()[0], 0)
+
+    def replies_until_pong(self):
+        """The lines other than thinking output, up to the pong of a ping sent last."""
+        got = []
+        while True:
+            line = self.engine.read_line()
+            self.assertIsNotNone(line, "no pong")
+            if line.startswith("pong "):
+                return got
+            if not THINKING.match(line):
+                got.append(line)
+
+    def test_status_and_hint_name_legal_moves_of_the_position_only(self):
+        e = self.engine
+        e.send("new", "force", "post", "analyze")
+        self.thinking_for(Position(START_FEN))
+        # A stalemate has no thinking output: no hint (not the last position's move), no move
+        # counted or named.
+        e.send("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1")
+        self.drain()
+        e.send("hint", ".", "ping 1")
+        got = self.replies_until_pong()
+        self.assertEqual(len(got), 1, got)
+        self.assertRegex(got[0], STATUS)
+        self.assertEqual(got[0].split()[4:], ["0", "0"], got)
+        # The knight on e2 is pinned: 4 of the 10 generated moves are legal.
+        pinned = Position("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1")
+        legal = pinned.legal_moves()
+        self.assertEqual(len(legal), 4)
+        e.send("setboard 4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1")
+        self.thinking_for(pinned)
+        e.send(".", "hint", "ping 2")
+        status, hint = self.replies_until_pong()
+        self.assertRegex(status, STATUS)
+        fields = status.split()
+        self.assertEqual(int(fields[5]), len(legal), status)
+        self.assertLessEqual(int(fields[4]), len(legal), status)
+        if len(fields) > 6:
+            self.assertIn(fields[6], legal, status)
+        self.assertTrue(hint.startswith("Hint: "), hint)
+        self.assertIn(hint.split()[1], legal)
+        e.send("exit")
 
     def test_analysis_waits_for_a_valid_setup(self):
         e = self.engine

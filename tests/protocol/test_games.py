@@ -93,6 +93,11 @@ class ForceMode(unittest.TestCase):
 
 
 SHUFFLE = "g1f3 g8f6 f3g1 f6g8".split()
+# 99 reversible half-moves in force mode: the 100th may mate (Ra8#) or stalemate (Qc7).
+BACK_RANK_99 = (["setboard 6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1", "force"]
+                + "g8h8 g1h1 h8g8 h1g1".split() * 24 + "g8h8 g1f1 h8g8".split())
+QUEEN_99 = (["setboard k7/8/1K6/8/8/8/8/2Q5 b - - 0 1", "force"]
+            + "a8b8 c1c2 b8a8 c2c1".split() * 24 + "a8b8 c1c2 b8a8".split())
 
 
 class Claims(unittest.TestCase):
@@ -115,6 +120,11 @@ class Claims(unittest.TestCase):
             (["new", "force"] + SHUFFLE * 255 + ["e2e3", "e7e6"] + SHUFFLE * 2 + ["go"],
              ["1/2-1/2 {Draw by 3 fold repetition (2)}"]),
             (["new", "force"] + SHUFFLE * 350 + ["go"], ["1/2-1/2 {Draw by 50 moves rule (3)}"]),
+            # Mate and stalemate on the 100th reversible half-move come before the fifty-move rule.
+            (BACK_RANK_99 + ["a1a8", "go"], ["1-0 {Horvel mated 0}"]),
+            (BACK_RANK_99 + ["go"], ["move a1a8", "1-0 {Horvel mates 1}"]),
+            (QUEEN_99 + ["c2c7", "go"], ["1/2-1/2 {Draw by stalemate (1)}"]),
+            (QUEEN_99 + ["c2e4", "go"], ["1/2-1/2 {Draw by 50 moves rule (3)}"]),
         ]
         for lines, wanted in cases:
             with self.subTest(setup=lines[0], plies=len(lines)):

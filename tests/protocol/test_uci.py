@@ -172,6 +172,10 @@ class Positions(UciTest):
         cases = [
             ("position startpos moves d2d4 d7d5 e2e5", "e2e5"),
             ("position startpos moves d2d4 d7d5 zz12", "zz12"),
+            # a promotion letter only on a pawn reaching its last rank, and nothing after it
+            ("position startpos moves g1f3q", "g1f3q"),
+            ("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1q", "e1g1q"),
+            ("position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8qq", "b7b8qq"),
             ("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves d2d4 d7d5 e1e3", "e1e3"),
             ("position fen 8/8/8/8/8/8/8/8 w - - 0 1", "FEN not accepted"),
             ("position fen", "FEN not accepted"),
@@ -223,6 +227,8 @@ class Go(UciTest):
             (START, "go wtime 3000 btime 3000 movestogo 2", 0.7, 2.5, None),
             (START, "go wtime 2000 btime 2000 winc 100 binc 100", 0, 1.5, None),
             (START, "go searchmoves a2a3 h2h4 depth 4", 0, 5, {"a2a3", "h2h4"}),
+            # depth 1 still runs the first iteration: the mate in one is found
+            (MATE_IN_ONE, "go depth 1", 0, 5, {"a1a8"}),
             # a bad number leaves its field out, the rest still counts
             (START, "go depth zz nodes 2000", 0, 5, None),
             (START, "go movetime -5 depth 3", 0, 5, None),
