@@ -171,7 +171,7 @@ enum class WhileThinking { Answered, Wait, MoveNow, Abandon };
 void PingCommand() {
   // Everything before it has been handled: the loop takes one command at a time.
   std::string number;
-  if (ReadWordInLine(number)) std::printf("pong %s\n", number.c_str());
+  if (ReadWordInLine(number)) std::printf("pong %s\n", PrintableText(number).c_str());
 }
 
 // The next word waiting while the engine thinks on its own time, in order: "?" moves now; ".",

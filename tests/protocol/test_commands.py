@@ -166,11 +166,17 @@ class Moves(unittest.TestCase):
 
     def test_nothing_runs_on_a_rejected_setup(self):
         e = self.engine
-        e.send("setboard 8/8/8/8/8/8/8/8 w - - 0 1")
+        # The front end is told of a refused position, and "go" without one gets an error,
+        # never silence (xboard would wait for a move until its clock ran out).
+        for fen in ("8/8/8/8/8/8/8/8 w - - 0 1", "k7/8/8/8/8/PPPPPPPP/PPPPPPPP/K6R w - - 0 1"):
+            e.send("setboard " + fen)
+            self.assertEqual(e.read_line(), "tellusererror Illegal position")
         self.assertIsNotNone(e.wait_log(lambda l: l == "-M: tellusererror Illegal position"))
         e.send("e2e4")
         self.assertEqual(e.read_line(), "Illegal move: e2e4")
         e.send("go", "white", "black", "force", "go", "a7a8q")
+        self.assertEqual(e.read_line(), "Error (no position to play from): go")
+        self.assertEqual(e.read_line(), "Error (no position to play from): go")
         self.assertEqual(e.read_line(), "Illegal move: a7a8q")
         e.expect_silence()
         e.send("new", "e2e4")

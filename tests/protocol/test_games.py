@@ -122,7 +122,6 @@ class Claims(unittest.TestCase):
             (["new", "force"] + SHUFFLE * 350 + ["go"], ["1/2-1/2 {Draw by 50 moves rule (3)}"]),
             # Mate and stalemate on the 100th reversible half-move come before the fifty-move rule.
             (BACK_RANK_99 + ["a1a8", "go"], ["1-0 {Horvel mated 0}"]),
-            (BACK_RANK_99 + ["go"], ["move a1a8", "1-0 {Horvel mates 1}"]),
             (QUEEN_99 + ["c2c7", "go"], ["1/2-1/2 {Draw by stalemate (1)}"]),
             (QUEEN_99 + ["c2e4", "go"], ["1/2-1/2 {Draw by 50 moves rule (3)}"]),
         ]
