@@ -99,6 +99,13 @@ void PrintSearchInfo(const SearchInfo& info) {
               info.Nodes, nps, ms, pv.c_str());
 }
 
+// After a search: the nodes it visited in all, also past its last report.
+void PrintSearchTotal(uint64_t nodes) {
+  const uint32_t ms = ElapsedMs() - Progress.StartMs.load(std::memory_order_relaxed);
+  const uint64_t nps = nodes * MsPerSecond / (ms > 0 ? ms : 1);
+  std::printf("info nodes %" PRIu64 " nps %" PRIu64 " time %u\n", nodes, nps, ms);
+}
+
 void PrintBestMove(Move move, Move ponder) {
   const std::string text = move ? MoveText(move) : "0000";
   if (ponder)
@@ -131,6 +138,7 @@ void EndSearch(bool moveNow) {
   AwaitEngineMove();
   const EngineMoveResult result = FinishEngineMove(false);
   Search = PendingSearch{};
+  PrintSearchTotal(result.Nodes);
   if (result.Best) {
     PrintBestMove(result.Best, result.Ponder);
     return;

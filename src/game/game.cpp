@@ -415,6 +415,7 @@ EngineMoveResult FinishEngineMove(bool play) {
   SearchThread& search = Searcher();
   EngineMoveResult result;
   result.EngineSide = int(Game_.SideToMove);
+  result.Nodes = search.Nodes();
   Move best = MoveOf(search.RootList()[0]);
   int score = ScoreOf(search.RootList()[0]);
   const GameEnd marked = EndOfMarker(best);

@@ -61,6 +61,8 @@ struct EngineMoveResult {
   bool MateSeenInTable = false;
   // The side the engine played.
   int EngineSide = White;
+  // Nodes the search visited.
+  uint64_t Nodes = 0;
 };
 
 // The search limits a front end starts from: the whole depth ("sd" narrows it), no node

@@ -135,6 +135,75 @@ class ThinkingOutput(unittest.TestCase):
         self.assertIn(line.split()[1], Position(MIDDLEGAME).legal_moves())
 
 
+class WhileThinking(unittest.TestCase):
+    """What the front end sends around and during the engine's own move."""
+
+    def setUp(self):
+        self.engine = Engine()
+
+    def tearDown(self):
+        self.engine.close()
+
+    def test_colour_idiom_changes_nothing(self):
+        # xboard's "black ... white go" at the start of a game with the engine as White: the
+        # en-passant capture stays legal, and takebacks reach back past the idiom.
+        e = self.engine
+        fen = "k5r1/8/4p3/3pP3/8/5n2/8/7K w - d6 0 1"
+        e.send("new", "force", "setboard " + fen, "black", "time 3000", "otim 3000", "white", "go")
+        self.assertEqual(e.read_line(), "move e5d6")
+        e.send("new", "force", "e2e4", "white", "time 3000", "otim 3000", "black", "go")
+        reply = e.read_line()
+        self.assertTrue(reply.startswith("move "), reply)
+        self.assertIn(reply.split()[1], Position(START_FEN).play("e2e4").legal_moves())
+        e.send("force", "remove", "e2e4", "ping 1")
+        self.assertEqual(e.read_line(), "pong 1")
+        self.assertFalse(any(l.startswith("-M: cannot take back") for l in e.log()))
+
+    def test_exit_outside_analysis_does_not_abandon_the_move(self):
+        e = self.engine
+        e.send("new", "easy", "level 0 1 0", "time 6000", "otim 6000", "e2e4")
+        time.sleep(0.3)
+        e.send("exit")
+        line = e.read_line(5)
+        self.assertTrue(line.startswith("move "), line)
+
+    def test_answers_and_move_now_in_order_while_thinking(self):
+        # hint, bk, ping and otim are answered at once; the "?" behind them moves now.
+        e = self.engine
+        e.send("setboard " + MIDDLEGAME, "easy", "st 20", "go")
+        time.sleep(0.5)
+        start = time.monotonic()
+        e.send("hint", "otim 500", "bk", "ping 5", "?")
+        lines = []
+        while not lines or not lines[-1].startswith("move "):
+            lines.append(e.read_line(3))
+        self.assertLess(time.monotonic() - start, 1.0)
+        self.assertIn("pong 5", lines)
+        self.assertIn(lines[-1].split()[1], Position(MIDDLEGAME).legal_moves())
+
+    def test_pondering_lines_follow_the_hint_of_the_move_pondered(self):
+        e = self.engine
+        e.send("setboard " + MIDDLEGAME, "hard", "post", "st 0.3", "go")
+        position = Position(MIDDLEGAME)
+        move, _ = read_until_move(self, e, position)
+        hint = e.read_line()
+        self.assertTrue(hint.startswith("Hint: "), hint)
+        after = position.play(move)
+        self.assertIn(hint.split()[1], after.legal_moves())
+        # The thinking lines leave out the move pondered on: they are legal after it.
+        check_thinking(self, e.read_line(), after.play(hint.split()[1]))
+        e.send("force")
+
+    def test_end_of_input_stops_the_search_at_once(self):
+        e = self.engine
+        e.send("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "st 30", "go")
+        time.sleep(0.3)
+        start = time.monotonic()
+        e.proc.stdin.close()
+        self.assertEqual(e.proc.wait(timeout=10), 0)
+        self.assertLess(time.monotonic() - start, 2.0)
+
+
 class Analysis(unittest.TestCase):
     def setUp(self):
         self.engine = Engine()

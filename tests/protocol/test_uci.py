@@ -19,6 +19,8 @@ IDENTITY = [
 XBOARD_LINE = re.compile(r"^(move |feature |tellusererror|Illegal move|Error|Hint:|pong |stat01:|"
                          r"(1-0|0-1|1/2-1/2) \{|-?\d+ -?\d+ \d+ \d+)")
 INFO_LINE = re.compile(r"^info depth (\d+) score (cp -?\d+|mate -?\d+) nodes (\d+) nps \d+ time \d+( pv( \S+)+)?$")
+# After the search, before its bestmove: what it searched in all.
+FINAL_INFO = re.compile(r"^info nodes (\d+) nps \d+ time \d+$")
 
 # The most a quit in the middle of a search may take.
 QUIT_SECONDS = 2.0
@@ -101,6 +103,12 @@ class UciTest(unittest.TestCase):
         lines = self.engine.until("bestmove", timeout)
         elapsed = time.monotonic() - start
         infos = [l for l in lines[:-1] if not l.startswith("info string ")]
+        # A search ends with its total, right before the bestmove.
+        totals = [FINAL_INFO.match(l) for l in infos if FINAL_INFO.match(l)]
+        self.total_nodes = int(totals[-1].group(1)) if totals else None
+        if totals:
+            self.assertTrue(FINAL_INFO.match(infos[-1]), infos[-1])
+        infos = [l for l in infos if not FINAL_INFO.match(l)]
         for line in infos:
             self.assertRegex(line, INFO_LINE)
         words = lines[-1].split()
@@ -246,6 +254,17 @@ class Go(UciTest):
                     self.assertTrue(all(d <= 3 for d in depths), infos)
                 if "nodes" in go:
                     self.assertTrue(all(n <= 3000 for n in nodes), infos)
+
+    def test_node_budget_and_the_ponder_move_of_the_last_line(self):
+        # Twice from the same position (the second starts from the table): each searches about
+        # the nodes asked for and says so last; the ponder move is its last line's second move.
+        self.engine.send("setoption name OwnBook value false")
+        for _ in range(2):
+            move, ponder, infos, _ = self.go(START + " moves e2e4 e7e5", "go nodes 100000")
+            self.assertTrue(100000 <= self.total_nodes < 101000, self.total_nodes)
+            lines = [l.split(" pv ")[1].split() for l in infos if " pv " in l]
+            if ponder and len(lines[-1]) > 1:
+                self.assertEqual([move, ponder], lines[-1][:2])
 
     def test_searchmoves_outside_the_tables_best_move(self):
         # The table already holds the root's best move from a deeper search: a search restricted
