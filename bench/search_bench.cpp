@@ -22,7 +22,7 @@ namespace {
 // (bench/signature.txt).
 constexpr int SignatureDepth = 7;
 // Depths are read as 1 .. the deepest iteration the engine searches.
-constexpr int MaxBenchDepth = 127;
+constexpr int MaxBenchDepth = MaxPly;
 
 // Openings, middlegames, endgames, positions in check, promotions, mates and a stalemate.
 constexpr const char* BenchPositions[] = {

@@ -17,3 +17,5 @@ void LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string PrintableText(std::string_view text);
 // Milliseconds since program start (monotonic).
 uint32_t ElapsedMs();
+// xboard counts its clocks in centiseconds; the engine keeps milliseconds.
+constexpr int64_t MsPerCentisecond = 10;

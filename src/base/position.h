@@ -22,6 +22,10 @@ constexpr int GameHistorySize = GameHistoryGameLimit + 320;
 constexpr int FiftyMovePlies = 100;
 constexpr int MinRepetitionPlies = 4;
 
+// The material phase tables have an entry for each material count up to the last one (more
+// material, from promotions in a set-up position, reads the last).
+constexpr int PhaseIndexCount = 128;
+
 // What a move's check test needs before generation.
 struct CheckInfo {
   Bitboard Checkers;
@@ -78,8 +82,8 @@ struct Position {
   bool NoMatingMaterial() const {
     return MaterialPhase <= PieceValueUnits[WhiteKnight] && (PieceBB[WhitePawn] | PieceBB[BlackPawn]) == 0;
   }
-  // MaterialPhase as an index of the 128-entry phase tables (promoted material can exceed 127).
-  int PhaseIndex() const { return MaterialPhase > 127 ? 127 : MaterialPhase; }
+  // MaterialPhase as an index of the phase tables (promoted material can exceed their last).
+  int PhaseIndex() const { return MaterialPhase >= PhaseIndexCount ? PhaseIndexCount - 1 : MaterialPhase; }
   // Half-moves since the last capture or pawn move.
   int ReversiblePlies() const { return HistoryPtr->Reversible; }
   // Entries of the game history below the current one.

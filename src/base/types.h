@@ -74,6 +74,12 @@ constexpr int MoveFrom(Move m) { return (m >> 6) & 63; }
 constexpr int MoveKindOf(Move m) { return m >> 12; }
 constexpr Move MakeMoveWord(int from, int to, int kind) { return Move((kind << 12) | (from << 6) | to); }
 constexpr bool IsPromotionKind(int kind) { return kind >= 4 && kind <= 11; }
+// The capturing form of a promotion kind (KindPromoQueen .. KindPromoBishop).
+constexpr int CapturePromotionOf(int kind) { return kind + (KindCapturePromoQueen - KindPromoQueen); }
+// The row a pawn of color promotes on (rows count from rank 8).
+constexpr int PromotionRow(int color) { return color == White ? RowOf(A8) : RowOf(A1); }
+// Whether a pawn move to square s must promote: s is on the first or the last rank.
+constexpr bool OnPromotionRank(int s) { return RowOf(s) == RowOf(A8) || RowOf(s) == RowOf(A1); }
 constexpr bool IsCastleKind(int kind) { return kind >= 12; }
 
 // The four castling moves as whole words.

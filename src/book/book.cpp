@@ -118,20 +118,9 @@ bool ReplayBookLine(Position& pos, const Move* moves, int count) {
   // A line longer than a book record is refused before anything moves.
   if (count < 0 || count > MaxBookLine) return false;
   UndoRecord undo[MaxBookLine];
-  const CheckInfo unused{};  // the all-moves generator does not read it
-  ScoredMove list[MaxMoves];
-  for (int played = 0; played < count; ++played) {
-    const Move move = moves[played];
-    const ScoredMove* end = MoveGenTable[GenAll + pos.SideToMove](pos, list, unused);
-    bool found = false;
-    for (const ScoredMove* e = list; e != end && !found; ++e) found = MoveOf(*e) == move;
-    if (found) {
-      SaveUndoState(pos, undo[played]);
-      MakeMove(pos, move, undo[played]);
-      // A move that leaves its own king attacked would let the next move take a king.
-      if (!KingLeftInCheck(pos, move, pos.SideToMove ^ 1)) continue;
-      ++played;
-    }
+  int played = 0;
+  while (played < count && MakeCheckedMove(pos, moves[played], undo[played])) ++played;
+  if (played < count) {
     while (played-- > 0) UnmakeMove(pos, moves[played], undo[played]);
     return false;
   }

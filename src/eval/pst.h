@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/position.h"
+
 extern const int16_t PstK1[64], PstK2[64], PstK3[64], PstK4[64];
 extern const int16_t PstP1[64], PstP2[64], PstP3[64], PstP4[64];
 extern const int16_t PstN1[64], PstN2[64], PstB1[64], PstB2[64];
@@ -16,7 +18,7 @@ constexpr int OpeningPhase = 71;
 constexpr int KingMiddlegamePhase = 47;
 constexpr int PawnMiddlegamePhase = 63;
 constexpr int EndgamePhase = 15;
-constexpr int PhaseCount = 128;  // MaterialPhase is read through PhaseIndex(): 0..127
+constexpr int PhaseCount = PhaseIndexCount;  // MaterialPhase is read through PhaseIndex()
 
 using PhaseTable = std::array<const int16_t*, PhaseCount>;
 

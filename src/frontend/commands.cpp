@@ -28,8 +28,6 @@ namespace {
 
 // setboard takes at most this much of its line as the position's text.
 constexpr size_t SetupTextLength = 254;
-// xboard's clock is in centiseconds, the game's in milliseconds.
-constexpr int64_t MsPerCentisecond = 10;
 // No side change waits ("white"/"black" are applied when the game goes on).
 constexpr int NoPendingSide = -1;
 
@@ -40,27 +38,14 @@ bool Analyzing = false;
 // "black ... white" around the clock at the start of a game, which must change nothing.
 int PendingSide = NoPendingSide;
 
-// Parses a whole word as a decimal number with an optional minus sign.
-bool ParseInteger(const char* word, int64_t& value) {
-  const char* p = word;
-  bool negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  if (!std::isdigit((unsigned char)*p)) return false;
-  int64_t v = 0;
-  for (; std::isdigit((unsigned char)*p); ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > 0xffffffffLL) return false;
-  }
-  if (*p) return false;
-  value = negative ? -v : v;
-  return true;
-}
+// xboard's numbers (clocks, depths, moves per control) fit in 32 bits; a longer one is no number.
+constexpr uint64_t MaxXboardNumber = 0xffffffff;
 
 // Reads the next word as a number; a word that is no number is handed back to the loop.
 bool ReadInteger(int64_t& value) {
   std::string word;
   if (!ReadWord(word)) return false;
-  if (ParseInteger(word.c_str(), value)) return true;
+  if (ParseInteger(word, value, MaxXboardNumber)) return true;
   UnreadWord(word);
   return false;
 }
@@ -366,7 +351,7 @@ void DepthCommand() {
   std::string word;
   if (!ReadWordInLine(word)) return;
   int64_t depth;
-  if (ParseInteger(word.c_str(), depth) && depth > 0)
+  if (ParseInteger(word, depth, MaxXboardNumber) && depth > 0)
     SetDepthLimit(uint32_t(depth > MaxSearchDepth ? MaxSearchDepth : depth));
   else
     UnreadWord(word);
@@ -568,7 +553,7 @@ void RunCommandLoop() {
       RunBenchmark("ben.epd", 6, 1);
     } else if (word == "test") {
       SetupStart();
-      uint64_t ms = Game.IncrementMs + (uint64_t(4123456689u) / Game.MovesPerControl) * 10;
+      uint64_t ms = Game.IncrementMs + (uint64_t(4123456689u) / Game.MovesPerControl) * MsPerCentisecond;
       Game.MoveTimeMs = uint32_t(ms > MaxMoveTimeMs ? MaxMoveTimeMs : ms);
       StopThinking();
       EngineTurn();

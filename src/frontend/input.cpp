@@ -200,3 +200,20 @@ bool InputEnded() {
   std::lock_guard<std::mutex> lock(Queue->mutex);
   return Queue->ended && Queue->lines.empty();
 }
+
+bool ParseInteger(const std::string& word, int64_t& value, uint64_t limit) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
+  if (i == word.size()) return false;
+  if (limit > MaxWordNumber) limit = MaxWordNumber;
+  uint64_t v = 0;
+  for (; i < word.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(word[i]))) return false;
+    const uint64_t digit = uint64_t(word[i] - '0');
+    if (v > (limit - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  value = negative ? -int64_t(v) : int64_t(v);
+  return true;
+}

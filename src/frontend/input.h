@@ -8,6 +8,14 @@
 
 // A line longer than this is no command of any front end: it is dropped whole, with a log line.
 constexpr size_t MaxLineLength = 1 << 16;
+// How often the main thread looks at the input while a search runs, in both protocols.
+constexpr uint32_t InputPollMs = 10;
+// The largest number a word may give.
+constexpr uint64_t MaxWordNumber = uint64_t(INT64_MAX);
+
+// A whole word as a decimal integer with an optional sign, at most limit in magnitude; false
+// (value unchanged) for anything else.
+bool ParseInteger(const std::string& word, int64_t& value, uint64_t limit = MaxWordNumber);
 
 // Starts reading in on the reader thread (once per command-loop run).
 void StartInput(FILE* in);

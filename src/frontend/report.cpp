@@ -26,7 +26,7 @@ std::atomic<Move> LastBestMove{0};
 std::atomic<uint64_t> LastBestRootKey{0};
 
 uint32_t CentisecondsSinceStart() {
-  return (ElapsedMs() - Progress.StartMs.load(std::memory_order_relaxed)) / 10;
+  return (ElapsedMs() - Progress.StartMs.load(std::memory_order_relaxed)) / MsPerCentisecond;
 }
 
 }  // namespace

@@ -29,8 +29,6 @@
 namespace {
 
 constexpr const char* EngineVersion = HORVEL_VERSION;  // the project's version, from the build
-// How long the main thread waits for input at a time while a search without deadline runs.
-constexpr uint32_t InputPollMs = 10;
 constexpr uint64_t MsPerSecond = 1000;
 // A "position" never holds more moves than the game record can rebuild with the engine's own
 // move added.
@@ -54,12 +52,6 @@ void PrintInfoString(const std::string& text) {
   const std::string shown = PrintableText(text);
   std::printf("info string %s\n", shown.c_str());
   LogFormat("-M: %s", shown.c_str());
-}
-
-bool ParseNumber(const std::string& word, int64_t& value) {
-  const char* end = word.data() + word.size();
-  const auto [stop, error] = std::from_chars(word.data(), end, value);
-  return error == std::errc() && stop == end;
 }
 
 bool EqualIgnoringCase(const std::string& a, const char* b) {
@@ -261,7 +253,7 @@ struct GoLimits {
 // Reads the number after words[i] into value and steps over it; a word that is no number
 // leaves that field unset and is read as the next word of the command.
 bool ReadGoNumber(const std::vector<std::string>& words, size_t& i, int64_t& value) {
-  if (i + 1 < words.size() && ParseNumber(words[i + 1], value)) {
+  if (i + 1 < words.size() && ParseInteger(words[i + 1], value)) {
     ++i;
     return true;
   }

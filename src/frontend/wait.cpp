@@ -9,13 +9,6 @@
 #include "game/engine.h"
 #include "game/game.h"
 
-namespace {
-
-// How often the input is looked at while the engine thinks.
-constexpr uint32_t InputPollMs = 10;
-
-}  // namespace
-
 bool AwaitEngineMoveOrInput() {
   for (;;) {
     uint32_t wait;

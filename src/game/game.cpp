@@ -35,7 +35,6 @@ constexpr int HistoryKept = 128;
 // The clock: a second kept in hand once the clock holds two; the allotment never plans past
 // the clock less a second (half the clock when it holds less than two), nor below a minimum.
 // The allotment is counted in whole centiseconds, the unit of xboard's clock.
-constexpr int64_t MsPerCentisecond = 10;
 constexpr uint32_t ReserveCs = 100;
 constexpr uint32_t ReserveFromCs = 200;
 constexpr uint64_t ReserveMs = 1000;

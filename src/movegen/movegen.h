@@ -20,9 +20,13 @@ bool IsMovePseudoLegal(const Position& pos, Move move);
 bool IsGeneratedMove(const Position& pos, Move move, const CheckInfo& check);
 
 // Plays move on pos with undo as its undo state when it is legal there (generated and not
-// leaving the mover's king attacked); otherwise leaves the position untouched and returns
-// false. Safe for any 16-bit word and any position.
-bool MakeCheckedMove(Position& pos, Move move, UndoRecord& undo);
+// leaving the mover's king attacked); otherwise leaves the position untouched and says why.
+// Safe for any 16-bit word (a table's, a book's, a file's) and any position.
+enum class MoveTrial { Made, NotGenerated, KingExposed };
+MoveTrial TryMove(Position& pos, Move move, UndoRecord& undo);
+inline bool MakeCheckedMove(Position& pos, Move move, UndoRecord& undo) {
+  return TryMove(pos, move, undo) == MoveTrial::Made;
+}
 
 // Whether move is generated in pos and leaves the mover's king safe. The move is tried on pos
 // and taken back: pos is as it was on return.

@@ -18,7 +18,7 @@ bool PawnCaptureShape(int from, int to, int side) {
 
 bool PawnMovePossible(const Position& pos, int from, int to, int kind, int side) {
   const int forward = side == White ? -8 : 8;  // to - from of a single push
-  const int lastRow = side == White ? RowOf(A8) : RowOf(A1);
+  const int lastRow = PromotionRow(side);
   const int doubleRow = side == White ? RowOf(A4) : RowOf(A5);  // where a double step lands
   switch (kind) {
     case KindQuiet:
@@ -73,8 +73,7 @@ bool IsGeneratedMove(const Position& pos, Move move, const CheckInfo& check) {
     // a pawn reaching the last rank always promotes.
     if (!IsMovePseudoLegal(pos, move)) return false;
     const int from = MoveFrom(move), to = MoveTo(move);
-    const bool lastRank = RowOf(to) == RowOf(A8) || RowOf(to) == RowOf(A1);
-    return !(lastRank && pos.Board[from] <= BlackPawn && !IsPromotionKind(kind));
+    return !(OnPromotionRank(to) && pos.Board[from] <= BlackPawn && !IsPromotionKind(kind));
   }
   ScoredMove list[MaxMoves];
   const int generator = (check.Checkers ? GenEvasions : GenAll) + int(pos.SideToMove);
@@ -85,21 +84,21 @@ bool IsGeneratedMove(const Position& pos, Move move, const CheckInfo& check) {
   return false;
 }
 
-bool MakeCheckedMove(Position& pos, Move move, UndoRecord& undo) {
+MoveTrial TryMove(Position& pos, Move move, UndoRecord& undo) {
   if (move == 0 || MoveKindOf(move) == KindResult || pos.KingSquare[White] >= SquareCount ||
       pos.KingSquare[Black] >= SquareCount)
-    return false;
+    return MoveTrial::NotGenerated;
   CheckInfo check;
   ComputeCheckInfo(pos, check);
-  if (!IsGeneratedMove(pos, move, check)) return false;
+  if (!IsGeneratedMove(pos, move, check)) return MoveTrial::NotGenerated;
   const int mover = int(pos.SideToMove);
   SaveUndoState(pos, undo);
   MakeMove(pos, move, undo);
   if (KingLeftInCheck(pos, move, mover)) {
     UnmakeMove(pos, move, undo);
-    return false;
+    return MoveTrial::KingExposed;
   }
-  return true;
+  return MoveTrial::Made;
 }
 
 bool IsLegalMove(Position& pos, Move move) {

@@ -19,9 +19,6 @@ char* MoveToText(char* buffer, Move move) {
   return out;
 }
 
-namespace {
-
-// Promotion kind of a fifth letter, 0 for any other character.
 int PromotionLetterKind(char letter, bool anyCase) {
   if (anyCase && letter >= 'A' && letter <= 'Z') letter = char(letter - 'A' + 'a');
   switch (letter) {
@@ -33,15 +30,11 @@ int PromotionLetterKind(char letter, bool anyCase) {
   }
 }
 
-}  // namespace
-
 Move ParseCoordinateWord(const char* text, const CoordinateContext& context) {
-  const auto isFile = [](char c) { return c >= 'a' && c <= 'h'; };
-  const auto isRank = [](char c) { return c >= '1' && c <= '8'; };
-  if (!isFile(text[0]) || !isRank(text[1]) || !isFile(text[2]) || !isRank(text[3])) return 0;
-  const int from = SquareOf(text[0] - 'a', '8' - text[1]);
-  const int to = SquareOf(text[2] - 'a', '8' - text[3]);
-  const Move m = Move(from * 64 + to);
+  const int from = SquareAt(text[0], text[1]);
+  const int to = from < 0 ? -1 : SquareAt(text[2], text[3]);
+  if (to < 0) return 0;
+  const Move m = MakeMoveWord(from, to, KindQuiet);
   const uint16_t rights = context.CastleRights;
   const bool toOccupied = context.Board[to] != NoPiece;
 
@@ -50,29 +43,27 @@ Move ParseCoordinateWord(const char* text, const CoordinateContext& context) {
   if (text[4]) {
     int kind = PromotionLetterKind(text[4], context.AnyCasePromotion);
     const PieceCode piece = context.Board[from];
-    const bool promotes = (piece == WhitePawn && RowOf(to) == RowOf(A8)) ||
-                          (piece == BlackPawn && RowOf(to) == RowOf(A1));
+    const bool promotes = piece <= BlackPawn && piece != NoPiece && RowOf(to) == PromotionRow(ColorOf(piece));
     if (kind == 0 || text[5] || !promotes) return MakeMoveWord(from, to, KindResult);
-    if (toOccupied) kind += 4;
-    return Move(m | (kind << 12));
+    return MakeMoveWord(from, to, toOccupied ? CapturePromotionOf(kind) : kind);
   }
 
   // Castling is recognised from the king's squares and the rights alone.
   if (rights) {
-    if (from == 4 && (rights & (CastleBlackShort | CastleBlackLong))) {
-      if (to == 2 && (rights & CastleBlackLong)) return Move(m | (KindBlackLongCastle << 12));
-      if (to == 6 && (rights & CastleBlackShort)) return Move(m | (KindBlackShortCastle << 12));
+    if (from == E8 && (rights & (CastleBlackShort | CastleBlackLong))) {
+      if (to == C8 && (rights & CastleBlackLong)) return BlackLongCastle;
+      if (to == G8 && (rights & CastleBlackShort)) return BlackShortCastle;
     }
-    if (from == 60 && (rights & (CastleWhiteShort | CastleWhiteLong))) {
-      if (to == 58 && (rights & CastleWhiteLong)) return Move(m | (KindWhiteLongCastle << 12));
-      if (to == 62 && (rights & CastleWhiteShort)) return Move(m | (KindWhiteShortCastle << 12));
+    if (from == E1 && (rights & (CastleWhiteShort | CastleWhiteLong))) {
+      if (to == C1 && (rights & CastleWhiteLong)) return WhiteLongCastle;
+      if (to == G1 && (rights & CastleWhiteShort)) return WhiteShortCastle;
     }
   }
 
   if (context.Board[from] < WhiteKnight) {  // a pawn, or nothing
-    if (context.EpSquare != 0 && context.EpSquare == to) return Move(m | (KindEnPassant << 12));
+    if (context.EpSquare != 0 && context.EpSquare == to) return MakeMoveWord(from, to, KindEnPassant);
   }
-  return toOccupied ? Move(m | (KindCapture << 12)) : m;
+  return toOccupied ? MakeMoveWord(from, to, KindCapture) : m;
 }
 
 Move ParseCoordinateMove(const Position& pos, const char* text) {

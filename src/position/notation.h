@@ -15,6 +15,16 @@ struct CoordinateContext {
   uint8_t EpSquare;
   bool AnyCasePromotion;
 };
+// The pieces of a coordinate word: a file letter, a rank digit, the square they name (-1 when
+// either is off the board), and a promotion letter's kind (0 for any other character; the
+// upper-case letters too when anyCase).
+constexpr bool IsFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+constexpr bool IsRankDigit(char c) { return c >= '1' && c <= '8'; }
+constexpr int SquareAt(char file, char rank) {
+  return IsFileLetter(file) && IsRankDigit(rank) ? SquareOf(file - 'a', '8' - rank) : -1;
+}
+int PromotionLetterKind(char letter, bool anyCase);
+
 // The move a word (from, to and an optional promotion letter) describes in that context; 0 when
 // the word has not the shape of a move. Legality is not tested, but a word whose squares are
 // followed by anything other than the promotion letter of a pawn reaching its last rank gives

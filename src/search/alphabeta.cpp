@@ -38,11 +38,28 @@ void UnmakeNullMove(Position& pos, const UndoRecord& undo) {
 
 namespace {
 
+// The null move. A side with less non-pawn material than NullSmallMaterial (in pawn units)
+// passes only up to NullSmallMaterialMaxDepth (zugzwang is likely); the search after the pass is
+// NullReduction plies shallower, NullDeepReduction from NullDeepFromDepth on for a side with
+// NullDeepMaterial or more.
+constexpr int NullSmallMaterial = 6;
+constexpr int NullSmallMaterialMaxDepth = 6;
+constexpr int NullReductionPlies = 2;
+constexpr int NullDeepReduction = 3;
+constexpr int NullDeepFromDepth = 7;
+constexpr int NullDeepMaterial = 9;
+// Internal deepening: a node whose table entry is more than InternalDeepeningGap plies too
+// shallow first searches itself that much less deep to find a hash move.
+constexpr int InternalDeepeningGap = 2;
+// A node with less depth than this (its check extension included) searches its moves' replies
+// with the quiescence search.
+constexpr int QuiesceBelowDepth = 2;
+
 // Null-move reduction for the side to move with the given non-pawn material, or 0 when the
-// side should not pass at this depth (little material: zugzwang is likely).
+// side should not pass at this depth.
 inline int NullReduction(int material, int depth) {
-  if (material < 6) return depth > 6 ? 0 : 2;
-  return depth >= 7 && material >= 9 ? 3 : 2;
+  if (material < NullSmallMaterial) return depth > NullSmallMaterialMaxDepth ? 0 : NullReductionPlies;
+  return depth >= NullDeepFromDepth && material >= NullDeepMaterial ? NullDeepReduction : NullReductionPlies;
 }
 
 }  // namespace
@@ -56,7 +73,7 @@ int SearchThread::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowe
   ComputeCheckInfo(Pos, r.Check);
   const bool inCheck = r.Check.Checkers != 0;
   int score;
-  if (ProbeNode(Pos, r, d, alpha, beta, score)) return score;
+  if (ProbeNode<false>(r, ProbeTT(Pos), d, alpha, beta, score)) return score;
 
   int best = NoScore;
   uint32_t bound = BoundUpper;
@@ -83,8 +100,8 @@ int SearchThread::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowe
 
   // Internal deepening: without a usable table move, a shallower search of this node finds
   // one and leaves its scored list in the record for the real pass.
-  if (r.TTDepth < d - 2) {
-    AlphaBeta(d - 2, ply, alpha, beta, nullAllowed);
+  if (r.TTDepth < d - InternalDeepeningGap) {
+    AlphaBeta(d - InternalDeepeningGap, ply, alpha, beta, nullAllowed);
     if (const TTSlot* slot = ProbeTT(Pos)) r.HashMove = SlotMove(*slot);
   }
 
@@ -101,10 +118,10 @@ int SearchThread::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowe
     SaveUndoState(Pos, r.Undo);
   }
   ScoredMove* const end = r.ListEnd;
-  RescoreAlphaBeta(r, begin, end);
+  Rescore<false>(r, begin, end);
 
   const int nd = d + ext;
-  const bool toQuiesce = nd < 2 || ply >= MaxPly;
+  const bool toQuiesce = nd < QuiesceBelowDepth || ply >= MaxPly;
   TwoPhasePicker picker(begin);
   for (r.ListCursor = begin; r.ListCursor < end; ++r.ListCursor) {
     picker.Pick(r, MoveHistory[s]);

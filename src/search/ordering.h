@@ -18,12 +18,15 @@ static_assert(MoveStackSize >= PlyRecordCount * MaxMoves);
 constexpr Move HistoryIndexBits = 0xfff;
 constexpr int HistorySize = HistoryIndexBits + 1;
 
-// Node probe of the quiescence and alpha-beta searches. Returns true when the table ends the
-// node, with its score in score; otherwise it may narrow alpha or beta. Always sets TTDepth and
-// HashMove. Book entries (generation 0) carry no search result, so they never cut a node off
-// or narrow its window; their move still serves as the hash move.
-inline bool ProbeNode(const Position& pos, PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
-  const TTSlot* slot = ProbeTT(pos);
+// The table probe of every node, slot being the position's entry (nullptr when none). Returns
+// true when the table ends the node, with its score in score; otherwise it may narrow alpha or
+// beta. Always sets TTDepth and HashMove. Book entries (generation 0) carry no search result,
+// so they never cut a node off or narrow its window; their move still serves as the hash move.
+// The root must produce its move: a mate score found in the table never ends its iteration
+// (the hash move of the previous iteration stays), and its window is left alone while a failed
+// iteration is searched again.
+template <bool Root>
+inline bool ProbeNode(PlyRecord& r, const TTSlot* slot, int depth, int& alpha, int& beta, int& score) {
   if (!slot) {
     r.TTDepth = 0;
     r.HashMove = 0;
@@ -34,24 +37,17 @@ inline bool ProbeNode(const Position& pos, PlyRecord& r, int depth, int& alpha, 
   if (slotDepth >= depth && SlotGeneration(*slot) != 0) {
     const int s = SlotScore(*slot);
     r.TTScore = int16_t(s);
-    switch (SlotBound(*slot)) {
-      case BoundExact:
-        score = s;
-        return true;
-      case BoundLower:
-        if (s >= beta) {
-          score = s;
-          return true;
-        }
-        if (s > alpha) alpha = s;
-        break;
-      default:  // BoundUpper
-        if (s <= alpha) {
-          score = s;
-          return true;
-        }
-        if (s < beta) beta = s;
-        break;
+    const uint32_t bound = SlotBound(*slot);
+    if (bound == BoundExact || (bound == BoundLower && s >= beta) || (bound == BoundUpper && s <= alpha)) {
+      if (Root && s >= MateThreshold) return false;
+      score = s;
+      return true;
+    }
+    const bool narrow = !Root || RootFailState.load(std::memory_order_relaxed) == 0;
+    if (bound == BoundLower) {
+      if (s > alpha && narrow) alpha = s;
+    } else if (s < beta && narrow) {
+      beta = s;
     }
   }
   r.HashMove = SlotMove(*slot);
@@ -61,29 +57,17 @@ inline bool ProbeNode(const Position& pos, PlyRecord& r, int depth, int& alpha, 
 // Re-scoring before a node's first move: the hash move first, then the killers. Quiescence
 // lifts the killers above their capture scores; the other searches place them just above the
 // boundary between the promising moves and the rest.
-inline void RescoreQuiesce(const PlyRecord& r, ScoredMove* begin, ScoredMove* end) {
+template <bool Quiescence>
+inline void Rescore(const PlyRecord& r, ScoredMove* begin, ScoredMove* end) {
   const Move hash = r.HashMove, k1 = r.Killer1, k2 = r.Killer2;
   for (ScoredMove* p = begin; p < end; ++p) {
     const Move m = MoveOf(*p);
     if (m == hash)
       *p = MakeScored(m, HashMoveScore);
     else if (m == k1)
-      *p = MakeScored(m, ScoreOf(*p) + QuiesceKiller1Bonus);
+      *p = MakeScored(m, Quiescence ? ScoreOf(*p) + QuiesceKiller1Bonus : Killer1Score);
     else if (m == k2)
-      *p = MakeScored(m, ScoreOf(*p) + QuiesceKiller2Bonus);
-  }
-}
-
-inline void RescoreAlphaBeta(const PlyRecord& r, ScoredMove* begin, ScoredMove* end) {
-  const Move hash = r.HashMove, k1 = r.Killer1, k2 = r.Killer2;
-  for (ScoredMove* p = begin; p < end; ++p) {
-    const Move m = MoveOf(*p);
-    if (m == hash)
-      *p = MakeScored(m, HashMoveScore);
-    else if (m == k1)
-      *p = MakeScored(m, Killer1Score);
-    else if (m == k2)
-      *p = MakeScored(m, Killer2Score);
+      *p = MakeScored(m, Quiescence ? ScoreOf(*p) + QuiesceKiller2Bonus : Killer2Score);
   }
 }
 

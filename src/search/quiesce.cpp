@@ -35,7 +35,7 @@ int SearchThread::Quiesce(int qd, int ply, int alpha, int beta) {
   ComputeCheckInfo(Pos, r.Check);
   const bool inCheck = r.Check.Checkers != 0;
   int score;
-  if (ProbeNode(Pos, r, qd, alpha, beta, score)) return score;
+  if (ProbeNode<false>(r, ProbeTT(Pos), qd, alpha, beta, score)) return score;
   const int standPat = inCheck ? NoScore : StaticScore();
 
   Move bestMove = 0;
@@ -57,7 +57,7 @@ int SearchThread::Quiesce(int qd, int ply, int alpha, int beta) {
   }
   r.ListEnd = end;
   SaveUndoState(Pos, r.Undo);
-  RescoreQuiesce(r, begin, end);
+  Rescore<true>(r, begin, end);
 
   const bool lastLevel = qd <= QuiesceFloor || ply >= PlyRecordCount - 1;
   for (ScoredMove* cursor = begin; cursor < end; ++cursor) {

@@ -17,36 +17,6 @@ namespace {
 
 constexpr int AspirationWindow = 30;
 
-// Whether a move read from the table can be made in the current position. The table
-// compares only part of the key, so a slot may hold another position's move; making such a
-// move would corrupt the board.
-bool TableMoveFits(const Position& pos, Move m) {
-  const int kind = MoveKindOf(m), from = MoveFrom(m), to = MoveTo(m);
-  if (IsCastleKind(kind)) {
-    switch (m) {
-      case WhiteShortCastle:
-        return pos.SideToMove == White && (pos.CastleRights & CastleWhiteShort) && pos.Board[E1] == WhiteKing &&
-               pos.Board[H1] == WhiteRook && !pos.Board[F1] && !pos.Board[G1];
-      case WhiteLongCastle:
-        return pos.SideToMove == White && (pos.CastleRights & CastleWhiteLong) && pos.Board[E1] == WhiteKing &&
-               pos.Board[A1] == WhiteRook && !pos.Board[B1] && !pos.Board[C1] && !pos.Board[D1];
-      case BlackShortCastle:
-        return pos.SideToMove == Black && (pos.CastleRights & CastleBlackShort) && pos.Board[E8] == BlackKing &&
-               pos.Board[H8] == BlackRook && !pos.Board[F8] && !pos.Board[G8];
-      case BlackLongCastle:
-        return pos.SideToMove == Black && (pos.CastleRights & CastleBlackLong) && pos.Board[E8] == BlackKing &&
-               pos.Board[A8] == BlackRook && !pos.Board[B8] && !pos.Board[C8] && !pos.Board[D8];
-      default:
-        return false;
-    }
-  }
-  if (!IsMovePseudoLegal(pos, m)) return false;
-  // A pawn that reaches the last rank must promote (the validity test accepts the plain word).
-  const bool lastRank = RowOf(to) == RowOf(A8) || RowOf(to) == RowOf(A1);
-  if (pos.Board[from] <= BlackPawn && lastRank && !IsPromotionKind(kind)) return false;
-  return true;
-}
-
 bool InfoWanted() { return ReportSearchInfo && SearchInfoWanted.load(std::memory_order_relaxed); }
 
 // Appends text, never past end (which keeps room for the terminator).
@@ -86,40 +56,6 @@ ScoredMove* SearchThread::KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end
   for (ScoredMove* p = list; p < end; ++p)
     if (IsAllowedRootMove(MoveOf(*p))) *kept++ = *p;
   return kept;
-}
-
-// Root probe: like the node probe, but a mate score found in the table never ends the
-// iteration (the root must produce its move), and the window is left alone while a failed
-// iteration is searched again. Returns true with score when the iteration ends at once.
-bool SearchThread::ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score) {
-  const TTSlot* slot = ProbeRootEntry();
-  if (!slot) {
-    r.TTDepth = 0;
-    r.HashMove = 0;
-    return false;
-  }
-  const int slotDepth = SlotDepth(*slot);
-  r.TTDepth = uint8_t(slotDepth);
-  if (slotDepth >= depth && SlotGeneration(*slot) != 0) {
-    const int t = SlotScore(*slot);
-    r.TTScore = int16_t(t);
-    const uint32_t bound = SlotBound(*slot);
-    if (bound == BoundExact || (bound == BoundLower && t >= beta) || (bound == BoundUpper && t <= alpha)) {
-      if (t < MateThreshold) {
-        score = t;
-        return true;
-      }
-      return false;  // keep the hash move of the previous iteration
-    }
-    const bool settled = RootFailState.load(std::memory_order_relaxed) == 0;
-    if (bound == BoundLower) {
-      if (t > alpha && settled) alpha = t;
-    } else if (t < beta && settled) {
-      beta = t;
-    }
-  }
-  r.HashMove = SlotMove(*slot);
-  return false;
 }
 
 // Hands a report to the layers above and keeps the start of its line.
@@ -166,7 +102,7 @@ int SearchThread::RootSearch(int alpha, int beta) {
   const int depth = int(IterationDepth);
   const int s = Pos.SideToMove;
   int score;
-  if (ProbeRoot(r, depth, alpha, beta, score)) return score;
+  if (ProbeNode<true>(r, ProbeRootEntry(), depth, alpha, beta, score)) return score;
 
   int best = NoScore;
   uint32_t bound = BoundUpper;
@@ -178,7 +114,7 @@ int SearchThread::RootSearch(int alpha, int beta) {
     SaveUndoState(Pos, r.Undo);
   }
   ScoredMove* const end = r.ListEnd;
-  RescoreAlphaBeta(r, RootList(), end);
+  Rescore<false>(r, RootList(), end);
   const bool infoWanted = InfoWanted();
   Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
   Progress.MoveCount.store(uint32_t(end - RootList()), std::memory_order_relaxed);
@@ -248,18 +184,6 @@ int SearchThread::RootSearch(int alpha, int beta) {
   return -MateScore;
 }
 
-// Makes a move read from the table with r as its record, when it fits the position and does not
-// leave the mover's king attacked; otherwise leaves the position as it was and returns false.
-bool SearchThread::MakeTableMove(Move m, PlyRecord& r) {
-  if (!TableMoveFits(Pos, m)) return false;
-  const int mover = Pos.SideToMove;
-  SaveUndoState(Pos, r.Undo);
-  MakeMove(Pos, m, r.Undo);
-  if (!KingLeftInCheck(Pos, m, mover)) return true;
-  UnmakeMove(Pos, m, r.Undo);
-  return false;
-}
-
 int SearchThread::CollectPrincipalVariation(Move* moves, int max) {
   PlyRecord* const first = Current;
   int n = 0;
@@ -267,7 +191,7 @@ int SearchThread::CollectPrincipalVariation(Move* moves, int max) {
     const TTSlot* slot = ProbeTT(Pos);
     if (!slot) break;
     const Move m = SlotMove(*slot);
-    if (MoveKindOf(m) == KindResult || !MakeTableMove(m, *Current)) break;
+    if (MoveKindOf(m) == KindResult || !MakeCheckedMove(Pos, m, Current->Undo)) break;
     moves[n++] = m;
     ++Current;
   }
@@ -298,7 +222,7 @@ char* SearchThread::FormatPrincipalVariation(char* buffer, char* bufferEnd, int 
   // Room for a move, its blank and the terminator; and a record for the move.
   if (bufferEnd - buffer < 7 || Current >= Plies + PlyRecordCount - 1) return buffer;
   PlyRecord& r = *Current;
-  if (!MakeTableMove(m, r)) return Append(buffer, bufferEnd, "ERROR");
+  if (!MakeCheckedMove(Pos, m, r.Undo)) return Append(buffer, bufferEnd, "ERROR");
   buffer = MoveToText(buffer, m);
   *buffer++ = ' ';
   *buffer = 0;

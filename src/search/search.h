@@ -136,14 +136,12 @@ class SearchThread {
 
  private:
   bool StopRequested();
-  bool ProbeRoot(PlyRecord& r, int depth, int& alpha, int& beta, int& score);
   const struct TTSlot* ProbeRootEntry();
   bool IsAllowedRootMove(Move move) const;
   ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const;
   void ReportNewBest(PlyRecord& r, Move m, int score);
   void ReportIteration(int score);
   void Report(SearchInfo& info);
-  bool MakeTableMove(Move m, PlyRecord& r);
   int StaticScore();
 
   uint64_t NodeCount = 0;

@@ -37,12 +37,12 @@ bool ReadGameRecord(GameRecord& record, std::istream& in) {
   if (in.gcount() == 0) return false;
   if (in.gcount() == 1) throw ToolError("GAME RECORD CUT OFF AT END OF FILE");
   record.Header = uint16_t(bytes[0] | (bytes[1] << 8));
-  switch (record.Header >> 14) {
-    case 2: std::strcpy(record.Result.Text, "1-0"); record.Result.Code = 'W'; break;
-    case 1: std::strcpy(record.Result.Text, "0-1"); record.Result.Code = 'B'; break;
-    case 3: std::strcpy(record.Result.Text, "1/2-1/2"); record.Result.Code = 'D'; break;
-    default: throw ToolError("WRONG RESULT");
-  }
+  const StoredResult* stored = nullptr;
+  for (const StoredResult& r : StoredResults)
+    if (r.Bits == record.Header >> GameResultShift) stored = &r;
+  if (!stored) throw ToolError("WRONG RESULT");
+  std::strcpy(record.Result.Text, stored->Text);
+  record.Result.Code = stored->Code;
   const int count = GameMoveCount(record);
   if (count > MaxGameMoves) {
     throw ToolError("GAME HEADER CLAIMS " + std::to_string(count) + " MOVES (AT MOST 1023)");

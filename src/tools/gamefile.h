@@ -15,7 +15,7 @@ void WriteGameRecord(const GameRecord& record, AppendFile& out);
 // Throws ToolError: "WRONG RESULT" (result bits 0), a header claiming more than 1023 moves,
 // or a record cut off by the end of the file.
 bool ReadGameRecord(GameRecord& record, std::istream& in);
-inline int GameMoveCount(const GameRecord& record) { return record.Header & 0x3fff; }
+inline int GameMoveCount(const GameRecord& record) { return record.Header & GameMoveCountBits; }
 
 // Plays the first count stored moves from the board's position, each checked for legality,
 // and takes them back. Returns how many of them are legal in a row (count when all are).

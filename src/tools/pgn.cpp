@@ -254,24 +254,24 @@ uint16_t ReadGame(ToolBoard& board, std::istream& in, GameRecord& record) {
       }
       if (n > MaxGameMoves) continue;  // beyond the records: read but not played
 
-      UndoRecord& undo = board.Undo[n - 1];
-      CheckInfo check;
-      ComputeCheckInfo(pos, check);
-      if (!IsGeneratedMove(pos, move, check)) {
-        PrintBoard(pos.Board);
-        ReportMove(record, n);
-        throw ToolError("MOVE NOT LEGAL 1");
+      switch (TryMove(pos, move, board.Undo[n - 1])) {
+        case MoveTrial::Made:
+          break;
+        case MoveTrial::NotGenerated:
+          PrintBoard(pos.Board);
+          ReportMove(record, n);
+          throw ToolError("MOVE NOT LEGAL 1");
+        case MoveTrial::KingExposed: {
+          // The board as the move would leave it, with the king attacked.
+          Position shown = pos;
+          UndoRecord unused;
+          MakeMove(shown, move, unused);
+          PrintBoard(shown.Board);
+          ReportMove(record, n);
+          throw ToolError("MOVE NOT LEGAL 2 - check revealed");
+        }
       }
-      const int mover = int(pos.SideToMove);
-      SaveUndoState(pos, undo);
-      MakeMove(pos, move, undo);
       record.Moves[n - 1] = move;
-      if (KingLeftInCheck(pos, move, mover)) {
-        PrintBoard(pos.Board);
-        ReportMove(record, n);
-        ++n;  // so that this move is taken back too
-        throw ToolError("MOVE NOT LEGAL 2 - check revealed");
-      }
       ++n;
     }
 
@@ -289,10 +289,7 @@ uint16_t ReadGame(ToolBoard& board, std::istream& in, GameRecord& record) {
   }
 
   if (readingOver || n == 1) return 0;
-  uint16_t bits = 0;
-  if (result.Code == 'W') bits = 0x8000;
-  else if (result.Code == 'B') bits = 0x4000;
-  else if (result.Code == 'D') bits = 0xC000;
+  const uint16_t bits = HeaderResultBits(result.Code);
   record.Header = uint16_t((n - 1) | bits);
   TakeBack(board, record, n - 1);
   return bits;

@@ -13,6 +13,23 @@ struct GameResult {
 
 constexpr int MaxGameMoves = 1023;
 
+// A stored game's header word: the move count in bits 0-13, the result in bits 14-15.
+constexpr int GameResultShift = 14;
+constexpr uint16_t GameMoveCountBits = (1u << GameResultShift) - 1;
+// The results as stored in the header's top bits (0 there is no result: a broken record).
+struct StoredResult {
+  char Code;      // as in GameResult
+  uint16_t Bits;  // the header's bits 14-15
+  const char* Text;
+};
+constexpr StoredResult StoredResults[] = {{'W', 2, "1-0"}, {'B', 1, "0-1"}, {'D', 3, "1/2-1/2"}};
+// The header bits of a result code ('W', 'B', 'D'), 0 for any other.
+constexpr uint16_t HeaderResultBits(char code) {
+  for (const StoredResult& r : StoredResults)
+    if (r.Code == code) return uint16_t(r.Bits << GameResultShift);
+  return 0;
+}
+
 struct GameRecord {
   char Token[11];
   GameResult Result;

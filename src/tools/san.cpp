@@ -9,17 +9,8 @@
 
 namespace {
 
-
-bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
-bool IsRank(char c) { return c >= '1' && c <= '8'; }
-// Square of a file letter and a rank digit, or -1 when either is off the board.
-int SquareAt(char file, char rank) {
-  if (!IsFile(file) || !IsRank(rank)) return -1;
-  return (file - 'a') + 8 * ('8' - rank);
-}
-
 // The side to move's piece of a given white code (white codes are odd, black = white + 1).
-int OwnCode(const Position& pos, int whiteCode) { return whiteCode + (pos.SideToMove == White ? 0 : 1); }
+int OwnCode(const Position& pos, int whiteCode) { return CodeOf(PieceCode(whiteCode), int(pos.SideToMove)); }
 bool IsPawn(const Position& pos, int s) { return pos.Board[s] == WhitePawn || pos.Board[s] == BlackPawn; }
 
 Move CastleIfAllowed(const Position& pos, bool kingSide) {
@@ -36,19 +27,11 @@ int StepBack(const Position& pos, int to) { return pos.SideToMove == White ? to 
 
 }  // namespace
 
-int PromotionKind(char letter) {
-  switch (letter) {
-    case 'Q': case 'q': return KindPromoQueen;
-    case 'N': case 'n': return KindPromoKnight;
-    case 'R': case 'r': return KindPromoRook;
-    case 'B': case 'b': return KindPromoBishop;
-    default: return 0;
-  }
-}
+int PromotionKind(char letter) { return PromotionLetterKind(letter, true); }
 
 int CapturePromotionKind(char letter) {
   const int kind = PromotionKind(letter);
-  return kind ? kind + 4 : 0;
+  return kind ? CapturePromotionOf(kind) : 0;
 }
 
 Move ParseLongMove(Position& pos, const char* text) {
@@ -72,7 +55,7 @@ Move ResolveSanMove(Position& pos, const char* token, int to, Bitboard allowedFr
       return MakeMoveWord(king, to, kind);
     }
     default:
-      if (!IsFile(piece)) return 0;
+      if (!IsFileLetter(piece)) return 0;
       // A pawn capture from the named file: the pawn stands diagonally behind the target, on
       // the squares an enemy pawn on the target would attack.
       candidates = pos.SideToMove == White ? pos.PieceBB[WhitePawn] & BlackPawnAttacks[to]
@@ -133,7 +116,7 @@ Move ParseSan(Position& pos, const char* token) {
       if (PromotionKind(text[3])) {
         // Capture with promotion: from-file, to-file, to-rank, piece letter.
         const int to = SquareAt(text[1], text[2]);
-        if (to < 0 || !IsFile(text[0])) return 0;
+        if (to < 0 || !IsFileLetter(text[0])) return 0;
         const bool fromLeft = text[0] < text[1];
         const int from = pos.SideToMove == White ? (fromLeft ? to + 7 : to + 9)
                                              : (fromLeft ? to - 9 : to - 7);
@@ -145,8 +128,8 @@ Move ParseSan(Position& pos, const char* token) {
       const int to = SquareAt(text[2], text[3]);
       if (to < 0) return 0;
       const char pieceAndTarget[4] = {text[0], text[2], text[3], 0};
-      if (IsFile(text[1])) return ResolveSanMove(pos, pieceAndTarget, to, FileBits(text[1] - 'a'));
-      if (IsRank(text[1])) return ResolveSanMove(pos, pieceAndTarget, to, RowBits('8' - text[1]));
+      if (IsFileLetter(text[1])) return ResolveSanMove(pos, pieceAndTarget, to, FileBits(text[1] - 'a'));
+      if (IsRankDigit(text[1])) return ResolveSanMove(pos, pieceAndTarget, to, RowBits('8' - text[1]));
       return 0;
     }
     case 5: {
