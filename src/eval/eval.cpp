@@ -37,10 +37,6 @@ constexpr Bitboard WhiteShortShelter = SquareBit(F2) | SquareBit(G2) | SquareBit
 constexpr Bitboard WhiteShortCorner = SquareBit(G2) | SquareBit(H2);
 constexpr Bitboard WhiteLongShelter = SquareBit(A2) | SquareBit(B2) | SquareBit(C2);
 constexpr Bitboard WhiteLongCorner = SquareBit(A2) | SquareBit(B2);
-constexpr Bitboard BlackShortShelter = SquareBit(F7) | SquareBit(G7) | SquareBit(H7);
-constexpr Bitboard BlackShortCorner = SquareBit(G7) | SquareBit(H7);
-constexpr Bitboard BlackLongShelter = SquareBit(A7) | SquareBit(B7) | SquareBit(C7);
-constexpr Bitboard BlackLongCorner = SquareBit(A7) | SquareBit(B7);
 
 // Shelter weakness (0..14, and one more while the enemy has a queen): the king's file and its
 // neighbours score when no own pawn stands on them, less when no enemy pawn does, and a point
@@ -130,46 +126,209 @@ int ShelterWeakness(int k, Bitboard own, Bitboard enemy) {
   return w;
 }
 
-// Black's pawns and pieces read the tables at H1 - s, their square reflected through the centre.
-int PawnStructure(const int16_t* pt, Bitboard wp, Bitboard bp) {
-  int ps = 0;
-  for (Bitboard b = wp; b; b &= b - 1) {
-    const int s = BitScan(b);
-    ps += PawnValue + pt[s];
-    bool passed = !(bp & WhitePassedMask[s]);
-    if (wp & FileExceptSquare[s]) ps -= DoubledPawnPenalty;
-    if (wp & WhiteFrontFile[s]) passed = false;
-    if (passed) ps += PassedPawnPerRow * (RowOf(A1) - RowOf(s));
-    if (!(wp & AdjacentFiles[s])) {
-      ps -= IsolatedPawnPenalty;
-      if (!(bp & WhiteFrontFile[s])) ps -= IsolatedOpenFilePenalty;
-    } else if (!passed && s >= A6) {
-      const int attackers = CountUpToTwo(bp & WhitePawnAttacks[s]);
-      if (attackers) ps -= AttackedPawnPenalty * (attackers + 1 - CountUpToTwo(wp & BlackPawnAttacks[s]));
-    }
+// The colour-dependent geometry of one side. Its pawns and pieces read the tables at their
+// square for White, reflected through the centre (H1 - s) for Black; its shelter and the
+// bishop traps are White's squares mirrored to the other side of the board for Black.
+template <int C>
+struct Side {
+  static constexpr int Them = C ^ 1;
+  static constexpr PieceCode Pawn = CodeOf(WhitePawn, C), Knight = CodeOf(WhiteKnight, C);
+  static constexpr PieceCode Bishop = CodeOf(WhiteBishop, C), Rook = CodeOf(WhiteRook, C);
+  static constexpr PieceCode Queen = CodeOf(WhiteQueen, C);
+  // The table square of a piece on s.
+  static constexpr int TableSquare(int s) { return C == White ? s : H1 - s; }
+  // White's square s as seen from this side: the same file, the mirrored rank.
+  static constexpr int Mirror(int s) { return C == White ? s : s ^ (SquareOf(0, RowOf(A1)) - SquareOf(0, RowOf(A8))); }
+  static constexpr Bitboard MirrorBits(Bitboard b) {
+    Bitboard m = 0;
+    for (int s = 0; s < SquareCount; ++s)
+      if (b & SquareBit(s)) m |= SquareBit(Mirror(s));
+    return m;
   }
-  for (Bitboard b = bp; b; b &= b - 1) {
+  static constexpr Bitboard ShortShelter = MirrorBits(WhiteShortShelter);
+  static constexpr Bitboard ShortCorner = MirrorBits(WhiteShortCorner);
+  static constexpr Bitboard LongShelter = MirrorBits(WhiteLongShelter);
+  static constexpr Bitboard LongCorner = MirrorBits(WhiteLongCorner);
+  // Rows from the side's own back rank (0) towards the enemy's.
+  static constexpr int RowsForward(int s) { return C == White ? RowOf(A1) - RowOf(s) : RowOf(s) - RowOf(A8); }
+  static const Bitboard* PassedMask() { return C == White ? WhitePassedMask : BlackPassedMask; }
+  static const Bitboard* FrontFile() { return C == White ? WhiteFrontFile : BlackFrontFile; }
+  // Squares a pawn of this side on s attacks, and those an enemy pawn on s attacks.
+  static const Bitboard* PawnAttacks() { return C == White ? WhitePawnAttacks : BlackPawnAttacks; }
+  static const Bitboard* EnemyPawnAttacks() { return C == White ? BlackPawnAttacks : WhitePawnAttacks; }
+  // A square on the rank ahead of the enemy's back rank / of its own.
+  static constexpr int RowOfSeventh = C == White ? RowOf(A7) : RowOf(A2);
+  static constexpr int RowOfEighth = C == White ? RowOf(A8) : RowOf(A1);
+};
+
+// What one side's pieces add up to beside their score: their nearness to the enemy king, and
+// how many minor and major pieces there are.
+struct PieceCounts {
+  int Tropism = 0;
+  int Minors = 0;
+  int Majors = 0;
+};
+
+// One side's pawn structure (material and table included), from its own point of view.
+template <int C>
+int PawnStructure(const int16_t* pt, Bitboard own, Bitboard enemy) {
+  using S = Side<C>;
+  int ps = 0;
+  for (Bitboard b = own; b; b &= b - 1) {
     const int s = BitScan(b);
-    ps -= PawnValue + pt[H1 - s];
-    bool passed = !(wp & BlackPassedMask[s]);
-    if (bp & FileExceptSquare[s]) ps += DoubledPawnPenalty;
-    if (bp & BlackFrontFile[s]) passed = false;
-    if (passed) ps -= PassedPawnPerRow * (RowOf(s) - RowOf(A8));
-    if (!(bp & AdjacentFiles[s])) {
-      ps += IsolatedPawnPenalty;
-      if (!(wp & BlackFrontFile[s])) ps += IsolatedOpenFilePenalty;
-    } else if (!passed && s < A2) {
-      const int attackers = CountUpToTwo(wp & BlackPawnAttacks[s]);
-      if (attackers) ps += AttackedPawnPenalty * (attackers + 1 - CountUpToTwo(bp & WhitePawnAttacks[s]));
+    ps += PawnValue + pt[S::TableSquare(s)];
+    bool passed = !(enemy & S::PassedMask()[s]);
+    if (own & FileExceptSquare[s]) ps -= DoubledPawnPenalty;
+    if (own & S::FrontFile()[s]) passed = false;
+    if (passed) ps += PassedPawnPerRow * S::RowsForward(s);
+    if (!(own & AdjacentFiles[s])) {
+      ps -= IsolatedPawnPenalty;
+      if (!(enemy & S::FrontFile()[s])) ps -= IsolatedOpenFilePenalty;
+    } else if (!passed && S::Mirror(s) >= A6) {
+      const int attackers = CountUpToTwo(enemy & S::PawnAttacks()[s]);
+      if (attackers) ps -= AttackedPawnPenalty * (attackers + 1 - CountUpToTwo(own & S::EnemyPawnAttacks()[s]));
     }
   }
   return ps;
+}
+
+// The pawn shelter in front of the side's castled king; shelterWeight counts more while the
+// enemy has a queen.
+template <int C>
+int Shelter(const Position& pos, int king, Bitboard pawns, int shelterWeight) {
+  using S = Side<C>;
+  int score = 0;
+  if ((king == S::Mirror(F1) || king == S::Mirror(G1) || king == S::Mirror(H1)) &&
+      pos.Board[S::Mirror(G1)] != S::Rook && pos.Board[S::Mirror(H1)] != S::Rook) {
+    score += (shelterWeight + ShortSideShelterExtra) * PopCount(pawns & S::ShortShelter);
+    if (pawns & S::ShortCorner) score += (shelterWeight + ShortSideShelterExtra) / 2;
+  }
+  if ((king == S::Mirror(A1) || king == S::Mirror(B1) || king == S::Mirror(C1)) &&
+      pos.Board[S::Mirror(A1)] != S::Rook && pos.Board[S::Mirror(B1)] != S::Rook) {
+    score += (shelterWeight - LongSideShelterCut) * PopCount(pawns & S::LongShelter);
+    if (pawns & S::LongCorner) score += (shelterWeight - LongSideShelterCut) / 2;
+  }
+  return score;
+}
+
+// Knights gain with every pawn on the board.
+template <int C>
+int Knights(const Position& pos, const int16_t* nt, int enemyKing, int pawns, PieceCounts& counts) {
+  using S = Side<C>;
+  int score = 0;
+  for (Bitboard b = pos.PieceBB[S::Knight]; b; b &= b - 1) {
+    const int s = BitScan(b);
+    score += KnightValue + nt[S::TableSquare(s)] + pawns;
+    counts.Tropism += KnightTropism[Distance(s, enemyKing)];
+    ++counts.Minors;
+  }
+  return score;
+}
+
+// Bishops lose with every pawn on the board; a bishop that took a rook's pawn and is shut in
+// by the neighbouring pawn is trapped; two bishops on both colours earn the pair.
+template <int C>
+int Bishops(const Position& pos, const int16_t* bt, int enemyKing, int pawns, Bitboard enemyPawns, PieceCounts& counts) {
+  using S = Side<C>;
+  const Bitboard bishops = pos.PieceBB[S::Bishop];
+  if (!bishops) return 0;
+  int score = 0;
+  for (Bitboard b = bishops; b; b &= b - 1) {
+    const int s = BitScan(b);
+    score += BishopValue + bt[S::TableSquare(s)] - pawns;
+    counts.Tropism += BishopTropism[Distance(s, enemyKing)];
+    ++counts.Minors;
+  }
+  const auto trapped = [&](int bishop, int pawn) {
+    return (bishops & SquareBit(S::Mirror(bishop))) && (enemyPawns & SquareBit(S::Mirror(pawn)));
+  };
+  if (trapped(A7, B6) || trapped(B8, C7) || trapped(G8, F7) || trapped(H7, G6)) score -= TrappedBishopPenalty;
+  if ((bishops & DarkSquares) && (bishops & ~DarkSquares)) score += BishopPairBonus;
+  return score;
+}
+
+// Rooks: open and half-open files, a passed pawn ahead of the rook, the seventh rank (more for
+// two rooks, and more again when the enemy king stands on its first or second rank).
+template <int C>
+int Rooks(const Position& pos, const int16_t* rt, int enemyKing, Bitboard own, Bitboard enemy, PieceCounts& counts) {
+  using S = Side<C>;
+  int score = 0;
+  for (Bitboard b = pos.PieceBB[S::Rook]; b; b &= b - 1) {
+    const int s = BitScan(b);
+    score += RookValue + rt[S::TableSquare(s)];
+    counts.Tropism += RookTropism[Distance(s, enemyKing)];
+    ++counts.Majors;
+    const Bitboard file = FileExceptSquare[s];
+    if (!(own & file)) {
+      score += (enemy & file) ? RookHalfOpenFileBonus : RookOpenFileBonus;
+    } else {
+      // The pawn found first on the file (the lowest bit): ahead of the rook and passed.
+      const int p = BitScan(own & file);
+      const bool ahead = C == White ? p < s : p > s;
+      if (!(enemy & S::PassedMask()[p]) && ahead) score += RookBehindPassedPawnBonus;
+    }
+  }
+  if (const int onSeventh = CountUpToTwo(pos.PieceBB[S::Rook] & RowBits(S::RowOfSeventh))) {
+    if (onSeventh == 1) {
+      score += RookOnSeventhBonus;
+    } else {
+      score += RooksOnSeventhBonus;
+      if (RowOf(enemyKing) == S::RowOfEighth) score += RooksOnSeventhKingOnEighthBonus;
+      else if (RowOf(enemyKing) == S::RowOfSeventh) score += RooksOnSeventhKingOnSeventhBonus;
+    }
+  }
+  return score;
+}
+
+template <int C>
+int Queens(const Position& pos, const int16_t* qt, int enemyKing, PieceCounts& counts) {
+  using S = Side<C>;
+  int score = 0;
+  for (Bitboard b = pos.PieceBB[S::Queen]; b; b &= b - 1) {
+    const int s = BitScan(b);
+    score += QueenValue + qt[S::TableSquare(s)];
+    counts.Tropism += QueenTropism[Distance(s, enemyKing)];
+    ++counts.Majors;
+  }
+  return score;
+}
+
+// Material imbalance: which trades of minors for majors favour whom (White's view; minors and
+// majors count White's less Black's).
+int Imbalance(int minors, int majors, bool whiteQueen, bool blackQueen) {
+  const bool queensBalanced = whiteQueen == blackQueen;
+  if (minors == 0) {
+    if (majors == 0) {
+      if (whiteQueen && !blackQueen) return QueenForRookBonus;
+      if (blackQueen && !whiteQueen) return -QueenForRookBonus;
+      return 0;
+    }
+    return queensBalanced ? (majors > 0 ? ExtraPieceBonus : -ExtraPieceBonus) : 0;
+  }
+  switch (majors) {
+    case 0:
+      return queensBalanced ? (minors > 0 ? ExtraPieceBonus : -ExtraPieceBonus) : 0;
+    case 1:
+      if (minors <= -2) return -TwoMinorsForMajorBonus;
+      return minors == -1 ? MajorForMinorBonus : 0;
+    case -1:
+      if (minors >= 2) return TwoMinorsForMajorBonus;
+      return minors == 1 ? -MajorForMinorBonus : 0;
+    case 2:
+      return minors <= -3 ? -ThreeMinorsForTwoMajorsBonus : 0;
+    case -2:
+      return minors >= 3 ? ThreeMinorsForTwoMajorsBonus : 0;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
 
 void PawnCache::Clear() { std::memset(Entries, 0, sizeof Entries); }
 
+// Every term is summed from White's side (White's terms less Black's) and negated for Black to
+// move; the sums wrap as 16-bit scores do.
 int16_t Evaluate(const Position& pos, PawnCache& cache) {
   const Bitboard wp = pos.PieceBB[WhitePawn], bp = pos.PieceBB[BlackPawn];
   const int pawns = pos.PawnCount[White] + pos.PawnCount[Black];
@@ -181,29 +340,13 @@ int16_t Evaluate(const Position& pos, PawnCache& cache) {
 
   // Kings read their table unreflected.
   const int16_t* kt = KingPstByPhase[phase];
-  int16_t score = int16_t(kt[wk] - kt[bk]);
+  int score = kt[wk] - kt[bk];
 
   // Pawn shelter in front of a castled king, while there is enough material to attack it.
   int weakWhite = 0, weakBlack = 0;
   if (pos.MaterialPhase > ShelterMaterialAbove) {
-    const int qb = blackQueen ? ShelterWeightQueen : ShelterWeight;
-    const int qw = whiteQueen ? ShelterWeightQueen : ShelterWeight;
-    if ((wk == F1 || wk == G1 || wk == H1) && pos.Board[G1] != WhiteRook && pos.Board[H1] != WhiteRook) {
-      score += int16_t((qb + ShortSideShelterExtra) * PopCount(wp & WhiteShortShelter));
-      if (wp & WhiteShortCorner) score += int16_t((qb + ShortSideShelterExtra) / 2);
-    }
-    if ((wk == A1 || wk == B1 || wk == C1) && pos.Board[A1] != WhiteRook && pos.Board[B1] != WhiteRook) {
-      score += int16_t((qb - LongSideShelterCut) * PopCount(wp & WhiteLongShelter));
-      if (wp & WhiteLongCorner) score += int16_t((qb - LongSideShelterCut) / 2);
-    }
-    if ((bk == F8 || bk == G8 || bk == H8) && pos.Board[G8] != BlackRook && pos.Board[H8] != BlackRook) {
-      score -= int16_t((qw + ShortSideShelterExtra) * PopCount(bp & BlackShortShelter));
-      if (bp & BlackShortCorner) score -= int16_t((qw + ShortSideShelterExtra) / 2);
-    }
-    if ((bk == A8 || bk == B8 || bk == C8) && pos.Board[A8] != BlackRook && pos.Board[B8] != BlackRook) {
-      score -= int16_t((qw - LongSideShelterCut) * PopCount(bp & BlackLongShelter));
-      if (bp & BlackLongCorner) score -= int16_t((qw - LongSideShelterCut) / 2);
-    }
+    score += Shelter<White>(pos, wk, wp, blackQueen ? ShelterWeightQueen : ShelterWeight);
+    score -= Shelter<Black>(pos, bk, bp, whiteQueen ? ShelterWeightQueen : ShelterWeight);
     weakWhite = ShelterWeakness(wk, wp, bp) + (blackQueen ? 1 : 0);
     weakBlack = ShelterWeakness(bk, bp, wp) + (whiteQueen ? 1 : 0);
   }
@@ -215,161 +358,32 @@ int16_t Evaluate(const Position& pos, PawnCache& cache) {
     if (((entry ^ pos.PawnHashKey) & ~PawnHashMask) == 0 && (entry & PawnScoreBits) != 0) {
       ps = int(entry & PawnScoreBits) - ScoreOffset;
     } else {
-      ps = PawnStructure(PawnPstByPhase[phase], wp, bp);
+      const int16_t* pt = PawnPstByPhase[phase];
+      ps = PawnStructure<White>(pt, wp, bp) - PawnStructure<Black>(pt, bp, wp);
       entry = (uint32_t(ps + ScoreOffset) & PawnScoreBits) | (pos.PawnHashKey & ~PawnHashMask);
     }
     score += int16_t(ps);
   }
 
-  int tropWhite = 0, tropBlack = 0;  // own pieces near the enemy king
-  int minors = 0, majors = 0;        // white minus black
+  PieceCounts white, black;
+  score += Knights<White>(pos, KnightPstByPhase[phase], bk, pawns, white);
+  score -= Knights<Black>(pos, KnightPstByPhase[phase], wk, pawns, black);
+  score += Bishops<White>(pos, BishopPstByPhase[phase], bk, pawns, bp, white);
+  score -= Bishops<Black>(pos, BishopPstByPhase[phase], wk, pawns, wp, black);
+  score += Rooks<White>(pos, RookPstByPhase[phase], bk, wp, bp, white);
+  score -= Rooks<Black>(pos, RookPstByPhase[phase], wk, bp, wp, black);
+  score += Queens<White>(pos, QueenPstByPhase[phase], bk, white);
+  score -= Queens<Black>(pos, QueenPstByPhase[phase], wk, black);
 
-  // Knights gain and bishops lose with every pawn on the board.
-  const int16_t* nt = KnightPstByPhase[phase];
-  for (Bitboard b = pos.PieceBB[WhiteKnight]; b; b &= b - 1) {
-    const int s = BitScan(b);
-    score += int16_t(KnightValue + nt[s] + pawns);
-    tropWhite += KnightTropism[Distance(s, bk)];
-    ++minors;
-  }
-  for (Bitboard b = pos.PieceBB[BlackKnight]; b; b &= b - 1) {
-    const int s = BitScan(b);
-    score -= int16_t(KnightValue + nt[H1 - s] + pawns);
-    tropBlack += KnightTropism[Distance(s, wk)];
-    --minors;
-  }
-
-  const int16_t* bt = BishopPstByPhase[phase];
-  if (const Bitboard wb = pos.PieceBB[WhiteBishop]) {
-    for (Bitboard b = wb; b; b &= b - 1) {
-      const int s = BitScan(b);
-      score += int16_t(BishopValue + bt[s] - pawns);
-      tropWhite += BishopTropism[Distance(s, bk)];
-      ++minors;
-    }
-    // A bishop that took a rook's pawn and is shut in by the neighbouring pawn.
-    if (((wb & SquareBit(A7)) && (bp & SquareBit(B6))) || ((wb & SquareBit(B8)) && (bp & SquareBit(C7))) ||
-        ((wb & SquareBit(G8)) && (bp & SquareBit(F7))) || ((wb & SquareBit(H7)) && (bp & SquareBit(G6))))
-      score -= TrappedBishopPenalty;
-    if ((wb & DarkSquares) && (wb & ~DarkSquares)) score += BishopPairBonus;
-  }
-  if (const Bitboard bb = pos.PieceBB[BlackBishop]) {
-    for (Bitboard b = bb; b; b &= b - 1) {
-      const int s = BitScan(b);
-      score -= int16_t(BishopValue + bt[H1 - s] - pawns);
-      tropBlack += BishopTropism[Distance(s, wk)];
-      --minors;
-    }
-    if (((bb & SquareBit(A2)) && (wp & SquareBit(B3))) || ((bb & SquareBit(B1)) && (wp & SquareBit(C2))) ||
-        ((bb & SquareBit(G1)) && (wp & SquareBit(F2))) || ((bb & SquareBit(H2)) && (wp & SquareBit(G3))))
-      score += TrappedBishopPenalty;
-    if ((bb & DarkSquares) && (bb & ~DarkSquares)) score -= BishopPairBonus;
-  }
-
-  // Rooks: open and half-open files, a passed pawn ahead of the rook, the seventh rank.
-  const int16_t* rt = RookPstByPhase[phase];
-  for (Bitboard b = pos.PieceBB[WhiteRook]; b; b &= b - 1) {
-    const int s = BitScan(b);
-    score += int16_t(RookValue + rt[s]);
-    tropWhite += RookTropism[Distance(s, bk)];
-    ++majors;
-    const Bitboard file = FileExceptSquare[s];
-    if (!(wp & file)) {
-      score += (bp & file) ? RookHalfOpenFileBonus : RookOpenFileBonus;
-    } else {
-      const int p = BitScan(wp & file);
-      if (!(bp & WhitePassedMask[p]) && p < s) score += RookBehindPassedPawnBonus;
-    }
-  }
-  if (const int onSeventh = CountUpToTwo(pos.PieceBB[WhiteRook] & RowBits(RowOf(A7)))) {
-    if (onSeventh == 1) {
-      score += RookOnSeventhBonus;
-    } else {
-      score += RooksOnSeventhBonus;
-      if (RowOf(bk) == RowOf(A8)) score += RooksOnSeventhKingOnEighthBonus;
-      else if (RowOf(bk) == RowOf(A7)) score += RooksOnSeventhKingOnSeventhBonus;
-    }
-  }
-  for (Bitboard b = pos.PieceBB[BlackRook]; b; b &= b - 1) {
-    const int s = BitScan(b);
-    score -= int16_t(RookValue + rt[H1 - s]);
-    tropBlack += RookTropism[Distance(s, wk)];
-    --majors;
-    const Bitboard file = FileExceptSquare[s];
-    if (!(bp & file)) {
-      score -= (wp & file) ? RookHalfOpenFileBonus : RookOpenFileBonus;
-    } else {
-      const int p = BitScan(bp & file);
-      if (!(wp & BlackPassedMask[p]) && p > s) score -= RookBehindPassedPawnBonus;
-    }
-  }
-  if (const int onSecond = CountUpToTwo(pos.PieceBB[BlackRook] & RowBits(RowOf(A2)))) {
-    if (onSecond == 1) {
-      score -= RookOnSeventhBonus;
-    } else {
-      score -= RooksOnSeventhBonus;
-      if (RowOf(wk) == RowOf(A1)) score -= RooksOnSeventhKingOnEighthBonus;
-      else if (RowOf(wk) == RowOf(A2)) score -= RooksOnSeventhKingOnSeventhBonus;
-    }
-  }
-
-  const int16_t* qt = QueenPstByPhase[phase];
-  for (Bitboard b = pos.PieceBB[WhiteQueen]; b; b &= b - 1) {
-    const int s = BitScan(b);
-    score += int16_t(QueenValue + qt[s]);
-    tropWhite += QueenTropism[Distance(s, bk)];
-    ++majors;
-  }
-  for (Bitboard b = pos.PieceBB[BlackQueen]; b; b &= b - 1) {
-    const int s = BitScan(b);
-    score -= int16_t(QueenValue + qt[H1 - s]);
-    tropBlack += QueenTropism[Distance(s, wk)];
-    --majors;
-  }
-
-  // Material imbalance: which trades of minors for majors favour whom.
-  if (pos.PieceMaterial[White] >= ImbalanceMaterialFrom || pos.PieceMaterial[Black] >= ImbalanceMaterialFrom) {
-    const bool queensBalanced = whiteQueen == blackQueen;
-    if (minors == 0) {
-      if (majors == 0) {
-        if (whiteQueen && !blackQueen) score += QueenForRookBonus;
-        else if (blackQueen && !whiteQueen) score -= QueenForRookBonus;
-      } else if (queensBalanced) {
-        score += majors > 0 ? ExtraPieceBonus : -ExtraPieceBonus;
-      }
-    } else {
-      switch (majors) {
-        case 0:
-          if (queensBalanced) score += minors > 0 ? ExtraPieceBonus : -ExtraPieceBonus;
-          break;
-        case 1:
-          if (minors <= -2) score -= TwoMinorsForMajorBonus;
-          else if (minors == -1) score += MajorForMinorBonus;
-          break;
-        case -1:
-          if (minors >= 2) score += TwoMinorsForMajorBonus;
-          else if (minors == 1) score -= MajorForMinorBonus;
-          break;
-        case 2:
-          if (minors <= -3) score -= ThreeMinorsForTwoMajorsBonus;
-          break;
-        case -2:
-          if (minors >= 3) score += ThreeMinorsForTwoMajorsBonus;
-          break;
-        default:
-          break;
-      }
-    }
-  }
+  if (pos.PieceMaterial[White] >= ImbalanceMaterialFrom || pos.PieceMaterial[Black] >= ImbalanceMaterialFrom)
+    score += Imbalance(white.Minors - black.Minors, white.Majors - black.Majors, whiteQueen, blackQueen);
 
   // King safety: the attackers' nearness, scaled by how open the king's shelter is.
   // Legal positions keep the tropism sums below 128; set-up piles of queens are capped.
-  if (tropWhite > MaxTropism) tropWhite = MaxTropism;
-  if (tropBlack > MaxTropism) tropBlack = MaxTropism;
-  if (pos.PieceMaterial[Black] > KingAttackMaterialAbove)
-    score -= int16_t(ShelterFactor[weakWhite] * KingAttackWeight[tropBlack]);
-  if (pos.PieceMaterial[White] > KingAttackMaterialAbove)
-    score += int16_t(ShelterFactor[weakBlack] * KingAttackWeight[tropWhite]);
+  const int tropWhite = white.Tropism > MaxTropism ? MaxTropism : white.Tropism;
+  const int tropBlack = black.Tropism > MaxTropism ? MaxTropism : black.Tropism;
+  if (pos.PieceMaterial[Black] > KingAttackMaterialAbove) score -= ShelterFactor[weakWhite] * KingAttackWeight[tropBlack];
+  if (pos.PieceMaterial[White] > KingAttackMaterialAbove) score += ShelterFactor[weakBlack] * KingAttackWeight[tropWhite];
 
-  return pos.SideToMove == White ? score : int16_t(-score);
+  return int16_t(pos.SideToMove == White ? score : -score);
 }
