@@ -75,7 +75,7 @@ def _kill(proc):
 # ---------------------------------------------------------------------------------------------
 # What the user says about an engine.
 
-class Spec:
+class EngineConfig:
     """One engine as given on the command line: comma-separated key=value pairs, e.g.
     "cmd=build/horvel,proto=uci,option.Threads=2,name=Horvel-2t". Keys:
       cmd       the command (split like a shell does: "cmd=gnuchess --uci")
@@ -263,8 +263,8 @@ MATE_CP = 100000
 class Engine:
     """Common to both protocols: the process, its working directory, reading lines."""
 
-    def __init__(self, spec, limits, workdir, label, debug=False, note=None):
-        self.spec = spec
+    def __init__(self, config, limits, workdir, label, debug=False, note=None):
+        self.config = config
         self.limits = limits
         self.workdir = workdir
         self.label = label
@@ -272,30 +272,31 @@ class Engine:
         self.note = note or (lambda text: print(text, file=sys.stderr, flush=True))
         self.proc = None
         self.lines = queue.Queue()
-        self.name = spec.default_name()
+        self.name = config.default_name()
 
     # -- process
 
     def start(self):
         os.makedirs(self.workdir, exist_ok=True)
-        argv = list(self.spec.cmd)
-        if self.spec.isolate:
+        argv = list(self.config.cmd)
+        if self.config.isolate:
             bindir = os.path.join(self.workdir, ".bin")
             os.makedirs(bindir, exist_ok=True)
-            copy = os.path.join(bindir, os.path.basename(self.spec.program))
-            shutil.copy2(self.spec.program, copy)
+            copy = os.path.join(bindir, os.path.basename(self.config.program))
+            shutil.copy2(self.config.program, copy)
             argv[0] = copy
         else:
-            argv[0] = self.spec.program
-        if self.spec.book:
-            shutil.copy(self.spec.book, os.path.join(self.workdir, "Horvel.book"))
-        for path in self.spec.files:
+            argv[0] = self.config.program
+        if self.config.book:
+            shutil.copy(self.config.book, os.path.join(self.workdir, "Horvel.book"))
+        for path in self.config.files:
             shutil.copy(path, os.path.join(self.workdir, os.path.basename(path)))
         self.stderr = open(os.path.join(self.workdir, "stderr.txt"), "wb")
         try:
             self.proc = subprocess.Popen(argv, cwd=self.workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                          stderr=self.stderr, start_new_session=True, bufsize=0)
         except OSError as e:
+            self.stderr.close()
             raise EngineError("crash", "could not start %s: %s" % (argv[0], e))
         with _live_lock:
             _live.add(self.proc)
@@ -331,7 +332,7 @@ class Engine:
         try:
             status = self.proc.wait(timeout=0.5)
         except subprocess.TimeoutExpired:
-            return "stopped reading its input"
+            return "closed its input or output"
         if status < 0:
             try:
                 text = "crashed (signal %s)" % signal.Signals(-status).name
@@ -368,9 +369,9 @@ class Engine:
     def note_once(self, text):
         """A message about the engine, shown once for all its instances."""
         with _live_lock:
-            if (self.spec.text, text) in _reported:
+            if (self.config.text, text) in _reported:
                 return
-            _reported.add((self.spec.text, text))
+            _reported.add((self.config.text, text))
         self.note("%s: %s" % (self.name, text))
 
     def drain(self):
@@ -446,16 +447,16 @@ class UciEngine(Engine):
         self.known_options = set()
         for line in seen:
             m = re.match(r"^id name (.+)$", line.strip())
-            if m and not self.spec.name:
+            if m and not self.config.name:
                 self.name = m.group(1).strip()
             m = re.match(r"^option name (.+?) type ", line.strip())
             if m:
                 self.known_options.add(m.group(1).lower())
         if "ponder" in self.known_options:
             self.send("setoption name Ponder value false")
-        for key, value in self.spec.options:
+        for key, value in self.config.options:
             if key.lower() not in self.known_options:
-                self.note_once("%s announces no option %r (sent anyway)" % (self.name, key))
+                self.note_once("announces no option %r (sent anyway)" % key)
             self.send("setoption name %s value %s" % (key, value))
         self.sync(STARTUP_SECONDS, report=True)
 
@@ -555,13 +556,13 @@ class XboardEngine(Engine):
                 self.send(("accepted " if key in KNOWN_FEATURES else "rejected ") + key)
             if self.features.get("done") == "1":
                 break
-        if self.features.get("myname") and not self.spec.name:
+        if self.features.get("myname") and not self.config.name:
             self.name = self.features["myname"]
         self.ping_number = 0
         if self.limits.nodes:
             raise EngineError("protocol", "%s speaks xboard, which has no node limit per move: give it "
                                           "tc=, movetime= or depth= instead" % self.name)
-        for key, value in self.spec.options:
+        for key, value in self.config.options:
             self.send("option %s=%s" % (key, value))
         self.sync(STARTUP_SECONDS)
 
@@ -694,6 +695,6 @@ class XboardEngine(Engine):
             self.drain()
 
 
-def make_engine(spec, limits, workdir, label, debug=False, note=None):
-    cls = UciEngine if spec.proto == "uci" else XboardEngine
-    return cls(spec, limits, workdir, label, debug, note)
+def make_engine(config, limits, workdir, label, debug=False, note=None):
+    cls = UciEngine if config.proto == "uci" else XboardEngine
+    return cls(config, limits, workdir, label, debug, note)

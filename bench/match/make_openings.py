@@ -145,9 +145,9 @@ def main():
     p.add_argument("--max-cp", type=int, default=60, help="largest kept score, in centipawns (default %(default)s)")
     args = p.parse_args()
 
-    spec = engines.Spec(args.engine)
+    config = engines.EngineConfig(args.engine)
     workdir = tempfile.mkdtemp(prefix="make-openings-")
-    engine = engines.make_engine(spec, engines.Limits(depth=args.depth), workdir, "[reference]")
+    engine = engines.make_engine(config, engines.Limits(depth=args.depth), workdir, "[reference]")
     kept, seen = [], set()
     try:
         engine.start()

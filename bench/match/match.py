@@ -12,7 +12,7 @@ engines' own agreeing scores.
   match.py --engine1 "cmd=build/horvel,proto=uci" --engine2 "cmd=fairymax,proto=xboard" \\
            --tc 10+0.1 --games 20 --concurrency 2 --pgn games.pgn
 
-Engine options: see engines.Spec (cmd=, proto=, name=, option.X=, book=, file=, isolate=, and
+Engine options: see engines.EngineConfig (cmd=, proto=, name=, option.X=, book=, file=, isolate=, and
 per-engine tc=, nodes=, movetime=, depth=). Exit status: 0 when the match was played, 1 when it
 could not be, 2 for wrong arguments, 130 when interrupted.
 """
@@ -211,7 +211,7 @@ class Worker(threading.Thread):
         if self.engines[i] is None:
             self.starts[i] += 1
             workdir = os.path.join(self.match.workdir, "worker%d-engine%d-%d" % (self.index + 1, i + 1, self.starts[i]))
-            engine = engines.make_engine(self.match.specs[i], self.match.limits[i], workdir,
+            engine = engines.make_engine(self.match.configs[i], self.match.limits[i], workdir,
                                          "[%d:%s]" % (self.index + 1, self.match.names[i]),
                                          self.match.args.debug, note)
             self.engines[i] = engine
@@ -389,9 +389,9 @@ class Worker(threading.Thread):
 # The match.
 
 class Match:
-    def __init__(self, args, specs, limits, openings):
+    def __init__(self, args, configs, limits, openings):
         self.args = args
-        self.specs = specs
+        self.configs = configs
         self.limits = limits
         self.stop = threading.Event()
         self.results = queue.Queue()
@@ -407,7 +407,7 @@ class Match:
             self.jobs.append(Job(n + 1, n // 2, opening, n % 2 == 0))
         self.next_index = 0
         self.lock = threading.Lock()
-        self.names = [s.default_name() for s in specs]
+        self.names = [s.default_name() for s in configs]
 
     def next_job(self):
         with self.lock:
@@ -419,14 +419,14 @@ class Match:
     def probe(self):
         """Starts each engine once: its name, and whether it can play every opening and limit."""
         names = []
-        for i, spec in enumerate(self.specs):
-            engine = engines.make_engine(spec, self.limits[i], os.path.join(self.workdir, "probe-engine%d" % (i + 1)),
+        for i, config in enumerate(self.configs):
+            engine = engines.make_engine(config, self.limits[i], os.path.join(self.workdir, "probe-engine%d" % (i + 1)),
                                          "[engine%d]" % (i + 1), self.args.debug, note)
             try:
                 try:
                     engine.start()
                 except engines.EngineError as e:
-                    raise engines.EngineError(e.kind, "engine %d (%s): %s" % (i + 1, spec.text, e.text))
+                    raise engines.EngineError(e.kind, "engine %d (%s): %s" % (i + 1, config.text, e.text))
                 if isinstance(engine, engines.XboardEngine):
                     for opening in {job.opening for job in self.jobs}:
                         why = engine.can_play(opening)
@@ -438,7 +438,7 @@ class Match:
                 names.append(engine.name)
             finally:
                 engine.close()
-        if names[0] == names[1] and not (self.specs[0].name or self.specs[1].name):
+        if names[0] == names[1] and not (self.configs[0].name or self.configs[1].name):
             names = [names[0] + " (1)", names[1] + " (2)"]
         self.names = names
 
@@ -500,7 +500,7 @@ def summary(match, tally, sprt_args):
 
 def parse_args(argv):
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0], formatter_class=argparse.RawDescriptionHelpFormatter,
-                                epilog=engines.Spec.__doc__)
+                                epilog=engines.EngineConfig.__doc__)
     p.add_argument("--engine1", required=True, help="the engine measured (see below)")
     p.add_argument("--engine2", required=True, help="its opponent")
     p.add_argument("--tc", help="time control: SECONDS+INC (10+0.1) or MOVES/SECONDS[+INC] (40/30)")
@@ -545,23 +545,23 @@ def parse_args(argv):
 def main(argv=None):
     parser, args, sprt_args = parse_args(argv)
     try:
-        specs = [engines.Spec(args.engine1), engines.Spec(args.engine2)]
+        configs = [engines.EngineConfig(args.engine1), engines.EngineConfig(args.engine2)]
         if args.book:
             if not os.path.isfile(args.book):
                 raise ValueError("no book file %r" % args.book)
-            for spec in specs:
-                spec.book = spec.book or args.book
+            for config in configs:
+                config.book = config.book or args.book
         limits = []
-        for spec in specs:
+        for config in configs:
             given = {"tc": args.tc, "nodes": args.nodes, "movetime": args.movetime, "depth": args.depth}
-            if spec.limits:
-                given = dict({k: None for k in given}, **spec.limits)
+            if config.limits:
+                given = dict({k: None for k in given}, **config.limits)
             limits.append(engines.Limits(**given))
         openings = load_openings(args.openings)
     except ValueError as e:
         parser.error(str(e))
 
-    match = Match(args, specs, limits, openings)
+    match = Match(args, configs, limits, openings)
     if args.workdir is None:
         atexit.register(shutil.rmtree, match.workdir, True)
     atexit.register(engines.shutdown)   # runs first: no engine outlives the tool
@@ -578,7 +578,7 @@ def main(argv=None):
             note("cannot play the match: %s" % e.text)
             return 1
         for i in (0, 1):
-            say("Engine %d: %s (%s; %s)" % (i + 1, match.names[i], specs[i].proto, limits[i].describe()))
+            say("Engine %d: %s (%s; %s)" % (i + 1, match.names[i], configs[i].proto, limits[i].describe()))
         say("Openings: %s, %d games, concurrency %d" % (args.openings, len(match.jobs), args.concurrency))
         if args.pgn:
             pgn_file = open(args.pgn, "a")
