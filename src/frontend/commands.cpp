@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "book/book.h"
 #include "frontend/input.h"
+#include "frontend/options.h"
 #include "frontend/report.h"
 #include "frontend/uci.h"
 #include "frontend/wait.h"
@@ -368,6 +369,53 @@ void MoveTimeCommand() {
     UnreadWord(word);
 }
 
+// Settings change only while the engine is idle: pondering or analysis stops for them and
+// analysis goes on after.
+void ChangeSetting(const char* what, bool done, const std::string& why) {
+  if (!done) LogFormat("-M: %s refused: %s; nothing changed", what, why.c_str());
+  RestartAnalysis();
+}
+
+// "memory N": the engine may use N MB in all; the table gets what the search threads leave.
+void MemoryCommand() {
+  std::string word;
+  int64_t mb = 0;
+  if (!ReadWordInLine(word) || !ParseInteger(word, mb, MaxXboardNumber)) {
+    LogFormat("-M: memory needs a number of MB, not \"%s\"", PrintableText(word).c_str());
+    return;
+  }
+  StopThinking();
+  std::string why;
+  ChangeSetting("memory", SetMemory(uint64_t(mb < 0 ? 0 : mb), why), why);
+}
+
+// "cores N": the search threads.
+void CoresCommand() {
+  std::string word;
+  int64_t cores = 0;
+  if (!ReadWordInLine(word) || !ParseInteger(word, cores, MaxXboardNumber)) {
+    LogFormat("-M: cores needs a number, not \"%s\"", PrintableText(word).c_str());
+    return;
+  }
+  StopThinking();
+  std::string why;
+  ChangeSetting("cores", SetSearchThreads(int(cores), why), why);
+}
+
+// "option NAME=VALUE", "option NAME" for a button.
+void OptionCommand() {
+  const std::string text = ReadRestOfLine();
+  size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) start = text.size();
+  const size_t equals = text.find('=', start);
+  std::string name = text.substr(start, equals == std::string::npos ? std::string::npos : equals - start);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const std::string value = equals == std::string::npos ? "" : text.substr(equals + 1);
+  StopThinking();
+  std::string why;
+  ChangeSetting("option", SetOption(Protocol::Xboard, name, value, why), why);
+}
+
 bool BeginsWith(const std::string& word, const char* name) {
   return word.compare(0, std::strlen(name), name) == 0;
 }
@@ -394,6 +442,11 @@ bool Handshake() {
     std::printf("\n");
     std::printf("feature %s=%s\n", "done", "0");
     std::printf("feature %s=%s\n", "setboard", "1");
+    std::printf("feature ping=1\n");
+    std::printf("feature myname=\"Horvel %s\"\n", HORVEL_VERSION);
+    std::printf("feature memory=1\n");
+    std::printf("feature smp=1\n");
+    PrintOptions(Protocol::Xboard);
   }
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
   ResetEngineEvents();
@@ -406,6 +459,7 @@ bool Handshake() {
 
 void RunCommandLoop() {
   Game = GameSettings{};
+  Helpers().Resize(int(Game.Threads) - 1);
   PendingSide = NoPendingSide;
   PostThinking = false;
   Analyzing = false;
@@ -532,6 +586,12 @@ void RunCommandLoop() {
       DepthCommand();
     } else if (word == "st") {
       MoveTimeCommand();
+    } else if (word == "memory") {
+      MemoryCommand();
+    } else if (word == "cores") {
+      CoresCommand();
+    } else if (word == "option") {
+      OptionCommand();
     } else if (word == "hint") {
       ApplyPendingSide();
       PrintHint();

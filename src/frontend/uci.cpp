@@ -18,6 +18,7 @@
 #include "base/log.h"
 #include "book/format.h"
 #include "frontend/input.h"
+#include "frontend/options.h"
 #include "frontend/report.h"
 #include "frontend/wait.h"
 #include "game/engine.h"
@@ -34,8 +35,6 @@ constexpr uint64_t MsPerSecond = 1000;
 // move added.
 constexpr size_t MaxPositionMoves = GameMovesCapacity - 1;
 
-// The options: Ponder is kept in Game.PonderEnabled.
-bool OwnBook = true;
 
 // The search a "go" started while its bestmove is owed.
 struct PendingSearch {
@@ -54,14 +53,6 @@ void PrintInfoString(const std::string& text) {
   LogFormat("-M: %s", shown.c_str());
 }
 
-bool EqualIgnoringCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && !b[i];
-}
-
 std::string MoveText(Move move) {
   char text[8];
   MoveToText(text, move);
@@ -71,8 +62,7 @@ std::string MoveText(Move move) {
 void PrintIdentity() {
   std::printf("id name Horvel %s\n", EngineVersion);
   std::printf("id author The Horvel developers\n");
-  std::printf("option name Ponder type check default false\n");
-  std::printf("option name OwnBook type check default true\n");
+  PrintOptions(Protocol::Uci);
   std::printf("uciok\n");
 }
 
@@ -87,7 +77,9 @@ void PrintSearchInfo(const SearchInfo& info) {
     std::snprintf(score, sizeof score, "cp %d", info.Score);
   std::string pv;
   for (int i = 0; i < info.PvLength; ++i) pv += (i ? " " : " pv ") + MoveText(info.Pv[i]);
-  std::printf("info depth %d score %s nodes %" PRIu64 " nps %" PRIu64 " time %u%s\n", info.Depth, score,
+  char line[24] = "";
+  if (info.MultiPv > 0) std::snprintf(line, sizeof line, " multipv %d", info.MultiPv);
+  std::printf("info depth %d%s score %s nodes %" PRIu64 " nps %" PRIu64 " time %u%s\n", info.Depth, line, score,
               info.Nodes, nps, ms, pv.c_str());
 }
 
@@ -109,7 +101,7 @@ void PrintBestMove(Move move, Move ponder) {
 
 // A setup of the game from text; a missing book is told to the user.
 SetupOutcome Setup(const char* text) {
-  const SetupOutcome outcome = SetupGame(text, OwnBook);
+  const SetupOutcome outcome = SetupGame(text, OwnBookOn());
   if (outcome == SetupOutcome::BookMissing) PrintInfoString(std::string("no opening book: ") + BookFileName + " is missing or broken");
   return outcome;
 }
@@ -117,7 +109,7 @@ SetupOutcome Setup(const char* text) {
 // Back to a game kept before a command changed it. setUpAgain: the command set up another
 // game, so the table and the book are made as that game's own setup made them.
 void RestoreGame(const GameSinceSetupState& kept, bool setUpAgain) {
-  if (setUpAgain) SetupGame(kept.SetupText, OwnBook);
+  if (setUpAgain) SetupGame(kept.SetupText, OwnBookOn());
   GameSinceSetup = kept;
   if (!RebuildGame(kept.MoveCount)) LogLine("-M: the game could not be set up again");
 }
@@ -153,31 +145,16 @@ void AwaitSearch() {
   if (AwaitEngineMoveOrInput()) EndSearch(false);
 }
 
-// "setoption name NAME [value VALUE]": the two check options.
+// "setoption name NAME [value VALUE]": the options of the table in options.cpp.
 void SetOptionCommand() {
   const std::vector<std::string> words = ReadLineWords();
   std::string name, value;
   size_t i = 0;
   if (i < words.size() && words[i] == "name") ++i;
   for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
-  const bool hasValue = i < words.size();
   for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
-
-  const bool ponder = EqualIgnoringCase(name, "Ponder");
-  if (!ponder && !EqualIgnoringCase(name, "OwnBook")) {
-    PrintInfoString("unknown option \"" + name + "\", nothing changed");
-    return;
-  }
-  const bool on = EqualIgnoringCase(value, "true");
-  if (!hasValue || (!on && !EqualIgnoringCase(value, "false"))) {
-    PrintInfoString("option " + name + " takes true or false, not \"" + value + "\"; nothing changed");
-    return;
-  }
-  if (ponder)
-    Game.PonderEnabled = on;
-  else
-    OwnBook = on;
-  LogFormat("-M: option %s %s", ponder ? "Ponder" : "OwnBook", on ? "on" : "off");
+  std::string message;
+  if (!SetOption(Protocol::Uci, name, value, message)) PrintInfoString(message + "; nothing changed");
 }
 
 // "position startpos|fen FEN [moves M1 M2 ...]": all or nothing. A game with the same setup
@@ -317,7 +294,7 @@ SearchLimits ApplyGoLimits(const GoLimits& go) {
   else
     Game.ClockLimitMs = NoClockLimit;
   if (go.moveTime) SetFixedMoveTime(uint32_t(go.moveTime > MaxMoveTimeMs ? MaxMoveTimeMs : go.moveTime));
-  SearchLimits limits;
+  SearchLimits limits = DefaultLimits();
   limits.Depth = go.depth ? uint32_t(go.depth > MaxSearchDepth ? MaxSearchDepth : go.depth) : MaxSearchDepth;
   if (go.nodes) limits.Nodes = uint64_t(go.nodes);
   limits.RootMoveCount = go.searchMoves;
@@ -336,7 +313,7 @@ void GoCommand() {
   const GoLimits go = ReadGoLimits(words);
   const SearchLimits limits = ApplyGoLimits(go);
   // A book position is answered at once, unless the front end wants a search.
-  if (OwnBook && !go.infinite && !go.ponder && !go.searchMoves) {
+  if (OwnBookOn() && !go.infinite && !go.ponder && !go.searchMoves) {
     if (const Move move = PlayBookMove(false)) {
       PrintInfoString("book move");
       PrintBestMove(move, 0);
@@ -382,7 +359,6 @@ void EnterUciMode() {
 }
 
 void RunUciLoop() {
-  OwnBook = true;
   Game.PonderEnabled = 0;
   Search = PendingSearch{};
   PrintIdentity();
@@ -417,6 +393,12 @@ void RunUciLoop() {
     const bool known = word == "uci" || word == "ucinewgame" || word == "setoption" || word == "position" || word == "go";
     if (!known) {
       LogFormat("-M: %s not understood, ignored", PrintableText(word).c_str());
+      continue;
+    }
+    // Options wait for the search: a running search keeps its tables and threads.
+    if (word == "setoption" && Search.Active) {
+      ReadLineWords();
+      PrintInfoString("options cannot change while the engine searches; nothing changed");
       continue;
     }
     // The rest change what a search would work on: a search still running ends first, with

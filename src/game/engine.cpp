@@ -70,7 +70,7 @@ void EngineThreadMain() {
     if (state == EngineThinking || state == EnginePondering || state == EngineAnalyzing) {
       LogFormat("-------------- STARTED%u", ElapsedMs());
       EvEngineStarted.Set();
-      Searcher().Think();
+      SearchWithHelpers(Searcher(), Helpers());
     } else {
       LogFormat("-------------- ELSE  %u", ElapsedMs());
     }
@@ -85,6 +85,11 @@ void EngineThreadMain() {
 SearchThread& Searcher() {
   static const std::unique_ptr<SearchThread> search = std::make_unique<SearchThread>();
   return *search;
+}
+
+HelperPool& Helpers() {
+  static HelperPool helpers;
+  return helpers;
 }
 
 // Called once per command-loop run, before the thread starts: every event begins unset.

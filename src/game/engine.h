@@ -4,10 +4,13 @@
 #include <cstdint>
 
 #include "search/search.h"
+#include "search/threads.h"
 
 // The search the engine thread runs: its position, limits and tables. The main thread sets it
 // up while the engine is idle and reads its answer once the engine is idle again.
 SearchThread& Searcher();
+// The helper threads that search beside it (none by default).
+HelperPool& Helpers();
 
 // Sets the engine events to their start (none signalled) before the engine thread starts.
 void ResetEngineEvents();

@@ -167,9 +167,7 @@ uint32_t Until(uint32_t deadline) {
 SetupOutcome SetupGame(const char* text, bool loadBook) {
   EpdOperation epd;
   if (!SetUpAndRecord(text, &epd)) return SetupOutcome::Rejected;
-  ClearTT();
-  SearchGeneration = 1;
-  Searcher().Clear();
+  ClearSearchTables();
   SetupOutcome outcome = SetupOutcome::Ready;
   // Only the standard start has a book; for any other position there is nothing to load.
   if (loadBook && IsStandardStart(Game_) && !LoadBook(Game_, FindBookFile(BookFileName).c_str()))
@@ -292,7 +290,66 @@ int LegalGameMoves(Move* moves) { return Game_.IsValid ? LegalMoves(Game_, moves
 SearchLimits DefaultLimits() {
   SearchLimits limits;
   limits.Depth = Game.DepthLimit;
+  limits.MultiPv = int(Game.MultiPv);
   return limits;
+}
+
+void ClearSearchTables() {
+  ClearTT();
+  SearchGeneration = 1;
+  Searcher().Clear();
+  Helpers().Clear();
+}
+
+void ClearHash() {
+  ClearSearchTables();
+  // The book lives in the table: a game from the standard start gets it back.
+  if (GameSinceSetup.FromStandardStart && Game.OwnBook) {
+    Position start;
+    if (SetupPosition(start, StartFen) && !LoadBook(start, FindBookFile(BookFileName).c_str()))
+      LogLine("-M: no book after clearing the table");
+  }
+}
+
+bool SetSearchThreads(int threads, std::string& error) {
+  if (threads < 1 || threads > MaxSearchThreads) {
+    error = "threads must be 1 to " + std::to_string(MaxSearchThreads);
+    return false;
+  }
+  if (!Helpers().Resize(threads - 1)) {
+    Helpers().Resize(int(Game.Threads) - 1);
+    error = "the machine cannot give " + std::to_string(threads) + " search threads";
+    return false;
+  }
+  Game.Threads = uint32_t(threads);
+  LogFormat("-M: %d search threads", threads);
+  return true;
+}
+
+bool SetHashSize(uint64_t megabytes, std::string& error) {
+  if (!ResizeTT(megabytes, error)) return false;
+  LogFormat("-M: table of %llu MB", static_cast<unsigned long long>(TTSizeMB()));
+  ClearHash();
+  return true;
+}
+
+bool SetMemory(uint64_t megabytes, std::string& error) {
+  const uint64_t threads = uint64_t(Game.Threads) * SearchThreadMB;
+  if (megabytes < threads + MinHashMB) {
+    error = "at least " + std::to_string(threads + MinHashMB) + " MB are needed";
+    return false;
+  }
+  return SetHashSize(megabytes - threads, error);
+}
+
+bool SetMultiPv(int lines, std::string& error) {
+  if (lines < 1 || lines > MaxMultiPv) {
+    error = "lines must be 1 to " + std::to_string(MaxMultiPv);
+    return false;
+  }
+  Game.MultiPv = uint32_t(lines);
+  LogFormat("-M: %d lines", lines);
+  return true;
 }
 
 void StopThinking() {
@@ -414,7 +471,7 @@ EngineMoveResult FinishEngineMove(bool play) {
   SearchThread& search = Searcher();
   EngineMoveResult result;
   result.EngineSide = int(Game_.SideToMove);
-  result.Nodes = search.Nodes();
+  result.Nodes = search.TotalNodes();
   Move best = MoveOf(search.RootList()[0]);
   int score = ScoreOf(search.RootList()[0]);
   const GameEnd marked = EndOfMarker(best);

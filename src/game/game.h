@@ -3,6 +3,7 @@
 // and write every line themselves. Main thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/position.h"
 #include "search/search.h"
@@ -66,8 +67,24 @@ struct EngineMoveResult {
 };
 
 // The search limits a front end starts from: the whole depth ("sd" narrows it), no node
-// budget, every root move.
+// budget, every root move, the lines asked for.
 SearchLimits DefaultLimits();
+
+// The engine's settings, each only while the engine is idle; false with error saying why
+// (nothing changed) for a value out of range or what the machine cannot give.
+// Search threads: the main one and its helpers.
+bool SetSearchThreads(int threads, std::string& error);
+// How many of the best lines a search shows (and analysis follows).
+bool SetMultiPv(int lines, std::string& error);
+// The transposition table's size in MB (the book is loaded again into a new table).
+bool SetHashSize(uint64_t megabytes, std::string& error);
+// All the memory the engine may use, in MB (xboard's "memory"): the search threads' own
+// tables first, the transposition table gets the rest.
+bool SetMemory(uint64_t megabytes, std::string& error);
+// Empties the table and every search thread's history, killers and pawn cache.
+void ClearSearchTables();
+// The same, at a user's request: a game from the standard start keeps its book.
+void ClearHash();
 
 // The engine's own move, in steps, so that the front end reads its input while the engine
 // thinks. BeginEngineMove starts the search (or, after a ponder hit, lets the ponder search go

@@ -23,9 +23,16 @@ constexpr uint32_t DefaultMovesPerControl = 40;
 constexpr uint32_t MaxMoveTimeMs = 60 * 60 * 1000;
 // The deepest iteration a search may reach.
 constexpr uint32_t MaxSearchDepth = MaxPly;
+// The most search threads and lines one may ask for.
+constexpr int MaxSearchThreads = 256;
+constexpr int MaxMultiPv = 64;
+// The memory of one search thread's own tables, in MB, rounded up.
+constexpr uint64_t SearchThreadMB = (sizeof(SearchThread) >> 20) + 1;
 
 struct GameSettings {
   uint8_t PonderEnabled = 1;
+  // The book's moves are played (and the book is loaded at the standard start).
+  uint8_t OwnBook = 1;
   uint32_t MovesPerControl = DefaultMovesPerControl;
   uint32_t IncrementMs = 0;
   // The allotment of the engine's next move.
@@ -44,6 +51,9 @@ struct GameSettings {
   uint32_t FixedMoveTimeMs = 0;
   // The deepest iteration of every search.
   uint32_t DepthLimit = MaxSearchDepth;
+  // Search threads, and the lines a search shows.
+  uint32_t Threads = 1;
+  uint32_t MultiPv = 1;
 };
 inline GameSettings Game;
 

@@ -65,7 +65,7 @@ inline int NullReduction(int material, int depth) {
 }  // namespace
 
 int SearchThread::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
-  ++NodeCount;
+  CountNode();
   PlyRecord& r = *Current;
   PlyRecord& child = *(&r + 1);
   const int s = Pos.SideToMove;

@@ -26,7 +26,7 @@ int SearchThread::StaticScore() {
 }
 
 int SearchThread::Quiesce(int qd, int ply, int alpha, int beta) {
-  ++NodeCount;
+  CountNode();
   PlyRecord& r = *Current;
   // The check test depends on the board alone, so it runs while the table's bucket (prefetched
   // by the parent) is still on its way from memory. The evaluation waits for the probe: it fills

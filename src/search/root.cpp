@@ -12,6 +12,7 @@
 #include "position/notation.h"
 #include "position/setup.h"
 #include "search/ordering.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -28,12 +29,35 @@ char* Append(char* buffer, char* end, const char* text) {
 
 }  // namespace
 
-// Whether the running search must stop now. The first iteration always completes unless the
-// stop is one at once.
-bool SearchThread::StopRequested() {
-  if (NodeCount >= Limits.Nodes || NodeCount >= NodeCap) StopFlag.store(StopAtOnce, std::memory_order_relaxed);
-  const uint8_t stop = StopFlag.load(std::memory_order_relaxed);
-  return stop == StopAtOnce || (stop != NoStop && IterationDepth > FirstIterationDepth);
+uint64_t SearchThread::TotalNodes() const { return Nodes() + (Helpers ? Helpers->Nodes() : 0); }
+
+// The node budget (the search's own and the cap on every search) is the main thread's to keep.
+// Alone it looks at its count exactly at the budget; with helpers beside it, at checkpoints a
+// little apart, adding up every thread's nodes.
+void SearchThread::StartNodeBudget() {
+  NodeCheck = NoNodeLimit;
+  if (HelperIndex != 0) return;
+  const uint64_t budget = Limits.Nodes < NodeCap ? Limits.Nodes : NodeCap;
+  if (budget == NoNodeLimit) return;
+  NodeCheck = Helpers && Helpers->Count() ? (budget < NodeCheckInterval ? budget : NodeCheckInterval) : budget;
+}
+
+void SearchThread::CheckNodeBudget() {
+  const uint64_t budget = Limits.Nodes < NodeCap ? Limits.Nodes : NodeCap;
+  const uint64_t total = TotalNodes();
+  if (total >= budget) {
+    StopFlag.store(StopAtOnce, std::memory_order_relaxed);
+    NodeCheck = NoNodeLimit;
+    return;
+  }
+  const uint64_t left = budget - total;
+  NodeCheck = Nodes() + (left < NodeCheckInterval ? left : NodeCheckInterval);
+}
+
+bool SearchThread::IsExcluded(Move move) const {
+  for (int i = 0; i < ExcludedCount; ++i)
+    if (Excluded[i] == move) return true;
+  return false;
 }
 
 bool SearchThread::IsAllowedRootMove(Move move) const {
@@ -47,7 +71,8 @@ bool SearchThread::IsAllowedRootMove(Move move) const {
 // allowed root moves says nothing about the moves the search may choose from.
 const TTSlot* SearchThread::ProbeRootEntry() {
   const TTSlot* slot = ProbeTT(Pos);
-  return slot && IsAllowedRootMove(SlotMove(*slot)) ? slot : nullptr;
+  return slot && IsAllowedRootMove(SlotMove(*slot)) && (ExcludedCount == 0 || !IsExcluded(SlotMove(*slot))) ? slot
+                                                                                                         : nullptr;
 }
 
 // Drops the generated root moves that are not allowed; returns the new end of the list.
@@ -61,6 +86,7 @@ ScoredMove* SearchThread::KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end
 // Hands a report to the layers above and keeps the start of its line.
 void SearchThread::Report(SearchInfo& info) {
   info.RootKey = Pos.HashKey;
+  info.MultiPv = Limits.MultiPv > 1 ? ExcludedCount + 1 : 0;
   LastLine_[0] = info.PvLength > 0 ? info.Pv[0] : 0;
   LastLine_[1] = info.PvLength > 1 ? info.Pv[1] : 0;
   ReportSearchInfo(info);
@@ -72,7 +98,7 @@ void SearchThread::ReportNewBest(PlyRecord& r, Move m, int score) {
   SearchInfo info;
   info.Depth = int(IterationDepth);
   info.Score = score;
-  info.Nodes = NodeCount;
+  info.Nodes = TotalNodes();
   info.Pv[0] = m;
   info.PvLength = 1;
   if (Current + 1 < Plies + PlyRecordCount) {
@@ -91,7 +117,7 @@ void SearchThread::ReportIteration(int score) {
   SearchInfo info;
   info.Depth = int(IterationDepth);
   info.Score = score;
-  info.Nodes = NodeCount;
+  info.Nodes = TotalNodes();
   info.PvLength = CollectPrincipalVariation(info.Pv, MaxPvLength);
   Report(info);
 }
@@ -102,7 +128,14 @@ int SearchThread::RootSearch(int alpha, int beta) {
   const int depth = int(IterationDepth);
   const int s = Pos.SideToMove;
   int score;
-  if (ProbeNode<true>(r, ProbeRootEntry(), depth, alpha, beta, score)) return score;
+  if (Limits.MultiPv == 1) {
+    if (ProbeNode<true>(r, ProbeRootEntry(), depth, alpha, beta, score)) return score;
+  } else {
+    // Each line must come from a search of its own moves: the table orders them, no more.
+    const TTSlot* slot = ProbeRootEntry();
+    r.TTDepth = 0;
+    r.HashMove = slot ? SlotMove(*slot) : 0;
+  }
 
   int best = NoScore;
   uint32_t bound = BoundUpper;
@@ -115,17 +148,24 @@ int SearchThread::RootSearch(int alpha, int beta) {
   }
   ScoredMove* const end = r.ListEnd;
   Rescore<false>(r, RootList(), end);
-  const bool infoWanted = InfoWanted();
-  Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
-  Progress.MoveCount.store(uint32_t(end - RootList()), std::memory_order_relaxed);
+  // The main thread reports; a new best move is shown when one line is asked for.
+  const bool main = HelperIndex == 0;
+  const bool infoWanted = main && Limits.MultiPv == 1 && InfoWanted();
+  if (main) {
+    Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
+    Progress.MoveCount.store(uint32_t(end - RootList()), std::memory_order_relaxed);
+  }
 
   TwoPhasePicker picker(RootList());
   for (r.ListCursor = RootList(); r.ListCursor < end; ++r.ListCursor) {
     picker.Pick(r, MoveHistory[s]);
     const Move m = MoveOf(*r.ListCursor);
-    Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList()), std::memory_order_relaxed);
-    Progress.CurrentMove.store(m, std::memory_order_relaxed);
-    Progress.Nodes.store(NodeCount, std::memory_order_relaxed);
+    if (ExcludedCount && IsExcluded(m)) continue;
+    if (main) {
+      Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList()), std::memory_order_relaxed);
+      Progress.CurrentMove.store(m, std::memory_order_relaxed);
+      Progress.Nodes.store(TotalNodes(), std::memory_order_relaxed);
+    }
     MakeMove(Pos, m, r.Undo);
     PrefetchTT(Pos);
     int v;
@@ -234,10 +274,13 @@ char* SearchThread::FormatPrincipalVariation(char* buffer, char* bufferEnd, int 
 }
 
 Move SearchThread::Think() {
+  const bool main = HelperIndex == 0;
   Current = Plies;
   LastLine_[0] = LastLine_[1] = 0;
-  NodeCount = 0;
-  Progress.Nodes.store(0, std::memory_order_relaxed);
+  ExcludedCount = 0;
+  NodeCount.store(0, std::memory_order_relaxed);
+  StartNodeBudget();
+  if (main) Progress.Nodes.store(0, std::memory_order_relaxed);
   PlyRecord& root = Plies[0];
   if (const Move draw = DetectDraw(Pos, 2)) {
     RootList()[0] = MakeScored(draw, 0);
@@ -275,48 +318,60 @@ Move SearchThread::Think() {
       IterationDepth = FirstIterationDepth;
     }
   }
+  // Helpers take every other depth a ply ahead, so that they fill the table where the main
+  // thread goes next.
+  if (!main) IterationDepth += uint32_t(HelperIndex & 1);
 
-  char text[1024 + 64];
-  char* p = text + std::snprintf(text, 64, "-FEN:\t");
-  PositionToFen(Pos, p);
-  LogLine(text);
+  if (main) {
+    char text[1024 + 64];
+    char* p = text + std::snprintf(text, 64, "-FEN:\t");
+    PositionToFen(Pos, p);
+    LogLine(text);
+  }
   ComputeCheckInfo(Pos, root.Check);
 
-  char line[1024 + 64];
   // Any depth limit runs the first iteration: the search must produce its move.
   const uint32_t lastDepth = Limits.Depth > FirstIterationDepth ? Limits.Depth : FirstIterationDepth;
+  if (main && Limits.MultiPv > 1) {
+    ThinkMultiPv(lastDepth);
+    return MoveOf(RootList()[0]);
+  }
+  char line[1024 + 64];
   while (IterationDepth <= lastDepth) {
     int v = RootSearch(alpha, beta);
     if (v <= alpha || v >= beta) {
       int low, high;
       if (v <= alpha) {
-        RootFailState.store(-1, std::memory_order_relaxed);
+        if (main) RootFailState.store(-1, std::memory_order_relaxed);
         low = -MateScore;
         high = v + 1;
       } else {
-        RootFailState.store(1, std::memory_order_relaxed);
+        if (main) RootFailState.store(1, std::memory_order_relaxed);
         low = v - 1;
         high = MateScore - 1;
       }
       v = RootSearch(low, high);
       if (v <= low || v >= high) v = RootSearch(-MateScore, MateScore - 1);
-      RootFailState.store(0, std::memory_order_relaxed);
+      if (main) RootFailState.store(0, std::memory_order_relaxed);
     }
     if (StopRequested() || MoveOf(RootList()[0]) == ResultStalemate) break;
-    if (InfoWanted()) ReportIteration(v);
-    if (PonderSearch.load(std::memory_order_relaxed)) LogLine("-PONDER:");
     const int depth = int(IterationDepth);
-    int len = std::snprintf(line, 64, "-E: %d:\t%d\t", depth, v);
-    FormatPrincipalVariation(line + len, line + sizeof line, depth);
-    LogLine(line);
+    if (main) {
+      if (InfoWanted()) ReportIteration(v);
+      if (PonderSearch.load(std::memory_order_relaxed)) LogLine("-PONDER:");
+      int len = std::snprintf(line, 64, "-E: %d:\t%d\t", depth, v);
+      FormatPrincipalVariation(line + len, line + sizeof line, depth);
+      LogLine(line);
+    }
     if (v <= depth - MateScore || v >= MateScore - depth) {
-      LogFormat("--- MATE: %d", v);
+      if (main) LogFormat("--- MATE: %d", v);
       break;
     }
     ++IterationDepth;
     alpha = v - AspirationWindow;
     beta = v + AspirationWindow;
   }
+  if (!main) return MoveOf(RootList()[0]);
 
   // The answer is the table's root entry: it holds the last iteration that stored one, also
   // when the running iteration was cut short.
@@ -329,4 +384,64 @@ Move SearchThread::Think() {
             "*****************************************************************");
   }
   return MoveOf(RootList()[0]);
+}
+
+// Several lines: each iteration searches the root once per line with a full window, leaving
+// out the moves of the lines found before, and reports every line found. The answer is the
+// best line's move, as the last complete iteration found it.
+void SearchThread::ThinkMultiPv(uint32_t lastDepth) {
+  Move legal[MaxMoves];
+  Position copy = Pos;
+  int lines = LegalMoves(copy, legal);
+  if (Limits.RootMoveCount) {
+    int allowed = 0;
+    for (int i = 0; i < lines; ++i)
+      if (IsAllowedRootMove(legal[i])) ++allowed;
+    lines = allowed;
+  }
+  if (lines > Limits.MultiPv) lines = Limits.MultiPv;
+  if (lines == 0) {
+    // No move: the single search says how the game ended.
+    Limits.MultiPv = 1;
+    RootSearch(-MateScore, MateScore - 1);
+    return;
+  }
+  ScoredMove best = MakeScored(0, 0);
+  for (; IterationDepth <= lastDepth; ++IterationDepth) {
+    ExcludedCount = 0;
+    ScoredMove first = 0;
+    bool mate = false;
+    for (int k = 0; k < lines; ++k) {
+      const int v = RootSearch(-MateScore, MateScore - 1);
+      if (StopRequested()) break;
+      const Move m = MoveOf(RootList()[0]);
+      if (k == 0) first = MakeScored(m, v);
+      if (InfoWanted()) {
+        SearchInfo info;
+        info.Depth = int(IterationDepth);
+        info.Score = v;
+        info.Nodes = TotalNodes();
+        info.Pv[0] = m;
+        info.PvLength = 1;
+        PlyRecord& r = Plies[0];
+        SaveUndoState(Pos, r.Undo);
+        MakeMove(Pos, m, r.Undo);
+        Current = &Plies[1];
+        info.PvLength += CollectPrincipalVariation(info.Pv + 1, MaxPvLength - 1);
+        Current = &r;
+        UnmakeMove(Pos, m, r.Undo);
+        Report(info);
+      }
+      mate |= k == 0 && (v <= int(IterationDepth) - MateScore || v >= MateScore - int(IterationDepth));
+      Excluded[ExcludedCount++] = m;
+    }
+    ExcludedCount = 0;
+    if (first == 0) break;  // stopped before the best line of this depth was found
+    best = first;
+    if (StopRequested() || mate) break;
+  }
+  ExcludedCount = 0;
+  // An iteration stopped in its first line still found a move: better than none.
+  RootList()[0] = best != MakeScored(0, 0) ? best : RootList()[0];
+  LogFormat("-M: multi-pv answer %d", ScoreOf(RootList()[0]));
 }

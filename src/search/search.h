@@ -40,13 +40,19 @@ constexpr int MoveStackSize = PlyRecordCount * MaxMoves;
 // from (a front end's "searchmoves"; none listed: every move), and whether it runs on the
 // opponent's time. Times are the game layer's business: the search never reads a clock.
 constexpr uint64_t NoNodeLimit = ~uint64_t(0);
+// MultiPv: how many of the best root moves the search reports, each with its own score and line
+// (1: the best alone).
 struct SearchLimits {
   uint32_t Depth = MaxPly;
   uint64_t Nodes = NoNodeLimit;
   int RootMoveCount = 0;
   Move RootMoves[MaxMoves] = {};
   bool Ponder = false;
+  int MultiPv = 1;
 };
+
+// With helpers searching beside it, the main thread adds up every thread's nodes this often.
+constexpr uint64_t NodeCheckInterval = 1024;
 
 // A cap on the nodes of every search, whatever its own limit (for fuzzing: every search stays
 // short). Set while no search runs.
@@ -67,6 +73,7 @@ inline std::atomic<int32_t> RootFailState{0};
 constexpr int MaxPvLength = 128;
 struct SearchInfo {
   uint64_t RootKey;  // the key of the position searched
+  int MultiPv;       // which of the best lines (1 = the best) when several are shown, else 0
   int Depth;
   int Score;
   uint64_t Nodes;
@@ -101,18 +108,30 @@ int MoveRepeats(const Position& pos, Move move);
 void MakeNullMove(Position& pos, UndoRecord& undo);
 void UnmakeNullMove(Position& pos, const UndoRecord& undo);
 
+class HelperPool;
+
 // A search thread: the position it searches and everything the search writes but the table.
-// Large (a few MB): made once and kept.
+// Large (a few MB): made once and kept. The main search thread reports, logs and answers; a
+// helper (Lazy SMP) searches the same root beside it, sharing only the table, and stops when
+// StopFlag says so at once.
 class SearchThread {
  public:
   Position Pos;
   SearchLimits Limits;
+  // 0 for the main search thread, 1.. for helpers.
+  int HelperIndex = 0;
+  // The main thread's helpers, whose nodes count with its own (nullptr: none).
+  const HelperPool* Helpers = nullptr;
 
   // Searches Pos within Limits until it is done or stopped; the answer is RootList()[0] (the
   // best move and its score, or a result marker when the game is over).
   Move Think();
   ScoredMove* RootList() { return MoveStack; }
-  uint64_t Nodes() const { return NodeCount; }
+  // Nodes visited by this thread in its last search; with its helpers'.
+  uint64_t Nodes() const { return NodeCount.load(std::memory_order_relaxed); }
+  uint64_t TotalNodes() const;
+  // A search about to start counts from nothing (before its thread has begun).
+  void ResetNodes() { NodeCount.store(0, std::memory_order_relaxed); }
   // The first two moves of the line the search reported last (0 where it had none).
   const Move* LastLine() const { return LastLine_; }
 
@@ -135,7 +154,18 @@ class SearchThread {
   uint32_t IterationDepth = FirstIterationDepth;
 
  private:
-  bool StopRequested();
+  // Whether the running search must stop now. The first iteration always completes unless
+  // the stop is one at once; the node budget is checked when the count reaches NodeCheck.
+  bool StopRequested() {
+    if (NodeCount.load(std::memory_order_relaxed) >= NodeCheck) CheckNodeBudget();
+    const uint8_t stop = StopFlag.load(std::memory_order_relaxed);
+    return stop == StopAtOnce || (stop != NoStop && IterationDepth > FirstIterationDepth);
+  }
+  void CountNode() { NodeCount.store(NodeCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  void CheckNodeBudget();
+  void StartNodeBudget();
+  bool IsExcluded(Move move) const;
+  void ThinkMultiPv(uint32_t lastDepth);
   const struct TTSlot* ProbeRootEntry();
   bool IsAllowedRootMove(Move move) const;
   ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const;
@@ -144,7 +174,12 @@ class SearchThread {
   void Report(SearchInfo& info);
   int StaticScore();
 
-  uint64_t NodeCount = 0;
+  std::atomic<uint64_t> NodeCount{0};
+  // The node count at which the budget is looked at next.
+  uint64_t NodeCheck = NoNodeLimit;
+  // Root moves the running root search leaves out (the lines already found in multi-PV).
+  int ExcludedCount = 0;
+  Move Excluded[MaxMoves];
   Move LastLine_[2] = {};
   uint32_t CheckCount[2] = {};
   uint32_t MoveHistory[2][4096];

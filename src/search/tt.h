@@ -3,6 +3,7 @@
 // thread touches it only while the engine thread is idle.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "base/position.h"
 
 struct TTSlot {
@@ -64,6 +65,11 @@ inline TTSlot* ProbeTT(const Position& pos) {
 
 void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t bound);
 void ClearTT();
+// (placeholder until the resizable table lands)
+constexpr uint64_t MinHashMB = 1, DefaultHashMB = 18;
+inline uint64_t MaxHashMB() { return 18; }
+inline uint64_t TTSizeMB() { return 18; }
+bool ResizeTT(uint64_t megabytes, std::string& error);
 
 // Book entry: slot 0 of the position's bucket gets the key and move, generation 0.
 inline void StoreBookMove(const Position& pos, Move move) {

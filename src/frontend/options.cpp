@@ -1,0 +1,132 @@
+// The option table and its setters: each option calls the game layer, which refuses what is
+// out of range or what the machine cannot give.
+#include "frontend/options.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+
+#include "base/log.h"
+#include "frontend/input.h"
+#include "game/game.h"
+#include "game/state.h"
+#include "search/tt.h"
+
+namespace {
+
+enum class Kind { Check, Spin, Button };
+
+struct Option {
+  const char* Name;
+  Kind Type;
+  int64_t Default, Min, Max;
+  bool Uci, Xboard;  // shown to this protocol
+  bool (*Set)(int64_t value, std::string& message);
+};
+
+bool SetThreads(int64_t value, std::string& message) { return SetSearchThreads(int(value), message); }
+bool SetHash(int64_t value, std::string& message) { return SetHashSize(uint64_t(value), message); }
+bool SetLines(int64_t value, std::string& message) { return SetMultiPv(int(value), message); }
+bool SetPonder(int64_t value, std::string&) {
+  Game.PonderEnabled = value != 0;
+  return true;
+}
+bool SetOwnBook(int64_t value, std::string&) {
+  Game.OwnBook = value != 0;
+  return true;
+}
+bool PressClearHash(int64_t, std::string&) {
+  ClearHash();
+  return true;
+}
+
+// Hash and Threads are UCI's; xboard sets them with "memory" and "cores". Ponder is UCI's;
+// xboard has "easy" and "hard".
+const Option Options[] = {
+    {"Hash", Kind::Spin, DefaultHashMB, MinHashMB, int64_t(MaxHashMB()), true, false, SetHash},
+    {"Threads", Kind::Spin, 1, 1, MaxSearchThreads, true, false, SetThreads},
+    {"MultiPV", Kind::Spin, 1, 1, MaxMultiPv, true, true, SetLines},
+    {"Clear Hash", Kind::Button, 0, 0, 0, true, true, PressClearHash},
+    {"Ponder", Kind::Check, 0, 0, 1, true, false, SetPonder},
+    {"OwnBook", Kind::Check, 1, 0, 1, true, true, SetOwnBook},
+};
+
+bool SameName(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return i == a.size() && !b[i];
+}
+
+// A check option's value: true/false (UCI) or 1/0 (xboard).
+bool ReadCheck(const std::string& value, int64_t& on) {
+  if (SameName(value, "true") || value == "1") return on = 1, true;
+  if (SameName(value, "false") || value == "0") return on = 0, true;
+  return false;
+}
+
+}  // namespace
+
+void PrintOptions(Protocol protocol) {
+  for (const Option& o : Options) {
+    if (protocol == Protocol::Uci ? !o.Uci : !o.Xboard) continue;
+    if (protocol == Protocol::Uci) {
+      switch (o.Type) {
+        case Kind::Check:
+          std::printf("option name %s type check default %s\n", o.Name, o.Default ? "true" : "false");
+          break;
+        case Kind::Spin:
+          std::printf("option name %s type spin default %" PRId64 " min %" PRId64 " max %" PRId64 "\n", o.Name,
+                      o.Default, o.Min, o.Max);
+          break;
+        case Kind::Button:
+          std::printf("option name %s type button\n", o.Name);
+          break;
+      }
+    } else {
+      switch (o.Type) {
+        case Kind::Check: std::printf("feature option=\"%s -check %d\"\n", o.Name, int(o.Default)); break;
+        case Kind::Spin:
+          std::printf("feature option=\"%s -spin %" PRId64 " %" PRId64 " %" PRId64 "\"\n", o.Name, o.Default, o.Min, o.Max);
+          break;
+        case Kind::Button: std::printf("feature option=\"%s -button\"\n", o.Name); break;
+      }
+    }
+  }
+}
+
+bool SetOption(Protocol protocol, const std::string& name, const std::string& value, std::string& message) {
+  for (const Option& o : Options) {
+    if (!SameName(name, o.Name) || (protocol == Protocol::Uci ? !o.Uci : !o.Xboard)) continue;
+    int64_t v = 0;
+    switch (o.Type) {
+      case Kind::Check:
+        if (!ReadCheck(value, v)) {
+          message = std::string("option ") + o.Name + " takes true or false, not \"" + PrintableText(value) + "\"";
+          return false;
+        }
+        break;
+      case Kind::Spin:
+        if (!ParseInteger(value, v) || v < o.Min || v > o.Max) {
+          message = std::string("option ") + o.Name + " takes a whole number from " + std::to_string(o.Min) +
+                    " to " + std::to_string(o.Max) + ", not \"" + PrintableText(value) + "\"";
+          return false;
+        }
+        break;
+      case Kind::Button:
+        break;
+    }
+    std::string why;
+    if (!o.Set(v, why)) {
+      message = std::string("option ") + o.Name + " not set: " + why;
+      return false;
+    }
+    LogFormat("-M: option %s %s", o.Name, o.Type == Kind::Button ? "pressed" : PrintableText(value).c_str());
+    return true;
+  }
+  message = "unknown option \"" + PrintableText(name) + "\"";
+  return false;
+}
+
+bool OwnBookOn() { return Game.OwnBook != 0; }

@@ -1,0 +1,15 @@
+// The engine's options, as both protocols show and set them: UCI's "option name ... type ..."
+// and "setoption", xboard's "feature option=..." and "option NAME=VALUE". One table serves both.
+#pragma once
+#include <string>
+
+enum class Protocol { Uci, Xboard };
+
+// Writes the option declarations of the protocol (UCI: one "option name" line each; xboard: one
+// "feature option=..." line each).
+void PrintOptions(Protocol protocol);
+// Sets the named option (any letter case) to value ("" for a button). True when it was set; else
+// message says why, and nothing changed. The engine must be idle.
+bool SetOption(Protocol protocol, const std::string& name, const std::string& value, std::string& message);
+// Whether the game plays the book's moves (the OwnBook option).
+bool OwnBookOn();
