@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include "base/tables.h"
+#include "board/invariants.h"
 
 namespace {
 
@@ -376,6 +377,7 @@ void MakeMove(Position& pos, Move move, UndoRecord& undo) {
   const unsigned word = move;  // squares as plain unsigned indices: no 16-bit arithmetic
   if (word >= FirstCaptureWord) {  // every kind but the quiet move, out of line
     MakeNonQuiet(pos, word, undo);
+    CHECK_POSITION(pos);
     return;
   }
   // Few values stay live across the quiet move (the entry is read back, the counter written
@@ -386,6 +388,7 @@ void MakeMove(Position& pos, Move move, UndoRecord& undo) {
   QuietMove(pos, (word >> FromShift) & SquareField, word & SquareField, start.side, key, undo);
   pos.HashKey = key;
   pos.HistoryPtr->Key = key;
+  CHECK_POSITION(pos);
 }
 
 void UnmakeMove(Position& pos, Move move, const UndoRecord& undo) {
@@ -406,6 +409,7 @@ void UnmakeMove(Position& pos, Move move, const UndoRecord& undo) {
   const int kind = int(word >> KindShift);
   if (kind > KindCapture) {
     UnmakeSpecial(pos, int(from), int(to), kind, side, undo);
+    CHECK_POSITION(pos);
     return;
   }
   pos.CastleRights = undo.SavedCastleRights;
@@ -423,4 +427,5 @@ void UnmakeMove(Position& pos, Move move, const UndoRecord& undo) {
     pos.ColorBB[opponent] |= SquareMask[to];
     pos.Board[to] = c;
   }
+  CHECK_POSITION(pos);
 }

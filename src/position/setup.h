@@ -27,8 +27,3 @@ uint64_t StartPositionKey();
 // the move to the other side: a square left from the previous side's turn would let the wrong
 // pawns capture en passant.
 void ClearEnPassantSquare(Position& pos);
-// Recomputes the board-derived fields (bitboards, rotations, king squares, material, keys)
-// from Board and compares them with the kept ones; true when all agree. The keys are compared
-// as setup and MakeMove/UnmakeMove keep them (setup leaves out the castling and en-passant
-// keys that moves toggle later).
-bool PositionInvariantsHold(const Position& pos);
