@@ -15,7 +15,7 @@ inline Bitboard PawnAttackersOf(const Position& pos, int s, int byColor) {
 // with the diagonals' length masks: one small record per square instead of arithmetic. A rank
 // or file takes 8 bits of its occupancy, rank 1 and the a-file the lowest.
 struct LineShifts {
-  uint8_t rank, file, a1h8, a1h8Mask, a8h1, a8h1Mask, unused[2];  // 8 bytes: a scaled index
+  uint8_t Rank, File, A1h8, A1h8Mask, A8h1, A8h1Mask, Unused[2];  // 8 bytes: a scaled index
 };
 constexpr int LineBits = 8;
 constexpr Bitboard LineMask = (1u << LineBits) - 1;
@@ -25,9 +25,9 @@ constexpr LineShifts LineShiftsOf(int s) {
           uint8_t(DiagA8H1ShiftOf(s)), uint8_t(DiagA8H1LenMaskOf(s)), {0, 0}};
 }
 struct LineShiftTable {
-  LineShifts of[SquareCount];
-  constexpr LineShiftTable() : of{} {
-    for (int s = 0; s < SquareCount; ++s) of[s] = LineShiftsOf(s);
+  LineShifts Of[SquareCount];
+  constexpr LineShiftTable() : Of{} {
+    for (int s = 0; s < SquareCount; ++s) Of[s] = LineShiftsOf(s);
   }
 };
 constexpr LineShiftTable Lines;
@@ -43,13 +43,13 @@ inline bool AttackedBy(const Position& pos, std::size_t s, const Bitboard* piece
   const Bitboard bishopLike = pieces[WhiteBishop] | queens;
   if (!((rookLike | bishopLike) & QueenRays[s])) return false;
   if (rookLike & RookRays[s]) {
-    const Bitboard lines = RankAttacks[s][(pos.Occupied >> ls.rank) & LineMask] |
-                           FileAttacks[s][(pos.OccupiedRot90 >> ls.file) & LineMask];
+    const Bitboard lines = RankAttacks[s][(pos.Occupied >> ls.Rank) & LineMask] |
+                           FileAttacks[s][(pos.OccupiedRot90 >> ls.File) & LineMask];
     if (lines & rookLike) return true;
   }
   if (bishopLike & BishopRays[s]) {
-    const Bitboard lines = DiagA1H8Attacks[s][(pos.OccupiedA1H8 >> ls.a1h8) & ls.a1h8Mask] |
-                           DiagA8H1Attacks[s][(pos.OccupiedA8H1 >> ls.a8h1) & ls.a8h1Mask];
+    const Bitboard lines = DiagA1H8Attacks[s][(pos.OccupiedA1H8 >> ls.A1h8) & ls.A1h8Mask] |
+                           DiagA8H1Attacks[s][(pos.OccupiedA8H1 >> ls.A8h1) & ls.A8h1Mask];
     if (lines & bishopLike) return true;
   }
   return false;
@@ -81,7 +81,7 @@ constexpr Bitboard BlackShortKingZone = Squares({E8, F8, G8, H8, E7, F7, G7, H7}
 }  // namespace
 
 bool SquareAttacked(const Position& pos, int s, int byColor) {
-  return Attacked(pos, s, byColor, Lines.of[s]);
+  return Attacked(pos, s, byColor, Lines.Of[s]);
 }
 
 void ComputeCheckInfo(const Position& pos, CheckInfo& check) {
@@ -111,7 +111,7 @@ bool KingLeftInCheck(const Position& pos, Move move, int mover) {
   // The enemy's pieces are PieceBB + mover (White's codes are odd); its pawns attack the king
   // from where a pawn of the mover's colour on the king's square would attack.
   const std::size_t k = pos.KingSquare[mover];
-  if (AttackedBy(pos, k, pos.PieceBB + mover, mover == White ? WhitePawnAttacks : BlackPawnAttacks, Lines.of[k]))
+  if (AttackedBy(pos, k, pos.PieceBB + mover, mover == White ? WhitePawnAttacks : BlackPawnAttacks, Lines.Of[k]))
     return true;
   if (MoveKindOf(move) >= KindBlackShortCastle)
     return mover == White ? WhiteCastlePathAttacked(pos, move) : BlackCastlePathAttacked(pos, move);

@@ -25,21 +25,21 @@ constexpr std::size_t DoubleStepXor = 16;
 
 // Castling by kind - KindBlackShortCastle: black short, white short, black long, white long.
 struct CastleSquares {
-  int kingFrom, kingTo, rookFrom, rookTo;
+  int KingFrom, KingTo, RookFrom, RookTo;
 };
 constexpr CastleSquares Castles[4] = {{E8, G8, H8, F8}, {E1, G1, H1, F1}, {E8, C8, A8, D8}, {E1, C1, A1, D1}};
 
 // The four squares a castling move toggles, in each layout.
 struct CastleMasks {
-  Bitboard normal, rot90, a1h8, a8h1;
+  Bitboard Normal, Rot90, A1h8, A8h1;
 };
 constexpr CastleMasks MakeCastleMasks(const CastleSquares& c) {
   CastleMasks m{};
-  for (int s : {c.kingFrom, c.kingTo, c.rookFrom, c.rookTo}) {
-    m.normal |= SquareBit(s);
-    m.rot90 |= Bitboard(1) << Rot90Bit(s);
-    m.a1h8 |= Bitboard(1) << RotA1H8Bit(s);
-    m.a8h1 |= Bitboard(1) << RotA8H1Bit(s);
+  for (int s : {c.KingFrom, c.KingTo, c.RookFrom, c.RookTo}) {
+    m.Normal |= SquareBit(s);
+    m.Rot90 |= Bitboard(1) << Rot90Bit(s);
+    m.A1h8 |= Bitboard(1) << RotA1H8Bit(s);
+    m.A8h1 |= Bitboard(1) << RotA8H1Bit(s);
   }
   return m;
 }
@@ -179,19 +179,19 @@ inline void QuietMove(Position& pos, std::size_t from, std::size_t to, int side,
   const PieceCode king = side == White ? WhiteKing : BlackKing;
   const PieceCode rook = side == White ? WhiteRook : BlackRook;
   ClearRights(pos, ColorRights[side]);
-  pos.KingSquare[side] = uint8_t(cs.kingTo);
-  pos.HashKey ^= ZobristKeys[king][cs.kingFrom] ^ ZobristKeys[king][cs.kingTo] ^
-             ZobristKeys[rook][cs.rookFrom] ^ ZobristKeys[rook][cs.rookTo];
-  pos.Board[cs.kingFrom] = NoPiece;
-  pos.Board[cs.rookFrom] = NoPiece;
-  pos.Board[cs.kingTo] = king;
-  pos.Board[cs.rookTo] = rook;
-  pos.PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
-  pos.ColorBB[side] ^= cm.normal;
-  pos.Occupied ^= cm.normal;
-  pos.OccupiedRot90 ^= cm.rot90;
-  pos.OccupiedA1H8 ^= cm.a1h8;
-  pos.OccupiedA8H1 ^= cm.a8h1;
+  pos.KingSquare[side] = uint8_t(cs.KingTo);
+  pos.HashKey ^= ZobristKeys[king][cs.KingFrom] ^ ZobristKeys[king][cs.KingTo] ^
+             ZobristKeys[rook][cs.RookFrom] ^ ZobristKeys[rook][cs.RookTo];
+  pos.Board[cs.KingFrom] = NoPiece;
+  pos.Board[cs.RookFrom] = NoPiece;
+  pos.Board[cs.KingTo] = king;
+  pos.Board[cs.RookTo] = rook;
+  pos.PieceBB[rook] ^= SquareMask[cs.RookFrom] | SquareMask[cs.RookTo];
+  pos.ColorBB[side] ^= cm.Normal;
+  pos.Occupied ^= cm.Normal;
+  pos.OccupiedRot90 ^= cm.Rot90;
+  pos.OccupiedA1H8 ^= cm.A1h8;
+  pos.OccupiedA8H1 ^= cm.A8h1;
 }
 
 [[gnu::noinline]] void UnmakeSpecial(Position& pos, int from, int to, int kind, int side, const UndoRecord& undo) {
@@ -249,12 +249,12 @@ inline void QuietMove(Position& pos, std::size_t from, std::size_t to, int side,
       const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
       const PieceCode rook = side == White ? WhiteRook : BlackRook;
       pos.CastleRights = undo.SavedCastleRights;
-      pos.KingSquare[side] = uint8_t(cs.kingFrom);
-      pos.Board[cs.kingFrom] = pos.Board[cs.kingTo];
-      pos.Board[cs.rookFrom] = rook;
-      pos.Board[cs.kingTo] = NoPiece;
-      pos.Board[cs.rookTo] = NoPiece;
-      pos.PieceBB[rook] ^= SquareMask[cs.rookFrom] | SquareMask[cs.rookTo];
+      pos.KingSquare[side] = uint8_t(cs.KingFrom);
+      pos.Board[cs.KingFrom] = pos.Board[cs.KingTo];
+      pos.Board[cs.RookFrom] = rook;
+      pos.Board[cs.KingTo] = NoPiece;
+      pos.Board[cs.RookTo] = NoPiece;
+      pos.PieceBB[rook] ^= SquareMask[cs.RookFrom] | SquareMask[cs.RookTo];
       break;
     }
   }
@@ -337,26 +337,26 @@ namespace {
 // taken out, the side flipped. The key without the en-passant key is returned for the caller
 // to finish in a register.
 struct MoveStart {
-  HistoryEntry* entry;  // the new position's entry
-  uint64_t key;
-  int side;  // the mover
-  uint16_t quietCounter;
+  HistoryEntry* Entry;  // the new position's entry
+  uint64_t Key;
+  int Side;  // the mover
+  uint16_t QuietCounter;
 };
 inline MoveStart BeginMove(Position& pos, Move move) {
   MoveStart m;
   HistoryEntry* entry = pos.HistoryPtr;
   entry->LastMove = move;
-  m.quietCounter = uint16_t(entry->Reversible + 1);
-  m.entry = ++entry;
+  m.QuietCounter = uint16_t(entry->Reversible + 1);
+  m.Entry = ++entry;
   pos.HistoryPtr = entry;
-  m.key = pos.HashKey;
+  m.Key = pos.HashKey;
   if (pos.EpSquare) {
-    m.key ^= ZobristKeys[EpKeyRow][pos.EpSquare];
+    m.Key ^= ZobristKeys[EpKeyRow][pos.EpSquare];
     pos.PawnHashKey ^= Low32(ZobristKeys[EpKeyRow][pos.EpSquare]);
     pos.EpSquare = 0;
   }
-  m.side = int(pos.SideToMove);
-  pos.SideToMove = uint32_t(m.side ^ 1);
+  m.Side = int(pos.SideToMove);
+  pos.SideToMove = uint32_t(m.Side ^ 1);
   return m;
 }
 
@@ -364,10 +364,10 @@ inline MoveStart BeginMove(Position& pos, Move move) {
 [[gnu::noinline]] void MakeNonQuiet(Position& pos, unsigned word, UndoRecord& undo) {
   const MoveStart start = BeginMove(pos, Move(word));
   if (word < FirstSpecialWord) {
-    MakeCapture(pos, word, start.side, start.key, undo, start.entry);
+    MakeCapture(pos, word, start.Side, start.Key, undo, start.Entry);
   } else {
-    pos.HashKey = start.key;
-    MakeOtherKinds(pos, Move(word), undo, start.entry, start.side);
+    pos.HashKey = start.Key;
+    MakeOtherKinds(pos, Move(word), undo, start.Entry, start.Side);
   }
 }
 
@@ -383,9 +383,9 @@ void MakeMove(Position& pos, Move move, UndoRecord& undo) {
   // Few values stay live across the quiet move (the entry is read back, the counter written
   // first), so the hot path needs no saved registers.
   const MoveStart start = BeginMove(pos, move);
-  start.entry->Reversible = start.quietCounter;
-  uint64_t key = start.key;
-  QuietMove(pos, (word >> FromShift) & SquareField, word & SquareField, start.side, key, undo);
+  start.Entry->Reversible = start.QuietCounter;
+  uint64_t key = start.Key;
+  QuietMove(pos, (word >> FromShift) & SquareField, word & SquareField, start.Side, key, undo);
   pos.HashKey = key;
   pos.HistoryPtr->Key = key;
   CHECK_POSITION(pos);

@@ -49,17 +49,17 @@ std::mt19937& BookRandom() {
 }
 
 struct FileCloser {
-  std::FILE* f;
-  ~FileCloser() { if (f) std::fclose(f); }
+  std::FILE* File;
+  ~FileCloser() { if (File) std::fclose(File); }
 };
 
 // A refused book is not played at all: unless the load succeeds, the lines it stored before
 // the fault leave the table again.
 struct RefusedBookCleaner {
-  bool stored = false;
-  bool loaded = false;
+  bool Stored = false;
+  bool Loaded = false;
   ~RefusedBookCleaner() {
-    if (stored && !loaded) ClearTT();
+    if (Stored && !Loaded) ClearTT();
   }
 };
 
@@ -75,9 +75,9 @@ bool LoadBook(const Position& start, const char* fileName) {
   if (!IsStandardStart(start)) return false;
   Position pos = start;  // the lines are played on a board of the book's own
   FileCloser file{std::fopen(fileName, "rb")};
-  if (!file.f) return false;
+  if (!file.File) return false;
 
-  const long n = ReadHeader(file.f);
+  const long n = ReadHeader(file.File);
   if (n < 1) return false;
   const long heldBackIndex = std::uniform_int_distribution<long>(1, n)(BookRandom());
   RefusedBookCleaner cleaner;
@@ -86,24 +86,24 @@ bool LoadBook(const Position& start, const char* fileName) {
   int heldBackLength = -1;
   long k = n;
   for (;;) {
-    const int length = std::fgetc(file.f);
+    const int length = std::fgetc(file.File);
     if (length == EOF) break;
     if (length > MaxBookLine) return false;
-    if (!ReadMoves(file.f, line, length)) return false;  // a record cut off by the end of file
+    if (!ReadMoves(file.File, line, length)) return false;  // a record cut off by the end of file
     if (k == heldBackIndex) {
       for (int i = 0; i < length; ++i) heldBack[i] = line[i];
       heldBackLength = length;
     } else if (!ReplayBookLine(pos, line, length)) {
       return false;
     }
-    cleaner.stored |= k != heldBackIndex;
+    cleaner.Stored |= k != heldBackIndex;
     --k;
   }
   if (heldBackLength <= 0) return false;
   if (!ReplayBookLine(pos, heldBack, heldBackLength)) return false;
-  cleaner.stored = true;
-  cleaner.loaded = k == 0;
-  return cleaner.loaded;
+  cleaner.Stored = true;
+  cleaner.Loaded = k == 0;
+  return cleaner.Loaded;
 }
 
 Move BookMove(Position& pos) {
@@ -133,19 +133,19 @@ bool ReplayBookLine(Position& pos, const Move* moves, int count) {
 
 int ListBookMoves(const char* fileName, const Move* path, int pathLength, BookChoice* choices, int max) {
   FileCloser file{std::fopen(fileName, "rb")};
-  if (!file.f || ReadHeader(file.f) < 1) return -1;
+  if (!file.File || ReadHeader(file.File) < 1) return -1;
   int count = 0;
   Move line[MaxBookLine];
   for (;;) {
-    const int length = std::fgetc(file.f);
+    const int length = std::fgetc(file.File);
     if (length == EOF) break;
-    if (length > MaxBookLine || !ReadMoves(file.f, line, length)) return -1;
+    if (length > MaxBookLine || !ReadMoves(file.File, line, length)) return -1;
     if (length <= pathLength || !std::equal(path, path + pathLength, line)) continue;
     const Move next = line[pathLength];
     int i = 0;
-    while (i < count && choices[i].move != next) ++i;
+    while (i < count && choices[i].Next != next) ++i;
     if (i < count) {
-      ++choices[i].lines;
+      ++choices[i].Lines;
     } else if (count < max) {
       choices[count++] = BookChoice{next, 1};
     }

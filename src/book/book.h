@@ -19,8 +19,8 @@ bool IsStandardStart(const Position& pos);
 // A move of the book after a path of moves from the initial position, with the number of
 // book lines that continue with it.
 struct BookChoice {
-  Move move;
-  int lines;
+  Move Next;
+  int Lines;
 };
 // The book's moves after path, in the order the book first names them; at most max of them.
 // Reads the file alone (no board). -1 when the

@@ -15,12 +15,12 @@ namespace {
 // Lines handed from the reader thread to the main thread. Never destroyed: a reader still
 // blocked on standard input when the program ends must find it intact.
 struct LineQueue {
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::deque<std::string> lines;
-  bool ended = false;
-  FILE* source = nullptr;
-  std::thread reader;
+  std::mutex Mutex;
+  std::condition_variable Ready;
+  std::deque<std::string> Lines;
+  bool Ended = false;
+  FILE* Source = nullptr;
+  std::thread Reader;
 };
 LineQueue* const Queue = new LineQueue;
 
@@ -33,9 +33,9 @@ void ReaderMain(FILE* in) {
       if (tooLong) {
         LogFormat("-M: input line of more than %zu characters dropped", MaxLineLength);
       } else if (c == '\n' || !line.empty()) {
-        std::lock_guard<std::mutex> lock(Queue->mutex);
-        Queue->lines.push_back(std::move(line));
-        Queue->ready.notify_all();
+        std::lock_guard<std::mutex> lock(Queue->Mutex);
+        Queue->Lines.push_back(std::move(line));
+        Queue->Ready.notify_all();
       }
       line.clear();
       tooLong = false;
@@ -47,9 +47,9 @@ void ReaderMain(FILE* in) {
     else
       tooLong = true;
   }
-  std::lock_guard<std::mutex> lock(Queue->mutex);
-  Queue->ended = true;
-  Queue->ready.notify_all();
+  std::lock_guard<std::mutex> lock(Queue->Mutex);
+  Queue->Ended = true;
+  Queue->Ready.notify_all();
 }
 
 // The main thread's current line and how far it has been read; a word handed back.
@@ -70,11 +70,11 @@ bool WordInCurrentLine() {
 
 // Makes the next queued line the current one; waits for it when wait, else false when none.
 bool TakeLine(bool wait) {
-  std::unique_lock<std::mutex> lock(Queue->mutex);
-  if (wait) Queue->ready.wait(lock, [] { return !Queue->lines.empty() || Queue->ended; });
-  if (Queue->lines.empty()) return false;
-  Current = std::move(Queue->lines.front());
-  Queue->lines.pop_front();
+  std::unique_lock<std::mutex> lock(Queue->Mutex);
+  if (wait) Queue->Ready.wait(lock, [] { return !Queue->Lines.empty() || Queue->Ended; });
+  if (Queue->Lines.empty()) return false;
+  Current = std::move(Queue->Lines.front());
+  Queue->Lines.pop_front();
   Position = 0;
   HasCurrent = true;
   return true;
@@ -90,29 +90,29 @@ std::string WordAt(const std::string& line, size_t start) {
 
 void StartInput(FILE* in) {
   {
-    std::lock_guard<std::mutex> lock(Queue->mutex);
-    Queue->lines.clear();
-    Queue->ended = false;
-    Queue->source = in;
+    std::lock_guard<std::mutex> lock(Queue->Mutex);
+    Queue->Lines.clear();
+    Queue->Ended = false;
+    Queue->Source = in;
   }
   Current.clear();
   Position = 0;
   HasCurrent = false;
   HasPending = false;
-  Queue->reader = std::thread(ReaderMain, in);
+  Queue->Reader = std::thread(ReaderMain, in);
 }
 
 void FinishInput() {
-  if (!Queue->reader.joinable()) return;
+  if (!Queue->Reader.joinable()) return;
   bool ended;
   {
-    std::lock_guard<std::mutex> lock(Queue->mutex);
-    ended = Queue->ended;
+    std::lock_guard<std::mutex> lock(Queue->Mutex);
+    ended = Queue->Ended;
   }
-  if (ended || Queue->source != stdin)
-    Queue->reader.join();
+  if (ended || Queue->Source != stdin)
+    Queue->Reader.join();
   else
-    Queue->reader.detach();
+    Queue->Reader.detach();
 }
 
 bool ReadWord(std::string& word) {
@@ -166,8 +166,8 @@ bool PeekWord(std::string& word) {
     word = WordAt(Current, Position);
     return true;
   }
-  std::lock_guard<std::mutex> lock(Queue->mutex);
-  for (const std::string& line : Queue->lines) {
+  std::lock_guard<std::mutex> lock(Queue->Mutex);
+  for (const std::string& line : Queue->Lines) {
     size_t start = 0;
     while (start < line.size() && IsBlank(line[start])) ++start;
     if (start < line.size()) {
@@ -180,25 +180,25 @@ bool PeekWord(std::string& word) {
 
 bool WaitForInput(uint32_t ms) {
   if (HasPending || WordInCurrentLine()) return true;
-  std::unique_lock<std::mutex> lock(Queue->mutex);
-  return Queue->ready.wait_for(lock, std::chrono::milliseconds(ms),
-                               [] { return !Queue->lines.empty() || Queue->ended; });
+  std::unique_lock<std::mutex> lock(Queue->Mutex);
+  return Queue->Ready.wait_for(lock, std::chrono::milliseconds(ms),
+                               [] { return !Queue->Lines.empty() || Queue->Ended; });
 }
 
 bool InputReady() {
   if (HasPending || WordInCurrentLine()) return true;
   while (TakeLine(false))
     if (WordInCurrentLine()) return true;
-  std::lock_guard<std::mutex> lock(Queue->mutex);
-  return Queue->ended;
+  std::lock_guard<std::mutex> lock(Queue->Mutex);
+  return Queue->Ended;
 }
 
 bool InputEnded() {
   if (HasPending || WordInCurrentLine()) return false;
   while (TakeLine(false))
     if (WordInCurrentLine()) return false;
-  std::lock_guard<std::mutex> lock(Queue->mutex);
-  return Queue->ended && Queue->lines.empty();
+  std::lock_guard<std::mutex> lock(Queue->Mutex);
+  return Queue->Ended && Queue->Lines.empty();
 }
 
 bool ParseInteger(const std::string& word, int64_t& value, uint64_t limit) {

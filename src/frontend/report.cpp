@@ -108,8 +108,8 @@ void PrintBookMoves() {
   }
   char text[8];
   for (int i = 0; i < count; ++i) {
-    MoveToText(text, choices[i].move);
-    std::printf(" %s %d\n", text, choices[i].lines);
+    MoveToText(text, choices[i].Next);
+    std::printf(" %s %d\n", text, choices[i].Lines);
   }
   std::printf("\n");
 }

@@ -214,7 +214,7 @@ void PositionCommand() {
 
 // The limits of a "go" as read from its words.
 struct GoLimits {
-  int64_t time[2] = {-1, -1};  // by colour; -1: none given (a negative clock is taken as 0)
+  int64_t Time[2] = {-1, -1};  // by colour; -1: none given (a negative clock is taken as 0)
   int64_t increment[2] = {0, 0};
   int64_t movesToGo = 0;
   int64_t moveTime = 0;
@@ -246,23 +246,23 @@ GoLimits ReadGoLimits(const std::vector<std::string>& words) {
     const int colour = w[0] == 'w' ? White : Black;
     if (w == "wtime" || w == "btime") {
       if (ReadGoNumber(words, i, n)) {
-        go.time[colour] = n;
-        go.hasTime[colour] = true;
+        go.Time[colour] = n;
+        go.HasTime[colour] = true;
       }
     } else if (w == "winc" || w == "binc") {
-      if (ReadGoNumber(words, i, n)) go.increment[colour] = n;
+      if (ReadGoNumber(words, i, n)) go.Increment[colour] = n;
     } else if (w == "movestogo") {
-      if (ReadGoNumber(words, i, n) && n > 0) go.movesToGo = n;
+      if (ReadGoNumber(words, i, n) && n > 0) go.MovesToGo = n;
     } else if (w == "movetime") {
-      if (ReadGoNumber(words, i, n) && n > 0) go.moveTime = n;
+      if (ReadGoNumber(words, i, n) && n > 0) go.MoveTime = n;
     } else if (w == "depth") {
-      if (ReadGoNumber(words, i, n) && n > 0) go.depth = n;
+      if (ReadGoNumber(words, i, n) && n > 0) go.Depth = n;
     } else if (w == "nodes") {
-      if (ReadGoNumber(words, i, n) && n > 0) go.nodes = n;
+      if (ReadGoNumber(words, i, n) && n > 0) go.Nodes = n;
     } else if (w == "infinite") {
-      go.infinite = true;
+      go.Infinite = true;
     } else if (w == "ponder") {
-      go.ponder = true;
+      go.Ponder = true;
     } else if (w == "searchmoves") {
       // Every following word with the shape of a move; only the legal ones count.
       for (; i + 1 < words.size(); ++i) {
@@ -270,8 +270,8 @@ GoLimits ReadGoLimits(const std::vector<std::string>& words) {
         if (move == 0) break;
         if (!IsLegalGameMove(move))
           PrintInfoString("searchmoves: " + words[i + 1] + " is not legal here; ignored");
-        else if (go.searchMoves < MaxMoves)
-          go.rootMoves[go.searchMoves++] = move;
+        else if (go.SearchMoves < MaxMoves)
+          go.RootMoves[go.SearchMoves++] = move;
       }
     } else {
       LogFormat("-M: go: %s not understood, ignored", PrintableText(w).c_str());
@@ -285,20 +285,20 @@ GoLimits ReadGoLimits(const std::vector<std::string>& words) {
 // allowed root moves.
 SearchLimits ApplyGoLimits(const GoLimits& go) {
   const int side = int(GamePosition().SideToMove);
-  int64_t increment = go.increment[side];
+  int64_t increment = go.Increment[side];
   if (increment < 0) increment = 0;
   if (increment > MaxMoveTimeMs) increment = MaxMoveTimeMs;
-  SetLevel(go.movesToGo, uint32_t(increment));  // also ends the last go's fixed move time
-  if (go.hasTime[side])
-    SetClock(go.time[side] < 0 ? -1 : go.time[side]);
+  SetLevel(go.MovesToGo, uint32_t(increment));  // also ends the last go's fixed move time
+  if (go.HasTime[side])
+    SetClock(go.Time[side] < 0 ? -1 : go.Time[side]);
   else
     Game.ClockLimitMs = NoClockLimit;
-  if (go.moveTime) SetFixedMoveTime(uint32_t(go.moveTime > MaxMoveTimeMs ? MaxMoveTimeMs : go.moveTime));
+  if (go.MoveTime) SetFixedMoveTime(uint32_t(go.MoveTime > MaxMoveTimeMs ? MaxMoveTimeMs : go.MoveTime));
   SearchLimits limits = DefaultLimits();
-  limits.Depth = go.depth ? uint32_t(go.depth > MaxSearchDepth ? MaxSearchDepth : go.depth) : MaxSearchDepth;
-  if (go.nodes) limits.Nodes = uint64_t(go.nodes);
-  limits.RootMoveCount = go.searchMoves;
-  for (int i = 0; i < go.searchMoves; ++i) limits.RootMoves[i] = go.rootMoves[i];
+  limits.Depth = go.Depth ? uint32_t(go.Depth > MaxSearchDepth ? MaxSearchDepth : go.Depth) : MaxSearchDepth;
+  if (go.Nodes) limits.Nodes = uint64_t(go.Nodes);
+  limits.RootMoveCount = go.SearchMoves;
+  for (int i = 0; i < go.SearchMoves; ++i) limits.RootMoves[i] = go.RootMoves[i];
   return limits;
 }
 
@@ -313,7 +313,7 @@ void GoCommand() {
   const GoLimits go = ReadGoLimits(words);
   const SearchLimits limits = ApplyGoLimits(go);
   // A book position is answered at once, unless the front end wants a search.
-  if (OwnBookOn() && !go.infinite && !go.ponder && !go.searchMoves) {
+  if (OwnBookOn() && !go.Infinite && !go.Ponder && !go.SearchMoves) {
     if (const Move move = PlayBookMove(false)) {
       PrintInfoString("book move");
       PrintBestMove(move, 0);
@@ -321,11 +321,11 @@ void GoCommand() {
     }
   }
   Search.Active = true;
-  Search.Infinite = go.infinite;
-  Search.Pondering = go.ponder;
-  Search.Timed = !go.infinite && (go.hasTime[GamePosition().SideToMove] || go.moveTime);
+  Search.Infinite = go.Infinite;
+  Search.Pondering = go.Ponder;
+  Search.Timed = !go.Infinite && (go.HasTime[GamePosition().SideToMove] || go.MoveTime);
   Search.Limits = limits;
-  if (go.ponder)
+  if (go.Ponder)
     StartPonderSearch(limits);
   else
     BeginEngineMove(limits, Search.Timed);
