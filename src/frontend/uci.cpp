@@ -215,16 +215,16 @@ void PositionCommand() {
 // The limits of a "go" as read from its words.
 struct GoLimits {
   int64_t Time[2] = {-1, -1};  // by colour; -1: none given (a negative clock is taken as 0)
-  int64_t increment[2] = {0, 0};
-  int64_t movesToGo = 0;
-  int64_t moveTime = 0;
-  int64_t depth = 0;
-  int64_t nodes = 0;
-  bool hasTime[2] = {false, false};
-  bool infinite = false;
-  bool ponder = false;
-  int searchMoves = 0;  // legal moves named after "searchmoves"
-  Move rootMoves[MaxMoves] = {};
+  int64_t Increment[2] = {0, 0};
+  int64_t MovesToGo = 0;
+  int64_t MoveTime = 0;
+  int64_t Depth = 0;
+  int64_t Nodes = 0;
+  bool HasTime[2] = {false, false};
+  bool Infinite = false;
+  bool Ponder = false;
+  int SearchMoves = 0;  // legal moves named after "searchmoves"
+  Move RootMoves[MaxMoves] = {};
 };
 
 // Reads the number after words[i] into value and steps over it; a word that is no number
