@@ -17,7 +17,8 @@ from harness import bare_engine
 BUILT_ENGINE = os.path.abspath(os.environ.get("HORVEL", "build/horvel"))
 ENGINE = bare_engine(BUILT_ENGINE)
 DEFAULT_BOOK = os.environ.get("HORVEL_DEFAULT_BOOK", "")
-HANDSHAKE = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n"
+from harness import HANDSHAKE as HANDSHAKE_LINES
+HANDSHAKE = "\n".join(HANDSHAKE_LINES) + "\n"
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"
 

@@ -11,6 +11,11 @@ from harness import Engine, book_path
 IDENTITY = [
     "id name Horvel 1.1.0",
     "id author The Horvel developers",
+    # the largest table depends on the machine's memory
+    re.compile(r"^option name Hash type spin default 18 min 1 max \d+$"),
+    "option name Threads type spin default 1 min 1 max 256",
+    "option name MultiPV type spin default 1 min 1 max 64",
+    "option name Clear Hash type button",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
     "uciok",
@@ -55,9 +60,11 @@ class UciEngine(Engine):
         return line
 
     def assert_lines(self, wanted):
+        """The next lines, each equal to its wanted text or matching its pattern."""
         got = [self.read_line() for _ in wanted]
-        if got != wanted:
-            raise AssertionError("expected %r, got %r" % (wanted, got))
+        for w, g in zip(wanted, got):
+            if not (w.match(g or "") if isinstance(w, re.Pattern) else w == g):
+                raise AssertionError("expected %r, got %r" % (wanted, got))
 
     def until(self, prefix, timeout=10.0):
         """The lines up to the first starting with prefix (included); AssertionError when none came."""
@@ -139,17 +146,35 @@ class Handshake(UciTest):
         self.assertTrue(all(l.startswith("info string ") for l in e.until("readyok")[:-1]))
         e.send("isready")
         self.assertEqual(e.until("readyok"), ["readyok"])
-        self.assertEqual(e.quiet_answer("uci"), IDENTITY)
+        got = e.quiet_answer("uci")
+        self.assertEqual(len(got), len(IDENTITY), got)
+        for wanted, line in zip(IDENTITY, got):
+            if isinstance(wanted, re.Pattern):
+                self.assertRegex(line, wanted)
+            else:
+                self.assertEqual(line, wanted)
 
     def test_options(self):
         # A wrong name or value is told and changes nothing; a right one is silent.
         cases = [
-            ("setoption name Hash value 16", "unknown option"),
+            ("setoption name Hashes value 16", "unknown option"),
             ("setoption name OwnBook value maybe", "takes true or false"),
             ("setoption name Ponder", "takes true or false"),
             ("setoption", "unknown option"),
+            ("setoption name Hash value 0", "takes a whole number from 1 to"),
+            ("setoption name Hash value -5", "takes a whole number from 1 to"),
+            ("setoption name Hash value 1e9", "takes a whole number from 1 to"),
+            ("setoption name Hash value 999999999999", "takes a whole number from 1 to"),
+            ("setoption name Hash value abc", "takes a whole number from 1 to"),
+            ("setoption name Threads value 0", "takes a whole number from 1 to 256"),
+            ("setoption name Threads value 100000", "takes a whole number from 1 to 256"),
+            ("setoption name MultiPV value 65", "takes a whole number from 1 to 64"),
             ("setoption name Ponder value true", None),
             ("setoption name ownbook value FALSE", None),
+            ("setoption name Hash value 16", None),
+            ("setoption name Threads value 2", None),
+            ("setoption name MultiPV value 2", None),
+            ("setoption name Clear Hash", None),
         ]
         for command, told in cases:
             with self.subTest(command=command):
