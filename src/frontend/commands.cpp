@@ -178,7 +178,7 @@ WhileThinking CheckInputWhileThinking() {
   if (word == ".") {
     PrintStatus();
   } else if (word == "easy" || word == "hard") {
-    Game.PonderEnabled = word == "hard";
+    SetPondering(word == "hard");
   } else if (word == "hint") {
     PrintHint();
   } else if (word == "bk") {
@@ -285,8 +285,8 @@ void SetupStart() {
   PendingSide = NoPendingSide;
   Setup(StartFen);
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
-  Game.ClockLimitMs = NoClockLimit;  // the last game's clock says nothing about this one
-  Game.DepthLimit = MaxSearchDepth;
+  ForgetClock();  // the last game's clock says nothing about this one
+  ClearDepthLimit();
   RestartAnalysis();
 }
 
@@ -423,7 +423,7 @@ bool BeginsWith(const std::string& word, const char* name) {
 }  // namespace
 
 bool Handshake() {
-  Game.BookMovePlayed = 0;
+  ForgetBookBonus();
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
   // Every line must reach the front end at once. A stream's buffering can be set only before
   // its first use, so once per process (the loop may run again, e.g. under a fuzzer).
@@ -458,8 +458,7 @@ bool Handshake() {
 }
 
 void RunCommandLoop() {
-  Game = GameSettings{};
-  Helpers().Resize(int(Game.Threads) - 1);
+  ResetSettings();
   PendingSide = NoPendingSide;
   PostThinking = false;
   Analyzing = false;
@@ -541,9 +540,9 @@ void RunCommandLoop() {
       }
       RestartAnalysis();
     } else if (word == "easy") {
-      Game.PonderEnabled = 0;
+      SetPondering(false);
     } else if (word == "hard") {
-      Game.PonderEnabled = 1;
+      SetPondering(true);
     } else if (BeginsWith(word, "quit")) {
       Quit();
       break;
@@ -613,8 +612,7 @@ void RunCommandLoop() {
       RunBenchmark("ben.epd", 6, 1);
     } else if (word == "test") {
       SetupStart();
-      uint64_t ms = Game.IncrementMs + (uint64_t(4123456689u) / Game.MovesPerControl) * MsPerCentisecond;
-      Game.MoveTimeMs = uint32_t(ms > MaxMoveTimeMs ? MaxMoveTimeMs : ms);
+      SetMoveTime(Game.IncrementMs + (uint64_t(4123456689u) / Game.MovesPerControl) * MsPerCentisecond);
       StopThinking();
       EngineTurn();
     }

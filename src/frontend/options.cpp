@@ -27,12 +27,12 @@ struct Option {
 bool SetThreads(int64_t value, std::string& message) { return SetSearchThreads(int(value), message); }
 bool SetHash(int64_t value, std::string& message) { return SetHashSize(uint64_t(value), message); }
 bool SetLines(int64_t value, std::string& message) { return SetMultiPv(int(value), message); }
-bool SetPonder(int64_t value, std::string&) {
-  Game.PonderEnabled = value != 0;
+bool SetPonderOption(int64_t value, std::string&) {
+  SetPondering(value != 0);
   return true;
 }
-bool SetOwnBook(int64_t value, std::string&) {
-  Game.OwnBook = value != 0;
+bool SetOwnBookOption(int64_t value, std::string&) {
+  SetOwnBook(value != 0);
   return true;
 }
 bool PressClearHash(int64_t, std::string&) {
@@ -47,8 +47,8 @@ const Option Options[] = {
     {"Threads", Kind::Spin, 1, 1, MaxSearchThreads, true, false, SetThreads},
     {"MultiPV", Kind::Spin, 1, 1, MaxMultiPv, true, true, SetLines},
     {"Clear Hash", Kind::Button, 0, 0, 0, true, true, PressClearHash},
-    {"Ponder", Kind::Check, 0, 0, 1, true, false, SetPonder},
-    {"OwnBook", Kind::Check, 1, 0, 1, true, true, SetOwnBook},
+    {"Ponder", Kind::Check, 0, 0, 1, true, false, SetPonderOption},
+    {"OwnBook", Kind::Check, 1, 0, 1, true, true, SetOwnBookOption},
 };
 
 bool SameName(const std::string& a, const char* b) {
@@ -128,5 +128,3 @@ bool SetOption(Protocol protocol, const std::string& name, const std::string& va
   message = "unknown option \"" + PrintableText(name) + "\"";
   return false;
 }
-
-bool OwnBookOn() { return Game.OwnBook != 0; }

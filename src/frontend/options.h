@@ -11,5 +11,3 @@ void PrintOptions(Protocol protocol);
 // Sets the named option (any letter case) to value ("" for a button). True when it was set; else
 // message says why, and nothing changed. The engine must be idle.
 bool SetOption(Protocol protocol, const std::string& name, const std::string& value, std::string& message);
-// Whether the game plays the book's moves (the OwnBook option).
-bool OwnBookOn();

@@ -292,7 +292,7 @@ SearchLimits ApplyGoLimits(const GoLimits& go) {
   if (go.HasTime[side])
     SetClock(go.Time[side] < 0 ? -1 : go.Time[side]);
   else
-    Game.ClockLimitMs = NoClockLimit;
+    ForgetClock();
   if (go.MoveTime) SetFixedMoveTime(uint32_t(go.MoveTime > MaxMoveTimeMs ? MaxMoveTimeMs : go.MoveTime));
   SearchLimits limits = DefaultLimits();
   limits.Depth = go.Depth ? uint32_t(go.Depth > MaxSearchDepth ? MaxSearchDepth : go.Depth) : MaxSearchDepth;
@@ -346,8 +346,8 @@ void PonderHit() {
 void NewGame() {
   StopThinking();
   Setup(StartFen);
-  Game.ClockLimitMs = NoClockLimit;
-  Game.BookMovePlayed = 0;
+  ForgetClock();
+  ForgetBookBonus();
 }
 
 }  // namespace
@@ -359,7 +359,7 @@ void EnterUciMode() {
 }
 
 void RunUciLoop() {
-  Game.PonderEnabled = 0;
+  SetPondering(false);
   Search = PendingSearch{};
   PrintIdentity();
   Setup(StartFen);

@@ -597,6 +597,21 @@ void SetFixedMoveTime(uint32_t ms) {
   LogFormat("-M: fixed move time %u ms", Game.FixedMoveTimeMs);
 }
 
+void ForgetClock() { Game.ClockLimitMs = NoClockLimit; }
+void ClearDepthLimit() { Game.DepthLimit = MaxSearchDepth; }
+void ForgetBookBonus() { Game.BookMovePlayed = 0; }
+
+void SetMoveTime(uint64_t ms) { Game.MoveTimeMs = uint32_t(ms > MaxMoveTimeMs ? MaxMoveTimeMs : ms); }
+
+void ResetSettings() {
+  Game = GameSettings{};
+  Helpers().Resize(int(Game.Threads) - 1);
+}
+
+void SetPondering(bool on) { Game.PonderEnabled = on; }
+void SetOwnBook(bool on) { Game.OwnBook = on; }
+bool OwnBookOn() { return Game.OwnBook != 0; }
+
 void SetDepthLimit(uint32_t depth) {
   Game.DepthLimit = depth < 1 ? 1 : depth > MaxSearchDepth ? MaxSearchDepth : depth;
   LogFormat("-M: depth limit %u", Game.DepthLimit);

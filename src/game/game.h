@@ -126,3 +126,17 @@ void SetLevel(int64_t movesPerControl, uint32_t incrementMs);
 void SetFixedMoveTime(uint32_t ms);
 // "sd": no search goes deeper than depth until the next setup of a new game.
 void SetDepthLimit(uint32_t depth);
+// The last clock says nothing about the next move (a new game, a search without a clock).
+void ForgetClock();
+// "sd" lapses (a new game).
+void ClearDepthLimit();
+// The book's last move lapses: no out-of-book bonus is due.
+void ForgetBookBonus();
+// The allotment of the engine's next move, set directly.
+void SetMoveTime(uint64_t ms);
+// Every setting back to its default (the start of a session).
+void ResetSettings();
+// Pondering allowed ("hard", UCI's Ponder), and the book's moves played (OwnBook).
+void SetPondering(bool on);
+void SetOwnBook(bool on);
+bool OwnBookOn();
