@@ -32,10 +32,18 @@ POLYGLOT = "/usr/games/polyglot"
 
 # Each match: a name and xboard options. Pondering is off in the first and on in the second; the
 # engine plays both colours in each. 40 moves, then xboard ends the game as a draw ("long game").
+# The third starts from a set-up position whose only legal move is an en-passant capture, the
+# engine White in its first game, xboard testing every claim: the side-change idiom xboard sends
+# at the start ("black ... white go") must not lose the en-passant square.
+EP_SETUP = "k5r1/8/4p3/3pP3/8/5n2/8/7K w - d6 0 1"
 MATCHES = [
     ("ponder-off", ["-xponder"]),
     ("ponder-on", ["-ponder"]),
+    ("en-passant-setup", ["-xponder", "-testClaims", "true", "-lpf", "{position-file}"]),
 ]
+# Matches whose opponent is a second copy of the engine (the opponent may not follow a set-up
+# position with an en-passant square).
+SELF_PLAY = {"en-passant-setup"}
 GAMES_PER_MATCH = 2
 MOVE_LIMIT = 40
 # Sudden death with an increment: a moves-per-session control makes the opponent flag now and
@@ -108,6 +116,14 @@ def run_match(name, options, args, scratch):
     os.makedirs(enginedir)
     if args.book:
         shutil.copy(args.book, os.path.join(enginedir, "Horvel.book"))
+    opponent, opponentdir = args.opponent, mdir
+    if name in SELF_PLAY:
+        opponent, opponentdir = args.engine, os.path.join(mdir, "opponent")
+        os.makedirs(opponentdir)
+    position_file = os.path.join(mdir, "position.fen")
+    with open(position_file, "w") as f:
+        f.write(EP_SETUP + "\n")
+    options = [position_file if o == "{position-file}" else o for o in options]
     pgn = os.path.join(mdir, "games.pgn")
     debug = os.path.join(mdir, "xboard.debug")
     engine_log = os.path.join(enginedir, "Horvel.log")
@@ -115,7 +131,7 @@ def run_match(name, options, args, scratch):
         "xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
         XBOARD, "-mg", str(GAMES_PER_MATCH), "-sgf", pgn, "-debug", "-nameOfDebugFile", debug,
         "-xexit", "-autoflag", "-saveSettingsOnExit", "false", "-adjudicateDrawMoves", str(MOVE_LIMIT),
-        "-fcp", args.engine, "-fd", enginedir, "-scp", args.opponent, "-sd", mdir,
+        "-fcp", args.engine, "-fd", enginedir, "-scp", opponent, "-sd", opponentdir,
     ] + TIME_CONTROL + options + (["-fUCI"] if args.uci else [])
     # xboard finds the adapter for -fUCI on the PATH.
     env = dict(os.environ, HOME=mdir, PATH=os.path.dirname(POLYGLOT) + os.pathsep + os.environ.get("PATH", ""))
