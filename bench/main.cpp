@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: horvel-bench perft DEPTH [FEN] | divide DEPTH [FEN] | perft-suite FILE |\n"
-               "       moves [FEN] | captures [FEN] | search [DEPTH] | eval [FEN] |\n"
+               "       moves [FEN] | captures [FEN] | search [DEPTH] [--threads N] | eval [FEN] |\n"
                "       think DEPTH [FEN] | zobrist\n");
   return 2;
 }

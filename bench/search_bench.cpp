@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "position/notation.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
@@ -94,6 +95,12 @@ SearchThread& StartSearch(int depth) {
   return search;
 }
 
+// The helper threads of a suite run with --threads N (none by default).
+HelperPool& BenchHelpers() {
+  static HelperPool helpers;
+  return helpers;
+}
+
 int SearchSuite(int depth) {
   uint64_t total = 0;
   // Time spent searching only, not in the setups (each clears 20 MB of tables): processor
@@ -107,17 +114,22 @@ int SearchSuite(int depth) {
     SearchThread& search = StartSearch(depth);
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t startCpu = std::clock();
-    const Move best = search.Think();
+    BenchHelpers().Clear();
+    const Move best = SearchWithHelpers(search, BenchHelpers());
     seconds += double(std::clock() - startCpu) / CLOCKS_PER_SEC;
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char text[8];
     std::printf("%2d %-10s %6d %12" PRIu64 "  %s\n", index, MoveName(best, text), ScoreOf(search.RootList()[0]),
-                search.Nodes(), fen);
-    total += search.Nodes();
+                search.TotalNodes(), fen);
+    total += search.TotalNodes();
   }
   std::printf("total nodes %" PRIu64 "\n", total);
+  // Processor time counts every thread's: with helpers, elapsed time tells the speed.
   std::printf("nodes/second %.0f (%.3f s processor time, %.3f s elapsed)\n",
               seconds > 0 ? double(total) / seconds : 0.0, seconds, wallSeconds);
+  if (BenchHelpers().Count() > 0)
+    std::printf("nodes/second elapsed %.0f with %d threads\n", wallSeconds > 0 ? double(total) / wallSeconds : 0.0,
+                BenchHelpers().Count() + 1);
   return 0;
 }
 
@@ -125,7 +137,22 @@ int SearchSuite(int depth) {
 
 int BenchSearch(int argc, char** argv) {
   const std::string_view cmd = argv[1];
-  if (cmd == "search") return SearchSuite(argc > 2 ? ReadDepth(argv[2]) : SignatureDepth);
+  if (cmd == "search") {
+    // search [DEPTH] [--threads N]
+    int depth = SignatureDepth;
+    for (int i = 2; i < argc; ++i) {
+      if (std::string_view(argv[i]) == "--threads" && i + 1 < argc) {
+        const int threads = std::atoi(argv[++i]);
+        if (threads < 1 || !BenchHelpers().Resize(threads - 1)) {
+          std::fprintf(stderr, "bad thread count: %s\n", argv[i]);
+          return 2;
+        }
+      } else {
+        depth = ReadDepth(argv[i]);
+      }
+    }
+    return SearchSuite(depth);
+  }
   if (cmd == "eval") {
     if (!BenchSetup(argc > 2 ? argv[2] : nullptr)) return 2;
     static PawnCache pawns;
