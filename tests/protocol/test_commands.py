@@ -145,9 +145,12 @@ class Moves(unittest.TestCase):
         e = self.engine
         e.send("setboard 8/8/8/8/8/8/8/8 w - - 0 1")
         self.assertIsNotNone(e.wait_log(lambda l: l == "-M: tellusererror Illegal position"))
+        self.assertEqual(e.read_line(), "tellusererror Illegal position")
         e.send("e2e4")
         self.assertEqual(e.read_line(), "Illegal move: e2e4")
         e.send("go", "white", "black", "force", "go", "a7a8q")
+        self.assertEqual(e.read_line(), "Error (no position to play from): go")
+        self.assertEqual(e.read_line(), "Error (no position to play from): go")
         self.assertEqual(e.read_line(), "Illegal move: a7a8q")
         e.expect_silence()
         e.send("new", "e2e4")

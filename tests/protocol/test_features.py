@@ -188,6 +188,7 @@ class Analysis(unittest.TestCase):
     def test_analysis_waits_for_a_valid_setup(self):
         e = self.engine
         e.send("analyze", "setboard 8/8/8/8/8/8/8/8 w - - 0 1")
+        self.assertEqual(e.read_line(), "tellusererror Illegal position")
         e.expect_silence(0.5)
         e.send("setboard " + MIDDLEGAME)
         self.thinking_for(Position(MIDDLEGAME))
