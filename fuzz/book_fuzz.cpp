@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The real route: setting up the standard start loads "Horvel.book" from the working directory.
   WriteFile("Horvel.book", data, size);
   if (SetupGame(StartFen, true) == SetupOutcome::Rejected) FuzzFailure("the standard start is rejected");
-  CheckPosition("after loading the book");
+  CheckPosition(GamePosition(), "after loading the book");
   // A book line is at most 64 moves; a few more plies show a cycle would not be a problem.
-  for (int ply = 0; ply < 80 && PlayBookMove() != 0; ++ply) CheckPosition("after a book move");
-  CheckMoveTree(1);
+  for (int ply = 0; ply < 80 && PlayBookMove(true) != 0; ++ply) CheckPosition(GamePosition(), "after a book move");
+  CheckMoveTree(GamePosition(), 1);
   return 0;
 }
