@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile("Horvel.book", data, size);
   const SetupOutcome outcome = SetupGame(StartFen, true);
   if (outcome == SetupOutcome::Rejected) FuzzFailure("the standard start is rejected");
-  CheckPosition("after loading the book");
+  CheckPosition(GamePosition(), "after loading the book");
   // A refused book is not played: none of its lines may stay in the table.
-  if (outcome == SetupOutcome::BookMissing && BookMove() != 0) FuzzFailure("a refused book left a book move");
+  if (outcome == SetupOutcome::BookMissing && PlayBookMove(false) != 0) FuzzFailure("a refused book left a book move");
   // A book line is at most 64 moves; a few more plies show a cycle would not be a problem.
-  for (int ply = 0; ply < 80 && PlayBookMove() != 0; ++ply) CheckPosition("after a book move");
-  CheckMoveTree(1);
+  for (int ply = 0; ply < 80 && PlayBookMove(true) != 0; ++ply) CheckPosition(GamePosition(), "after a book move");
+  CheckMoveTree(GamePosition(), 1);
   return 0;
 }

@@ -46,7 +46,7 @@ void WriteSmallBook() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PrepareFuzzProcess(argc, argv);
   WriteSmallBook();
-  NodeLimit = SearchNodeBudget;
+  NodeCap = SearchNodeBudget;
   return 0;
 }
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.empty()) text = "\n";  // fmemopen needs at least one byte
 
   SetupGame("", false);  // rejected: no position, as at start-up
-  NodeLimit = SearchNodeBudget;
+  NodeCap = SearchNodeBudget;
 
   FILE* in = fmemopen(text.data(), text.size(), "r");
   if (!in) {
@@ -71,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CommandInput = stdin;
   fclose(in);
   CloseLog();
-  CheckPosition("after the command stream");
+  CheckPosition(GamePosition(), "after the command stream");
   return 0;
 }

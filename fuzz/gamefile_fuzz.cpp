@@ -1,6 +1,6 @@
 // GAME files: any bytes as the input of "game2pgn", "game2pos" and the book builder, and the
 // book it builds loaded from the standard start. Corrupt files must give messages, never a
-// crash, and leave a consistent position.
+// crash, and leave the game's position consistent (the converters work on boards of their own).
 #include <cstdio>
 #include <initializer_list>
 
@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile("in.game", data, size);
   for (const char* out : {"out.pgn", "out.pos", "Horvel.book"}) std::remove(out);
   Game2Pgn("in.game", "out.pgn");
-  CheckPosition("after game2pgn");
+  CheckPosition(GamePosition(), "after game2pgn");
   Game2Pos("in.game", "out.pos");
-  CheckPosition("after game2pos");
+  CheckPosition(GamePosition(), "after game2pos");
   Game2Book("in.game", "Horvel.book");
-  CheckPosition("after game2book");
+  CheckPosition(GamePosition(), "after game2book");
   // Whatever the builder wrote, the standard start loads it as the engine's book.
   if (SetupGame(StartFen, true) == SetupOutcome::Rejected) FuzzFailure("the standard start is rejected");
-  CheckPosition("after loading the built book");
+  CheckPosition(GamePosition(), "after loading the built book");
   return 0;
 }

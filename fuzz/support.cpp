@@ -76,22 +76,29 @@ void WriteFile(const char* name, const uint8_t* data, size_t size) {
   fclose(f);
 }
 
-void FuzzFailure(const char* what) {
-  char fen[128] = {};
-  PositionToFen(fen);
+void FuzzFailure(const char* what, const Position* pos) {
+  char fen[128] = "(none)";
+  if (pos) PositionToFen(*pos, fen);
   fprintf(stderr, "\n*** %s\n*** position: %s\n", what, fen);
   abort();
 }
 
-void CheckPosition(const char* where) {
-  if (!PositionIsValid()) return;
-  if (!PositionInvariantsHold()) {
+void CheckPosition(const Position& pos, const char* where) {
+  if (!pos.IsValid) return;
+  if (!PositionInvariantsHold(pos)) {
     std::string what = std::string("board, bitboards and keys disagree ") + where;
-    FuzzFailure(what.c_str());
+    FuzzFailure(what.c_str(), &pos);
   }
 }
 
 namespace {
+
+// The deepest walk the targets ask for, with room to spare.
+constexpr int MaxWalkPlies = 8;
+
+// The position the move walk plays on (a copy of the one checked) and its undo records.
+Position Walked;
+UndoRecord WalkUndo[MaxWalkPlies];
 
 void Fail(const char* what, Move m) {
   char text[8] = {};
@@ -99,30 +106,30 @@ void Fail(const char* what, Move m) {
   std::string message = std::string(what) + " (move " + text + ", word 0x";
   char hex[8];
   snprintf(hex, sizeof hex, "%04x", m);
-  FuzzFailure((message + hex + ")").c_str());
+  FuzzFailure((message + hex + ")").c_str(), &Walked);
 }
 
 // The legal moves of list..end, each made and taken back; recurses below each one.
-std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, PlyRecord& record, int depth, int ply, bool recurse);
+std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, int depth, int ply, bool recurse);
 
 void Walk(int depth, int ply) {
-  PlyRecord& record = PlyRecords[ply];
-  CurrentRecord = &record;
-  ComputeCheckInfo(record);
-  const int side = int(SideToMove);
-  const bool inCheck = record.Check.Checkers != 0;
-  if (inCheck != NaiveBoard::FromEngine().Attacked(KingSquare[side], side ^ 1))
-    FuzzFailure("ComputeCheckInfo disagrees with the board");
+  const Position& pos = Walked;
+  CheckInfo check;
+  ComputeCheckInfo(pos, check);
+  const int side = int(pos.SideToMove);
+  const bool inCheck = check.Checkers != 0;
+  if (inCheck != NaiveBoard::FromEngine(pos).Attacked(pos.KingSquare[side], side ^ 1))
+    FuzzFailure("ComputeCheckInfo disagrees with the board", &pos);
 
   ScoredMove all[MaxMoves], evasions[MaxMoves];
-  ScoredMove* allEnd = MoveGenTable[GenAll + side](all, record.Check);
+  ScoredMove* allEnd = MoveGenTable[GenAll + side](pos, all, check);
   if (!inCheck) {
-    LegalMoves(all, allEnd, record, depth, ply, true);
+    LegalMoves(all, allEnd, depth, ply, true);
     return;
   }
-  ScoredMove* evasionEnd = MoveGenTable[GenEvasions + side](evasions, record.Check);
-  std::vector<Move> fromAll = LegalMoves(all, allEnd, record, depth, ply, false);
-  std::vector<Move> fromEvasions = LegalMoves(evasions, evasionEnd, record, depth, ply, true);
+  ScoredMove* evasionEnd = MoveGenTable[GenEvasions + side](pos, evasions, check);
+  std::vector<Move> fromAll = LegalMoves(all, allEnd, depth, ply, false);
+  std::vector<Move> fromEvasions = LegalMoves(evasions, evasionEnd, depth, ply, true);
   std::sort(fromAll.begin(), fromAll.end());
   std::sort(fromEvasions.begin(), fromEvasions.end());
   if (fromAll != fromEvasions) {
@@ -133,39 +140,40 @@ void Walk(int depth, int ply) {
   }
 }
 
-std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, PlyRecord& record, int depth, int ply, bool recurse) {
+std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, int depth, int ply, bool recurse) {
+  Position& pos = Walked;
+  UndoRecord& undo = WalkUndo[ply];
   std::vector<Move> legal;
-  const int side = int(SideToMove);
-  const NaiveBoard board = NaiveBoard::FromEngine();
-  const PositionSnapshot before = PositionSnapshot::Take();
+  const int side = int(pos.SideToMove);
+  const NaiveBoard board = NaiveBoard::FromEngine(pos);
+  const PositionSnapshot before = PositionSnapshot::Take(pos);
   for (ScoredMove* e = list; e < end; ++e) {
     const Move m = MoveOf(*e);
     const int kind = MoveKindOf(m);
     if (kind == KindResult) Fail("generator wrote a result marker", m);
-    const PieceCode target = Board[MoveTo(m)];
+    const PieceCode target = pos.Board[MoveTo(m)];
     if (target == WhiteKing || target == BlackKing) Fail("generator captures a king", m);
     const bool castle = IsCastleKind(kind);
     // The validity test answers for ordinary moves only; castling words are always refused.
-    if (!castle && !IsMovePseudoLegal(m)) Fail("IsMovePseudoLegal rejects a generated move", m);
+    if (!castle && !IsMovePseudoLegal(pos, m)) Fail("IsMovePseudoLegal rejects a generated move", m);
     const bool castleLegal = castle && board.IsLegal(m);
 
-    SaveUndoState(record);
-    MakeMove(m, record);
-    const bool engineLegal = !KingLeftInCheck(m, side);
-    const NaiveBoard after = NaiveBoard::FromEngine();
+    SaveUndoState(pos, undo);
+    MakeMove(pos, m, undo);
+    const bool engineLegal = !KingLeftInCheck(pos, m, side);
+    const NaiveBoard after = NaiveBoard::FromEngine(pos);
     const int king = after.KingSquareOf(side);
-    if (king < 0 || king != KingSquare[side]) Fail("KingSquare does not follow the king", m);
+    if (king < 0 || king != pos.KingSquare[side]) Fail("KingSquare does not follow the king", m);
     const bool plainLegal = castle ? castleLegal : !after.Attacked(king, side ^ 1);
     if (engineLegal != plainLegal)
       Fail(engineLegal ? "KingLeftInCheck accepts an illegal move" : "KingLeftInCheck rejects a legal move", m);
     if (engineLegal) {
       legal.push_back(m);
-      CheckPosition("after MakeMove");
-      if (recurse && depth > 1 && ply + 1 < PlyRecordCount) Walk(depth - 1, ply + 1);
-      CurrentRecord = &record;
+      CheckPosition(pos, "after MakeMove");
+      if (recurse && depth > 1 && ply + 1 < MaxWalkPlies) Walk(depth - 1, ply + 1);
     }
-    UnmakeMove(m, record);
-    if (const char* field = SnapshotDifference(before, PositionSnapshot::Take())) {
+    UnmakeMove(pos, m, undo);
+    if (const char* field = SnapshotDifference(before, PositionSnapshot::Take(pos))) {
       std::string what = std::string("UnmakeMove does not restore ") + field;
       Fail(what.c_str(), m);
     }
@@ -175,23 +183,19 @@ std::vector<Move> LegalMoves(ScoredMove* list, ScoredMove* end, PlyRecord& recor
 
 }  // namespace
 
-void CheckMoveTree(int depth) {
-  if (!PositionIsValid() || depth < 1) return;
-  CheckPosition("before the move walk");
-  PlyRecord* const saved = CurrentRecord;
-  // At the game position the wire notation must give back each generated move exactly.
-  if (std::equal(Board, Board + 64, GamePosition.Board) && GamePosition.CastleRights == CastleRights &&
-      GamePosition.EpSquare == EpSquare) {
-    PlyRecord& record = PlyRecords[0];
-    ComputeCheckInfo(record);
-    ScoredMove list[MaxMoves];
-    ScoredMove* end = MoveGenTable[(record.Check.Checkers ? GenEvasions : GenAll) + SideToMove](list, record.Check);
-    for (ScoredMove* e = list; e < end; ++e) {
-      char text[8] = {};
-      MoveToText(text, MoveOf(*e));
-      if (ParseCoordinateMove(text) != MoveOf(*e)) Fail("ParseCoordinateMove(MoveToText(m)) is not m", MoveOf(*e));
-    }
+void CheckMoveTree(const Position& start, int depth) {
+  if (!start.IsValid || depth < 1) return;
+  CheckPosition(start, "before the move walk");
+  Walked = start;
+  // The wire notation must give back each generated move exactly.
+  CheckInfo check;
+  ComputeCheckInfo(Walked, check);
+  ScoredMove list[MaxMoves];
+  ScoredMove* end = MoveGenTable[(check.Checkers ? GenEvasions : GenAll) + Walked.SideToMove](Walked, list, check);
+  for (ScoredMove* e = list; e < end; ++e) {
+    char text[8] = {};
+    MoveToText(text, MoveOf(*e));
+    if (ParseCoordinateMove(Walked, text) != MoveOf(*e)) Fail("ParseCoordinateMove(MoveToText(m)) is not m", MoveOf(*e));
   }
   Walk(depth, 0);
-  CurrentRecord = saved;
 }

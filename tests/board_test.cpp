@@ -48,17 +48,23 @@ Bitboard NaiveBishop(int s, Bitboard occ) {
          NaiveRay(s, -1, -1, occ);
 }
 
+// The position every test of this file works on, and undo records for the plies it plays.
+Position pos;
+UndoRecord undo[128];
+
 void SetOccupancy(Bitboard occ) {
-  Occupied = occ;
-  OccupiedRot90 = Rotate90(occ);
-  OccupiedA1H8 = RotateA1H8(occ);
-  OccupiedA8H1 = RotateA8H1(occ);
+  pos.Occupied = occ;
+  pos.OccupiedRot90 = Rotate90(occ);
+  pos.OccupiedA1H8 = RotateA1H8(occ);
+  pos.OccupiedA8H1 = RotateA8H1(occ);
 }
+
+Move Parse(const char* text) { return ParseCoordinateMove(pos, text); }
 
 class BoardTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
-  static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(fen)) << fen; }
+  static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(pos, fen)) << fen; }
 };
 
 // --- Tables -------------------------------------------------------------------------------------
@@ -74,8 +80,8 @@ TEST_F(BoardTest, SlidingLookupsMatchNaiveSliderForEverySquareAndOccupancy) {
   for (Bitboard occ : samples) {
     SetOccupancy(occ);
     for (int s = 0; s < 64; ++s) {
-      ASSERT_EQ(RookAttacksOf(s), NaiveRook(s, occ)) << "square " << s << " occ " << std::hex << occ;
-      ASSERT_EQ(BishopAttacksOf(s), NaiveBishop(s, occ)) << "square " << s << " occ " << std::hex << occ;
+      ASSERT_EQ(RookAttacksOf(pos, s), NaiveRook(s, occ)) << "square " << s << " occ " << std::hex << occ;
+      ASSERT_EQ(BishopAttacksOf(pos, s), NaiveBishop(s, occ)) << "square " << s << " occ " << std::hex << occ;
     }
   }
   // Every line occupancy of every square's own lines, exhaustively.
@@ -267,90 +273,90 @@ TEST_F(BoardTest, MakeThenUnmakeRestoresEveryFieldForEachKind) {
     SCOPED_TRACE(std::string(c.fen) + " " + c.move);
     Setup(c.fen);
     // Start from a played position so the history holds more than one entry.
-    const Move m = ParseCoordinateMove(c.move);
+    const Move m = Parse(c.move);
     ASSERT_EQ(MoveKindOf(m), c.kind);
-    const PositionSnapshot before = PositionSnapshot::TakeWithHistory();
-    PlyRecord& record = PlyRecords[0];
-    SaveUndoState(record);
-    MakeMove(m, record);
-    EXPECT_TRUE(PositionInvariantsHold());
-    EXPECT_EQ(HistoryPtr, before.historyPtr + 1);
-    EXPECT_EQ(before.historyPtr->LastMove, m);
-    EXPECT_EQ(HistoryPtr->Key, HashKey);
-    EXPECT_NE(SideToMove, before.sideToMove);
-    UnmakeMove(m, record);
-    EXPECT_STREQ(SnapshotDifference(before, PositionSnapshot::TakeWithHistory()), nullptr);
+    const PositionSnapshot before = PositionSnapshot::TakeWithHistory(pos);
+    UndoRecord record;
+    SaveUndoState(pos, record);
+    MakeMove(pos, m, record);
+    EXPECT_TRUE(PositionInvariantsHold(pos));
+    EXPECT_EQ(pos.HistoryPlies(), before.historyPlies + 1);
+    EXPECT_EQ(pos.GameHistory[before.historyPlies].LastMove, m);
+    EXPECT_EQ(pos.HistoryPtr->Key, pos.HashKey);
+    EXPECT_NE(pos.SideToMove, before.sideToMove);
+    UnmakeMove(pos, m, record);
+    EXPECT_STREQ(SnapshotDifference(before, PositionSnapshot::TakeWithHistory(pos)), nullptr);
   }
 }
 
 TEST_F(BoardTest, MoveEffectsOnKeysRightsAndCounters) {
-  PlyRecord& r0 = PlyRecords[0];
-  PlyRecord& r1 = PlyRecords[1];
+  UndoRecord& r0 = undo[0];
+  UndoRecord& r1 = undo[1];
 
   // 1. e4 e5: en-passant keys enter and leave both keys.
   Setup(StartFen);
-  uint64_t key = HashKey;
-  uint32_t pawnKey = PawnHashKey;
-  SaveUndoState(r0);
-  MakeMove(ParseCoordinateMove("e2e4"), r0);
+  uint64_t key = pos.HashKey;
+  uint32_t pawnKey = pos.PawnHashKey;
+  SaveUndoState(pos, r0);
+  MakeMove(pos, Parse("e2e4"), r0);
   uint64_t diff = ZobristKeys[1][52] ^ ZobristKeys[1][36] ^ ZobristKeys[0][44];
-  EXPECT_EQ(EpSquare, 44);
-  EXPECT_EQ(HashKey, key ^ diff);
-  EXPECT_EQ(PawnHashKey, pawnKey ^ uint32_t(diff));
-  EXPECT_EQ(HistoryPtr->Reversible, 0);
-  key = HashKey;
-  SaveUndoState(r1);
-  MakeMove(MakeMoveWord(12, 28, KindQuiet), r1);
-  EXPECT_EQ(EpSquare, 20);
-  EXPECT_EQ(HashKey, key ^ ZobristKeys[0][44] ^ ZobristKeys[0][20] ^ ZobristKeys[2][12] ^ ZobristKeys[2][28]);
+  EXPECT_EQ(pos.EpSquare, 44);
+  EXPECT_EQ(pos.HashKey, key ^ diff);
+  EXPECT_EQ(pos.PawnHashKey, pawnKey ^ uint32_t(diff));
+  EXPECT_EQ(pos.HistoryPtr->Reversible, 0);
+  key = pos.HashKey;
+  SaveUndoState(pos, r1);
+  MakeMove(pos, MakeMoveWord(12, 28, KindQuiet), r1);
+  EXPECT_EQ(pos.EpSquare, 20);
+  EXPECT_EQ(pos.HashKey, key ^ ZobristKeys[0][44] ^ ZobristKeys[0][20] ^ ZobristKeys[2][12] ^ ZobristKeys[2][28]);
 
   // A double step sets the square even with no pawn able to take; knight moves count up.
   Setup("4k3/8/8/8/8/8/P7/4K1N1 w - -");
-  SaveUndoState(r0);
-  MakeMove(MakeMoveWord(48, 32, KindQuiet), r0);
-  EXPECT_EQ(EpSquare, SquareNamed("a3"));
+  SaveUndoState(pos, r0);
+  MakeMove(pos, MakeMoveWord(48, 32, KindQuiet), r0);
+  EXPECT_EQ(pos.EpSquare, SquareNamed("a3"));
   Setup("4k1n1/8/8/8/8/8/8/4K1N1 w - -");
-  SaveUndoState(r0);
-  MakeMove(MakeMoveWord(62, 45, KindQuiet), r0);
-  SaveUndoState(r1);
-  MakeMove(MakeMoveWord(6, 21, KindQuiet), r1);
-  EXPECT_EQ(HistoryPtr->Reversible, 2);
+  SaveUndoState(pos, r0);
+  MakeMove(pos, MakeMoveWord(62, 45, KindQuiet), r0);
+  SaveUndoState(pos, r1);
+  MakeMove(pos, MakeMoveWord(6, 21, KindQuiet), r1);
+  EXPECT_EQ(pos.HistoryPtr->Reversible, 2);
 
   // Captures on h8 clear the black short right and its key once only.
   Setup("r3k2r/8/6n1/8/8/8/1B6/4K3 w kq -");
-  key = HashKey;
-  SaveUndoState(r0);
-  MakeMove(ParseCoordinateMove("b2h8"), r0);
-  EXPECT_EQ(CastleRights, CastleBlackLong);
-  EXPECT_EQ(HashKey, key ^ ZobristKeys[5][SquareNamed("b2")] ^ ZobristKeys[5][7] ^ ZobristKeys[8][7] ^ ZobristKeys[0][6]);
-  key = HashKey;
-  SaveUndoState(r1);
-  MakeMove(MakeMoveWord(SquareNamed("g6"), 7, KindCapture), r1);
-  EXPECT_EQ(CastleRights, CastleBlackLong);
-  EXPECT_EQ(HashKey, key ^ ZobristKeys[4][22] ^ ZobristKeys[4][7] ^ ZobristKeys[5][7]);
-  EXPECT_TRUE(PositionInvariantsHold());
+  key = pos.HashKey;
+  SaveUndoState(pos, r0);
+  MakeMove(pos, Parse("b2h8"), r0);
+  EXPECT_EQ(pos.CastleRights, CastleBlackLong);
+  EXPECT_EQ(pos.HashKey, key ^ ZobristKeys[5][SquareNamed("b2")] ^ ZobristKeys[5][7] ^ ZobristKeys[8][7] ^ ZobristKeys[0][6]);
+  key = pos.HashKey;
+  SaveUndoState(pos, r1);
+  MakeMove(pos, MakeMoveWord(SquareNamed("g6"), 7, KindCapture), r1);
+  EXPECT_EQ(pos.CastleRights, CastleBlackLong);
+  EXPECT_EQ(pos.HashKey, key ^ ZobristKeys[4][22] ^ ZobristKeys[4][7] ^ ZobristKeys[5][7]);
+  EXPECT_TRUE(PositionInvariantsHold(pos));
   // A rook leaving its corner loses that right alone; a king move loses both.
   Setup("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
-  SaveUndoState(r0);
-  MakeMove(ParseCoordinateMove("a1a2"), r0);
-  EXPECT_EQ(CastleRights, CastleWhiteShort | CastleBlackShort | CastleBlackLong);
-  SaveUndoState(r1);
-  MakeMove(ParseCoordinateMove("e8d8"), r1);
-  EXPECT_EQ(CastleRights, CastleWhiteShort);
-  EXPECT_TRUE(PositionInvariantsHold());
+  SaveUndoState(pos, r0);
+  MakeMove(pos, Parse("a1a2"), r0);
+  EXPECT_EQ(pos.CastleRights, CastleWhiteShort | CastleBlackShort | CastleBlackLong);
+  SaveUndoState(pos, r1);
+  MakeMove(pos, Parse("e8d8"), r1);
+  EXPECT_EQ(pos.CastleRights, CastleWhiteShort);
+  EXPECT_TRUE(PositionInvariantsHold(pos));
 
   // White short castling with all four rights and with the short right alone.
   for (uint16_t rights : {27, 25}) {
     Setup(rights == 27 ? "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -" : "r3k2r/8/8/8/8/8/8/R3K2R w Kkq -");
-    key = HashKey;
-    SaveUndoState(r0);
-    MakeMove(WhiteShortCastle, r0);
-    EXPECT_EQ(CastleRights, 24);
+    key = pos.HashKey;
+    SaveUndoState(pos, r0);
+    MakeMove(pos, WhiteShortCastle, r0);
+    EXPECT_EQ(pos.CastleRights, 24);
     uint64_t expected = key ^ ZobristKeys[11][60] ^ ZobristKeys[11][62] ^ ZobristKeys[7][63] ^ ZobristKeys[7][61] ^
                         ZobristKeys[0][62];
     if (rights == 27) expected ^= ZobristKeys[0][58];
-    EXPECT_EQ(HashKey, expected) << rights;
-    EXPECT_EQ(HistoryPtr->Reversible, 0);
+    EXPECT_EQ(pos.HashKey, expected) << rights;
+    EXPECT_EQ(pos.HistoryPtr->Reversible, 0);
   }
 
   // Material: promotions and captures.
@@ -368,17 +374,17 @@ TEST_F(BoardTest, MoveEffectsOnKeysRightsAndCounters) {
   };
   for (const Material& c : material) {
     Setup(c.fen);
-    const uint16_t phase = MaterialPhase;
-    const int own = PieceMaterial[White], pawns = PawnCount[White], theirPawns = PawnCount[Black];
-    SaveUndoState(r0);
-    MakeMove(ParseCoordinateMove(c.move), r0);
-    EXPECT_EQ(MaterialPhase - phase, c.phaseChange) << c.move;
-    EXPECT_EQ(PieceMaterial[White] - own, c.sideMaterialChange) << c.move;
-    EXPECT_EQ(PawnCount[White] - pawns, c.sidePawnChange) << c.move;
-    if (MoveKindOf(ParseCoordinateMove(c.move)) == KindEnPassant) {
-      EXPECT_EQ(PawnCount[Black], theirPawns - 1);
+    const uint16_t phase = pos.MaterialPhase;
+    const int own = pos.PieceMaterial[White], pawns = pos.PawnCount[White], theirPawns = pos.PawnCount[Black];
+    SaveUndoState(pos, r0);
+    MakeMove(pos, Parse(c.move), r0);
+    EXPECT_EQ(pos.MaterialPhase - phase, c.phaseChange) << c.move;
+    EXPECT_EQ(pos.PieceMaterial[White] - own, c.sideMaterialChange) << c.move;
+    EXPECT_EQ(pos.PawnCount[White] - pawns, c.sidePawnChange) << c.move;
+    if (MoveKindOf(Parse(c.move)) == KindEnPassant) {
+      EXPECT_EQ(pos.PawnCount[Black], theirPawns - 1);
     }
-    EXPECT_TRUE(PositionInvariantsHold()) << c.move;
+    EXPECT_TRUE(PositionInvariantsHold(pos)) << c.move;
   }
 }
 
@@ -388,24 +394,24 @@ TEST_F(BoardTest, MoveEffectsOnKeysRightsAndCounters) {
 uint64_t CheckedPerft(int depth, int ply) {
   if (depth == 0) return 1;
   uint64_t count = 0;
-  PlyRecord& record = PlyRecords[ply];
-  const PositionSnapshot before = PositionSnapshot::TakeWithHistory();
-  const NaiveBoard board = NaiveBoard::FromEngine();
+  UndoRecord& record = undo[ply];
+  const PositionSnapshot before = PositionSnapshot::TakeWithHistory(pos);
+  const NaiveBoard board = NaiveBoard::FromEngine(pos);
   for (Move m : board.PseudoLegalMoves()) {
     const bool naiveLegal = board.IsLegal(m);
-    const int mover = int(SideToMove);
-    SaveUndoState(record);
-    MakeMove(m, record);
-    const bool illegal = KingLeftInCheck(m, mover);
+    const int mover = int(pos.SideToMove);
+    SaveUndoState(pos, record);
+    MakeMove(pos, m, record);
+    const bool illegal = KingLeftInCheck(pos, m, mover);
     EXPECT_EQ(illegal, !naiveLegal) << [&] {
       char text[6];
       MoveToText(text, m);
       return std::string(text);
     }();
-    EXPECT_TRUE(PositionInvariantsHold());
+    EXPECT_TRUE(PositionInvariantsHold(pos));
     if (!illegal) count += CheckedPerft(depth - 1, ply + 1);
-    UnmakeMove(m, record);
-    if (const char* field = SnapshotDifference(before, PositionSnapshot::TakeWithHistory())) {
+    UnmakeMove(pos, m, record);
+    if (const char* field = SnapshotDifference(before, PositionSnapshot::TakeWithHistory(pos))) {
       ADD_FAILURE() << "unmake did not restore " << field << ", move " << std::hex << m;
       return 0;
     }
@@ -439,66 +445,66 @@ TEST_F(BoardTest, RandomGamesKeepIncrementalKeysEqualToRecomputedOnes) {
                           "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -"};
   for (int game = 0; game < 30; ++game) {
     Setup(starts[game % 3]);
-    const PositionSnapshot initial = PositionSnapshot::TakeWithHistory();
+    const PositionSnapshot initial = PositionSnapshot::TakeWithHistory(pos);
     std::vector<Move> played;
     for (int ply = 0; ply < 120; ++ply) {
-      const std::vector<Move> legal = NaiveBoard::FromEngine().LegalMoves();
+      const std::vector<Move> legal = NaiveBoard::FromEngine(pos).LegalMoves();
       if (legal.empty()) break;
       const Move m = legal[rng() % legal.size()];
-      SaveUndoState(PlyRecords[ply]);
-      MakeMove(m, PlyRecords[ply]);
+      SaveUndoState(pos, undo[ply]);
+      MakeMove(pos, m, undo[ply]);
       played.push_back(m);
-      ASSERT_TRUE(PositionInvariantsHold()) << "game " << game << " ply " << ply;
+      ASSERT_TRUE(PositionInvariantsHold(pos)) << "game " << game << " ply " << ply;
     }
-    for (int ply = int(played.size()) - 1; ply >= 0; --ply) UnmakeMove(played[ply], PlyRecords[ply]);
-    EXPECT_STREQ(SnapshotDifference(initial, PositionSnapshot::TakeWithHistory()), nullptr) << "game " << game;
+    for (int ply = int(played.size()) - 1; ply >= 0; --ply) UnmakeMove(pos, played[ply], undo[ply]);
+    EXPECT_STREQ(SnapshotDifference(initial, PositionSnapshot::TakeWithHistory(pos)), nullptr) << "game " << game;
   }
 }
 
 // --- Check information and legality -----------------------------------------------------------
 
 TEST_F(BoardTest, CheckInfoContract) {
-  PlyRecord& r = PlyRecords[0];
+  CheckInfo check;
   const Bitboard poison = 0xDEADBEEFULL;
 
   // Knight and bishop together: both bits.
   Setup("4k3/8/8/8/1b6/3n4/8/4K3 w - -");
-  ComputeCheckInfo(r);
-  EXPECT_EQ(r.Check.Checkers, SquaresNamed({"b4", "d3"}));
+  ComputeCheckInfo(pos, check);
+  EXPECT_EQ(check.Checkers, SquaresNamed({"b4", "d3"}));
 
   // Rook behind a blocker on the king's file, no diagonal slider: no check, rank-file set kept.
   Setup("4r1k1/8/8/8/4P3/8/8/4K3 w - -");
-  ComputeCheckInfo(r);
-  EXPECT_EQ(r.Check.Checkers, 0u);
-  EXPECT_EQ(r.Check.KingRankFileAttacks, NaiveRook(60, Occupied));
+  ComputeCheckInfo(pos, check);
+  EXPECT_EQ(check.Checkers, 0u);
+  EXPECT_EQ(check.KingRankFileAttacks, NaiveRook(60, pos.Occupied));
 
   // Queen checks on a diagonal while a rook stands blocked on the file.
   Setup("4r1k1/8/8/8/4P2q/8/8/4K3 w - -");
-  r.Check.KingRankFileAttacks = poison;
-  ComputeCheckInfo(r);
-  EXPECT_EQ(r.Check.Checkers, SquaresNamed({"h4"}));
-  EXPECT_EQ(r.Check.KingRankFileAttacks, 0u);
-  EXPECT_EQ(r.Check.KingDiagonalAttacks, NaiveBishop(60, Occupied));
+  check.KingRankFileAttacks = poison;
+  ComputeCheckInfo(pos, check);
+  EXPECT_EQ(check.Checkers, SquaresNamed({"h4"}));
+  EXPECT_EQ(check.KingRankFileAttacks, 0u);
+  EXPECT_EQ(check.KingDiagonalAttacks, NaiveBishop(60, pos.Occupied));
 
   // Rook checks along the rank.
   Setup("6k1/8/8/8/8/8/8/r3K3 w - -");
-  ComputeCheckInfo(r);
-  EXPECT_EQ(r.Check.Checkers, SquaresNamed({"a1"}));
-  EXPECT_EQ(r.Check.KingRankFileAttacks, NaiveRook(60, Occupied));
-  EXPECT_TRUE(r.Check.KingRankFileAttacks & SquaresNamed({"a1"}));
+  ComputeCheckInfo(pos, check);
+  EXPECT_EQ(check.Checkers, SquaresNamed({"a1"}));
+  EXPECT_EQ(check.KingRankFileAttacks, NaiveRook(60, pos.Occupied));
+  EXPECT_TRUE(check.KingRankFileAttacks & SquaresNamed({"a1"}));
 
   // Rook check on the file with a blocked bishop on a king diagonal: the rank-file set stays,
   // the diagonal set is filled as well.
   Setup("4r1k1/8/8/8/1b6/2P5/8/4K3 w - -");
-  ComputeCheckInfo(r);
-  EXPECT_EQ(r.Check.Checkers, SquaresNamed({"e8"}));
-  EXPECT_EQ(r.Check.KingRankFileAttacks, NaiveRook(60, Occupied));
-  EXPECT_EQ(r.Check.KingDiagonalAttacks, NaiveBishop(60, Occupied));
+  ComputeCheckInfo(pos, check);
+  EXPECT_EQ(check.Checkers, SquaresNamed({"e8"}));
+  EXPECT_EQ(check.KingRankFileAttacks, NaiveRook(60, pos.Occupied));
+  EXPECT_EQ(check.KingDiagonalAttacks, NaiveBishop(60, pos.Occupied));
 
   // Pawn check and black to move against a white pawn.
   Setup("4k3/3P4/8/8/8/8/8/4K3 b - -");
-  ComputeCheckInfo(r);
-  EXPECT_EQ(r.Check.Checkers, SquaresNamed({"d7"}));
+  ComputeCheckInfo(pos, check);
+  EXPECT_EQ(check.Checkers, SquaresNamed({"d7"}));
 }
 
 TEST_F(BoardTest, LegalityCasesForPinsEnPassantAndCastling) {
@@ -529,12 +535,12 @@ TEST_F(BoardTest, LegalityCasesForPinsEnPassantAndCastling) {
   };
   for (const Case& c : cases) {
     Setup(c.fen);
-    const Move m = ParseCoordinateMove(c.move);
-    const int mover = int(SideToMove);
-    SaveUndoState(PlyRecords[0]);
-    MakeMove(m, PlyRecords[0]);
-    EXPECT_EQ(KingLeftInCheck(m, mover), c.illegal) << c.fen << " " << c.move;
-    UnmakeMove(m, PlyRecords[0]);
+    const Move m = Parse(c.move);
+    const int mover = int(pos.SideToMove);
+    SaveUndoState(pos, undo[0]);
+    MakeMove(pos, m, undo[0]);
+    EXPECT_EQ(KingLeftInCheck(pos, m, mover), c.illegal) << c.fen << " " << c.move;
+    UnmakeMove(pos, m, undo[0]);
   }
 }
 

@@ -70,25 +70,29 @@ Line KnightShuffle(int plies) {
   return line;
 }
 
-// The book move stored for the current position, or 0.
+// The board the tests walk through the book: a copy of the game's position, moves played on it.
+Position pos;
+
+// The book move stored for the board's position, or 0.
 Move BookMoveHere() {
-  const TTSlot* slot = ProbeTT();
+  const TTSlot* slot = ProbeTT(pos);
   return slot && SlotGeneration(*slot) == 0 ? SlotMove(*slot) : 0;
 }
 
 // Plays moves on the board for good (test positions only).
 void Play(const Line& line) {
-  static PlyRecord records[64];
+  static UndoRecord records[64];
   for (size_t i = 0; i < line.size(); ++i) {
-    SaveUndoState(records[i]);
-    MakeMove(line[i], records[i]);
+    SaveUndoState(pos, records[i]);
+    MakeMove(pos, line[i], records[i]);
   }
 }
 
-// Sets up the initial position without a book, then loads Horvel.book.
+// Sets up the initial position without a book, then loads Horvel.book; the board starts there.
 bool LoadFromStart() {
   EXPECT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
-  return LoadBook("Horvel.book");
+  pos = GamePosition();
+  return LoadBook(GamePosition(), "Horvel.book");
 }
 
 // Every test runs in a fresh directory of its own: the book and the log live in the working
@@ -128,18 +132,18 @@ TEST_F(BookTest, OneLineBookPlaysItsMoveAndLeavingItRaisesTheNextAllotment) {
     Game.MovesPerControl = c.movesPerControl;
     Game.MoveTimeMs = 1000;
 
-    ASSERT_EQ(PlayBookMove(), E2E4);
-    EXPECT_EQ(Board[Sq("e4")], WhitePawn);
+    ASSERT_EQ(PlayBookMove(true), E2E4);
+    EXPECT_EQ(GamePosition().Board[Sq("e4")], WhitePawn);
     EXPECT_EQ(Game.BookMovePlayed, 1);
     EXPECT_EQ(EngineState, EngineWaiting);
     EXPECT_EQ(Game.MoveTimeMs, 1000u);
 
     // Black to move after 1.e4: out of book.
-    EXPECT_EQ(PlayBookMove(), 0);
+    EXPECT_EQ(PlayBookMove(true), 0);
     EXPECT_EQ(Game.MoveTimeMs, c.expectedMs);
     EXPECT_EQ(Game.BookMovePlayed, 0);
     // Only the first searched move gets the bonus.
-    EXPECT_EQ(PlayBookMove(), 0);
+    EXPECT_EQ(PlayBookMove(true), 0);
     EXPECT_EQ(Game.MoveTimeMs, c.expectedMs);
 
     CloseLog();
@@ -214,9 +218,9 @@ TEST_F(BookTest, MalformedBooksFailCleanly) {
       }
     }
     // Whatever the file held, the position is the initial one again.
-    EXPECT_EQ(HashKey, StartPositionKey());
-    EXPECT_EQ(CurrentRecord, PlyRecords);
-    EXPECT_EQ(Board[Sq("g1")], WhiteKnight);
+    EXPECT_EQ(GamePosition().HashKey, StartPositionKey());
+    EXPECT_EQ(GamePosition().HistoryPlies(), 0);
+    EXPECT_EQ(GamePosition().Board[Sq("g1")], WhiteKnight);
   }
   fs::remove("Horvel.book");
   EXPECT_FALSE(LoadFromStart());
@@ -233,17 +237,18 @@ TEST_F(BookTest, OnlyTheInitialPositionHasABook) {
   for (const char* fen : others) {
     SCOPED_TRACE(fen);
     EXPECT_EQ(SetupGame(fen, true), SetupOutcome::Ready) << "another position is no book failure";
-    EXPECT_FALSE(LoadBook("Horvel.book"));
-    EXPECT_EQ(PlayBookMove(), 0);
+    EXPECT_FALSE(LoadBook(GamePosition(), "Horvel.book"));
+    EXPECT_EQ(PlayBookMove(true), 0);
   }
 
   EXPECT_EQ(SetupGame(StartFen, true), SetupOutcome::Ready);
+  pos = GamePosition();
   EXPECT_EQ(BookMoveHere(), E2E4);
 
   // Without the file the load fails (a setup then looks further: see the protocol tests).
   fs::remove("Horvel.book");
   EXPECT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
-  EXPECT_FALSE(LoadBook("Horvel.book"));
+  EXPECT_FALSE(LoadBook(GamePosition(), "Horvel.book"));
 }
 
 TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {
@@ -257,8 +262,8 @@ TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
     ASSERT_NE(SetupGame(c.fen, false), SetupOutcome::Rejected);
-    StoreBookMove(c.move);
-    EXPECT_EQ(PlayBookMove(), 0);
+    StoreBookMove(GamePosition(), c.move);
+    EXPECT_EQ(PlayBookMove(true), 0);
     EXPECT_EQ(Game.BookMovePlayed, 0);
   }
 }
@@ -313,11 +318,10 @@ TEST_F(BookTest, BuilderTurnsGamesIntoABookThatLoadsInFull) {
   // Every line replays, and every position on it has its book move.
   for (int load = 0; load < 4; ++load) EXPECT_TRUE(LoadFromStart());
   for (const Line& line : lines) {
-    ASSERT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
-    ASSERT_TRUE(LoadBook("Horvel.book"));
+    ASSERT_TRUE(LoadFromStart());
     for (size_t i = 0; i < line.size(); ++i) {
       EXPECT_NE(BookMoveHere(), 0) << "ply " << i;
-      EXPECT_TRUE(IsLegalMove(line[i]));
+      EXPECT_TRUE(IsLegalMove(pos, line[i]));
       Play({line[i]});
     }
   }

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/commands.h"
 #include "base/position.h"
+#include "base/tables.h"
+#include "frontend/commands.h"
+#include "game/game.h"
 #include "position/setup.h"
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 void RunCommands(const std::string& text) {
   FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   ASSERT_NE(in, nullptr);
+  InitTables();  // main's first step
   CommandInput = in;
   RunCommandLoop();
   CommandInput = stdin;
@@ -22,12 +25,17 @@ void RunCommands(const std::string& text) {
 
 // Black just played d7-d5; handing the move back to Black must not leave White's en-passant
 // square behind, or Black's c7 pawn could "capture" towards d6 and take whatever stands on d7.
+// The side change waits for the next move word, which is that capture.
 TEST(CommandLoopTest, SideChangeDropsTheEnPassantSquare) {
-  RunCommands("xboard\nprotover 2\nsetboard 4k3/2p5/8/3pP3/8/8/8/4K3 w - d6\nblack\n");
-  EXPECT_EQ(SideToMove, uint32_t(Black));
-  EXPECT_EQ(EpSquare, 0);
-  EXPECT_EQ(GamePosition.EpSquare, 0);
-  EXPECT_TRUE(PositionInvariantsHold());
+  testing::internal::CaptureStdout();
+  RunCommands("xboard\nprotover 2\nsetboard 4k3/2p5/8/3pP3/8/8/8/4K3 w - d6\nblack\nc7d6\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Illegal move: c7d6\n"), std::string::npos) << out;
+  const Position& pos = GamePosition();
+  EXPECT_EQ(pos.SideToMove, uint32_t(Black));
+  EXPECT_EQ(pos.EpSquare, 0);
+  EXPECT_EQ(pos.Board[SquareOf(2, 1)], BlackPawn);  // c7
+  EXPECT_TRUE(PositionInvariantsHold(pos));
 }
 
 // White's only move is Ka2, and the engine expects the mate Ra8 in reply. That reply arrives
@@ -39,9 +47,10 @@ TEST(CommandLoopTest, PonderHitEndingTheGameKeepsTheGameBoard) {
               "time 100\notim 100\ngo\nh8a8\n");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("move a1a2\n0-1 {Horvel mated 0}\n"), std::string::npos) << out;
-  EXPECT_EQ(Board[0], BlackRook);
-  EXPECT_EQ(std::memcmp(GamePosition.Board, Board, sizeof Board), 0);
-  EXPECT_TRUE(PositionInvariantsHold());
+  const Position& pos = GamePosition();
+  EXPECT_EQ(pos.Board[0], BlackRook);
+  EXPECT_EQ(pos.SideToMove, uint32_t(White));
+  EXPECT_TRUE(PositionInvariantsHold(pos));
 }
 
 }  // namespace

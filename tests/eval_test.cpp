@@ -2,6 +2,8 @@
 // and the pawn-structure cache.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/tables.h"
 #include "eval/eval.h"
 #include "base/position.h"
@@ -9,6 +11,15 @@
 #include "position/setup.h"
 
 namespace {
+
+// The pawn cache of these tests (2 MB: on the heap).
+const std::unique_ptr<PawnCache> Cache = [] {
+  auto cache = std::make_unique<PawnCache>();
+  cache->Clear();
+  return cache;
+}();
+
+int16_t Evaluate() { return Evaluate(GamePosition(), *Cache); }
 
 class EvalTest : public ::testing::Test {
  protected:
@@ -114,10 +125,13 @@ TEST_F(EvalTest, BareMaterialIsDrawn) {
 TEST_F(EvalTest, PawnCacheHoldsTheStructureScore) {
   const char* fen = "4k3/pp3p2/8/3p4/3P4/8/PP3P2/4K3 w - -";
   const int16_t first = EvalOf(fen);
-  const uint32_t index = PawnHashKey & 0x7ffff;
+  const uint32_t pawnKey = GamePosition().PawnHashKey;
+  const uint32_t index = pawnKey & 0x7ffff;
+  uint32_t* const PawnHashTable = Cache->Entries;
+  EXPECT_EQ(&Cache->EntryOf(pawnKey), &PawnHashTable[index]);
   const uint32_t stored = PawnHashTable[index];
   ASSERT_NE(stored & 0xffff, 0u);
-  EXPECT_EQ(stored & 0xfff80000u, PawnHashKey & 0xfff80000u);
+  EXPECT_EQ(stored & 0xfff80000u, pawnKey & 0xfff80000u);
   EXPECT_EQ(stored & 0x70000u, 0u);
   EXPECT_EQ(Evaluate(), first);
 
@@ -130,7 +144,7 @@ TEST_F(EvalTest, PawnCacheHoldsTheStructureScore) {
   EXPECT_EQ(Evaluate(), first);
   EXPECT_EQ(PawnHashTable[index], stored);
 
-  ClearPawnHash();
+  Cache->Clear();
   EXPECT_EQ(PawnHashTable[index], 0u);
   EXPECT_EQ(Evaluate(), first);
 }

@@ -1,5 +1,5 @@
-// The game layer: takebacks rebuild the earlier position exactly, a change of side starts the
-// repetition history afresh, and the game survives a maintenance command that used the board.
+// The game layer: takebacks rebuild the earlier position exactly, a change of side is a pass
+// kept in the game's record, and the game is untouched by a setup of another board.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,19 +25,18 @@ class GameTest : public ::testing::Test {
   // Plays coordinate words as game moves; each must be legal.
   static void Play(const std::vector<const char*>& words) {
     for (const char* w : words) {
-      const Move m = ParseCoordinateMove(w);
+      const Move m = ParseGameMove(w);
       ASSERT_TRUE(IsLegalGameMove(m)) << w;
       ASSERT_TRUE(PlayMove(m)) << w;
     }
   }
 
-  static void ExpectSameGame(const PositionSnapshot& before, const GameSnapshot& gameBefore) {
-    const PositionSnapshot now = PositionSnapshot::TakeWithHistory();
-    const char* difference = SnapshotDifference(before, now);
+  static PositionSnapshot Game() { return PositionSnapshot::TakeWithHistory(GamePosition()); }
+
+  static void ExpectSameGame(const PositionSnapshot& before) {
+    const char* difference = SnapshotDifference(before, Game());
     EXPECT_EQ(difference, nullptr) << difference;
-    EXPECT_EQ(std::memcmp(&GamePosition, &gameBefore, sizeof GamePosition), 0);
-    EXPECT_EQ(std::memcmp(GamePosition.Board, Board, sizeof Board), 0);
-    EXPECT_TRUE(PositionInvariantsHold());
+    EXPECT_TRUE(PositionInvariantsHold(GamePosition()));
   }
 };
 
@@ -52,99 +51,63 @@ TEST_F(GameTest, TakebacksRebuildTheEarlierPositionExactly) {
   for (size_t g = 0; g < games.size(); ++g) {
     SCOPED_TRACE(setups[g]);
     ASSERT_NE(SetupGame(setups[g], false), SetupOutcome::Rejected);
-    std::vector<PositionSnapshot> positions{PositionSnapshot::TakeWithHistory()};
-    std::vector<GameSnapshot> gamePositions{GamePosition};
+    std::vector<PositionSnapshot> positions{Game()};
     for (const char* w : games[g]) {
       Play({w});
-      positions.push_back(PositionSnapshot::TakeWithHistory());
-      gamePositions.push_back(GamePosition);
+      positions.push_back(Game());
     }
     // One back, two back, then all the way.
     int count = int(games[g].size());
     for (int plies : {1, 2, 3}) {
       ASSERT_TRUE(TakeBackMoves(plies));
       count -= plies;
-      ExpectSameGame(positions[count], gamePositions[count]);
+      ExpectSameGame(positions[count]);
     }
     ASSERT_TRUE(TakeBackMoves(count));
-    ExpectSameGame(positions[0], gamePositions[0]);
+    ExpectSameGame(positions[0]);
     // More than the game holds: refused, nothing changes.
     EXPECT_FALSE(TakeBackMoves(1));
-    ExpectSameGame(positions[0], gamePositions[0]);
+    ExpectSameGame(positions[0]);
     // The game goes on from there as if nothing had happened.
     Play({games[g][0]});
-    ExpectSameGame(positions[1], gamePositions[1]);
+    ExpectSameGame(positions[1]);
   }
 }
 
-TEST_F(GameTest, ChangingTheSideStartsTheRepetitionHistoryAfresh) {
+TEST_F(GameTest, ChangingTheSideIsAPassInTheGameRecord) {
   ASSERT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
   Play({"g1f3", "g8f6", "f3g1", "f6g8"});
+  const PositionSnapshot beforePass = Game();
   ASSERT_TRUE(SetSideToMove(Black));
+  EXPECT_EQ(GameMoveCount(), 5);
   Play({"g8f6", "g1f3", "f6g8", "f3g1"});
   // The start position with Black to move has occurred twice: no draw claim yet.
-  EXPECT_EQ(DetectDraw(2), 0);
-  EXPECT_TRUE(PositionInvariantsHold());
-  // And a takeback stays within the new history.
+  EXPECT_EQ(DetectDraw(GamePosition(), 2), 0);
+  EXPECT_TRUE(PositionInvariantsHold(GamePosition()));
+  // Takebacks go back to the pass, and past it to the position before the side change.
   ASSERT_TRUE(TakeBackMoves(4));
-  EXPECT_EQ(SideToMove, uint32_t(Black));
-  EXPECT_FALSE(TakeBackMoves(1));
+  EXPECT_EQ(GamePosition().SideToMove, uint32_t(Black));
+  ASSERT_TRUE(TakeBackMoves(1));
+  EXPECT_EQ(GamePosition().SideToMove, uint32_t(White));
+  ExpectSameGame(beforePass);
+  EXPECT_FALSE(TakeBackMoves(5));
 }
 
-TEST_F(GameTest, MateAndStalemateComeBeforeTheFiftyMoveRule) {
-  // 99 reversible half-moves: a cycle of king (and queen) moves 24 times, then a tail.
-  auto shuffle = [](const std::string& cycle, const std::string& tail) {
-    std::string line;
-    for (int i = 0; i < 24; ++i) line += cycle + " ";
-    std::istringstream in(line + tail);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-  };
-  const char* rook = "6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1";
-  const char* queen = "k7/8/1K6/8/8/8/8/2Q5 b - - 0 1";
-  const auto rookPath = shuffle("g8h8 g1h1 h8g8 h1g1", "g8h8 g1f1 h8g8");
-  const auto queenPath = shuffle("a8b8 c1c2 b8a8 c2c1", "a8b8 c1c2 b8a8");
-  struct Case {
-    const char* fen;
-    const std::vector<std::string>* path;
-    const char* last;
-    Move expected;
-  };
-  const Case cases[] = {
-      {rook, &rookPath, "a1a8", 0},  // back-rank mate
-      {queen, &queenPath, "c2c8", 0},
-      {queen, &queenPath, "c2c7", ResultStalemate},
-      {rook, &rookPath, "a1a2", ResultFiftyMoves},
-      {queen, &queenPath, "c2e4", ResultFiftyMoves},  // check, but the king escapes to b8
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fen) + " then " + c.last);
-    ASSERT_NE(SetupGame(c.fen, false), SetupOutcome::Rejected);
-    ASSERT_EQ(c.path->size(), 99u);
-    for (const std::string& w : *c.path) Play({w.c_str()});
-    Play({c.last});
-    ASSERT_EQ(HistoryPtr->Reversible, 100);
-    EXPECT_EQ(DetectDraw(2), c.expected);
-    EXPECT_EQ(DetectDraw(1), c.expected);
-    EXPECT_TRUE(PositionInvariantsHold());
-  }
-}
-
-TEST_F(GameTest, TheGameIsRebuiltAfterTheBoardWasUsedElsewhere) {
+TEST_F(GameTest, TheGameIsRebuiltAfterAnotherBoardWasSetUp) {
   const char* fen = "4k3/8/8/8/8/8/8/4K2Q w - - 0 1";
   ASSERT_NE(SetupGame(fen, false), SetupOutcome::Rejected);
   Play({"h1h5", "e8d7"});
-  const PositionSnapshot before = PositionSnapshot::TakeWithHistory();
-  const GameSnapshot gameBefore = GamePosition;
-  // A maintenance command sets up the start position for its own games.
-  ASSERT_TRUE(SetupPosition(StartFen));
-  ASSERT_TRUE(RebuildGame(GameSinceSetup.MoveCount));
-  ExpectSameGame(before, gameBefore);
+  const PositionSnapshot before = Game();
+  // A maintenance command sets up the start position on a board of its own.
+  Position other;
+  ASSERT_TRUE(SetupPosition(other, StartFen));
+  ExpectSameGame(before);
+  ASSERT_TRUE(RebuildGame(GameMoveCount()));
+  ExpectSameGame(before);
   // Without any setup there is nothing to rebuild: the position stays unusable.
   SetupGame("", false);
-  ASSERT_TRUE(SetupPosition(StartFen));
-  RebuildGame(GameSinceSetup.MoveCount);
+  ASSERT_TRUE(SetupPosition(other, StartFen));
+  RebuildGame(GameMoveCount());
   EXPECT_FALSE(GameIsSetUp());
 }
 

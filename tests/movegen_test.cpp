@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "base/tables.h"
 #include "book/book.h"
+#include "book/format.h"
 #include "eval/pst.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
@@ -17,25 +18,25 @@
 
 namespace {
 
+Position pos;
+
 class MoveGen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
-  void SetUp() override {
-    ClearTT();
-    CurrentRecord = PlyRecords;
-  }
-  static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(fen)) << fen; }
+  void SetUp() override { ClearTT(); }
+  static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(pos, fen)) << fen; }
 };
 
 int Sq(const char* name) { return SquareOf(name[0] - 'a', '8' - name[1]); }
 Move Word(const char* text, int kind) { return MakeMoveWord(Sq(text), Sq(text + 2), kind); }
-int Pst(int code, const char* square) { return PstByPhaseOfCode[code][PhaseIndex()][Sq(square)]; }
+int Pst(int code, const char* square) { return PstByPhaseOfCode[code][pos.PhaseIndex()][Sq(square)]; }
 
 // "move kind score" lines of one generator in emission order, as horvel-bench prints them.
 std::vector<std::string> Generate(int kind) {
-  ComputeCheckInfo(*CurrentRecord);
+  CheckInfo check;
+  ComputeCheckInfo(pos, check);
   ScoredMove list[MaxMoves];
-  const ScoredMove* end = MoveGenTable[kind + SideToMove](list, CurrentRecord->Check);
+  const ScoredMove* end = MoveGenTable[kind + pos.SideToMove](pos, list, check);
   std::vector<std::string> out;
   for (const ScoredMove* e = list; e != end; ++e) {
     char text[8];
@@ -53,9 +54,10 @@ std::vector<std::string> MovesOnly(const std::vector<std::string>& lines) {
 }
 
 int16_t Exchange(int piece, const char* from, const char* to) {
-  const Bitboard rooks = PieceBB[WhiteRook] | PieceBB[BlackRook] | PieceBB[WhiteQueen] | PieceBB[BlackQueen];
-  const Bitboard diagonals = PieceBB[WhiteBishop] | PieceBB[BlackBishop] | PieceBB[WhiteQueen] | PieceBB[BlackQueen];
-  return StaticExchange(piece, Sq(from), Sq(to), rooks, diagonals);
+  const Bitboard* bb = pos.PieceBB;
+  const Bitboard rooks = bb[WhiteRook] | bb[BlackRook] | bb[WhiteQueen] | bb[BlackQueen];
+  const Bitboard diagonals = bb[WhiteBishop] | bb[BlackBishop] | bb[WhiteQueen] | bb[BlackQueen];
+  return StaticExchange(pos, piece, Sq(from), Sq(to), rooks, diagonals);
 }
 
 TEST_F(MoveGen, InitialPositionOrder) {
@@ -263,59 +265,65 @@ TEST_F(MoveGen, IsMovePseudoLegalCases) {
   };
   for (const Case& c : cases) {
     Setup(c.fen);
-    EXPECT_EQ(IsMovePseudoLegal(Word(c.move, c.kind)), c.expected) << c.fen << " " << c.move << " kind " << c.kind;
+    EXPECT_EQ(IsMovePseudoLegal(pos, Word(c.move, c.kind)), c.expected) << c.fen << " " << c.move << " kind " << c.kind;
   }
 }
 
 TEST_F(MoveGen, ReplayBookLine) {
   Setup(StartFen);
-  const uint64_t startKey = HashKey;
+  const uint64_t startKey = pos.HashKey;
   const Move e4 = Word("e2e4", KindQuiet), e5 = Word("e7e5", KindQuiet);
 
   // Nothing to play: true and no change.
-  EXPECT_TRUE(ReplayBookLine(nullptr, 0));
-  EXPECT_EQ(ProbeTT(), nullptr);
+  EXPECT_TRUE(ReplayBookLine(pos, nullptr, 0));
+  EXPECT_EQ(ProbeTT(pos), nullptr);
 
   // A line whose third move is impossible, one that leaves the king in check, and one longer
-  // than the records left: false, the position and the records as before, nothing stored.
+  // than a book record holds: false, the position as before, nothing stored.
   const Move blocked[] = {e4, e5, Word("e4e5", KindQuiet)};
   const Move selfCheck[] = {e4, Word("f7f6", KindQuiet), Word("d1h5", KindQuiet), Word("a7a6", KindQuiet)};
   char fenBefore[100], fenAfter[100];
-  PositionToFen(fenBefore);
-  EXPECT_FALSE(ReplayBookLine(blocked, 3));
-  EXPECT_FALSE(ReplayBookLine(selfCheck, 4));
-  CurrentRecord = PlyRecords + PlyRecordCount - 1;
-  const Move two[] = {e4, e5};
-  EXPECT_FALSE(ReplayBookLine(two, 2));
-  EXPECT_EQ(CurrentRecord, PlyRecords + PlyRecordCount - 1);
-  EXPECT_TRUE(ReplayBookLine(two, 1)) << "one record left holds one move";
+  PositionToFen(pos, fenBefore);
+  const int historyBefore = pos.HistoryPlies();
+  EXPECT_FALSE(ReplayBookLine(pos, blocked, 3));
+  EXPECT_FALSE(ReplayBookLine(pos, selfCheck, 4));
+  // Knights out and back: legal for as long as the line goes.
+  const Move shuffle[] = {Word("g1f3", KindQuiet), Word("g8f6", KindQuiet), Word("f3g1", KindQuiet),
+                          Word("f6g8", KindQuiet)};
+  Move longLine[MaxBookLine + 1];
+  for (int i = 0; i <= MaxBookLine; ++i) longLine[i] = shuffle[i % 4];
+  EXPECT_FALSE(ReplayBookLine(pos, longLine, MaxBookLine + 1));
+  EXPECT_EQ(ProbeTT(pos), nullptr) << "a line too long is refused before anything is stored";
+  EXPECT_TRUE(ReplayBookLine(pos, longLine, MaxBookLine)) << "a full-length book line fits";
   ClearTT();
-  CurrentRecord = PlyRecords;
-  PositionToFen(fenAfter);
+  PositionToFen(pos, fenAfter);
   EXPECT_STREQ(fenAfter, fenBefore);
-  EXPECT_EQ(HashKey, startKey);
-  EXPECT_EQ(ProbeTT(), nullptr);
+  EXPECT_EQ(pos.HashKey, startKey);
+  EXPECT_EQ(pos.HistoryPlies(), historyBefore);
+  EXPECT_EQ(ProbeTT(pos), nullptr);
 
   // Two moves: each is stored in slot 0, generation 0, under the key of the position it was
   // played from; the slot's depth and score stay as they were.
+  const Move two[] = {e4, e5};
   SearchGeneration = 5;
-  StoreTT(Word("d2d4", KindQuiet), 17, 3, BoundExact);
-  ASSERT_TRUE(ReplayBookLine(two, 2));
-  EXPECT_EQ(CurrentRecord, PlyRecords);
-  EXPECT_EQ(HashKey, startKey);
-  const TTSlot* slot = ProbeTT();
-  ASSERT_EQ(slot, &BucketOfPosition().Slot[0]);
+  StoreTT(pos, Word("d2d4", KindQuiet), 17, 3, BoundExact);
+  ASSERT_TRUE(ReplayBookLine(pos, two, 2));
+  EXPECT_EQ(pos.HistoryPlies(), historyBefore);
+  EXPECT_EQ(pos.HashKey, startKey);
+  const TTSlot* slot = ProbeTT(pos);
+  ASSERT_EQ(slot, &BucketOfPosition(pos).Slot[0]);
   EXPECT_EQ(SlotMove(*slot), e4);
   EXPECT_EQ(SlotGeneration(*slot), 0);
   EXPECT_EQ(SlotDepth(*slot), 3);
   EXPECT_EQ(SlotScore(*slot), 17);
-  SaveUndoState(*CurrentRecord);
-  MakeMove(e4, *CurrentRecord);
-  slot = ProbeTT();
+  UndoRecord undo;
+  SaveUndoState(pos, undo);
+  MakeMove(pos, e4, undo);
+  slot = ProbeTT(pos);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(SlotMove(*slot), e5);
   EXPECT_EQ(SlotGeneration(*slot), 0);
-  UnmakeMove(e4, *CurrentRecord);
+  UnmakeMove(pos, e4, undo);
   SearchGeneration = 1;
 }
 

@@ -18,43 +18,50 @@ namespace {
 constexpr Bitboard Sq(int s) { return Bitboard(1) << (63 - s); }
 int SquareNamed(const char* name) { return SquareOf(name[0] - 'a', '8' - name[1]); }
 
+Position pos;
+
 class PositionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
   static std::string Fen() {
     char buffer[90];
-    PositionToFen(buffer);
+    PositionToFen(pos, buffer);
     return buffer;
   }
 };
 
 TEST_F(PositionTest, StartPositionFields) {
-  ASSERT_TRUE(SetupPosition(StartFen));
-  EXPECT_TRUE(PositionIsValid());
-  EXPECT_EQ(CastleRights, 27);
-  EXPECT_EQ(EpSquare, 0);
-  EXPECT_EQ(SideToMove, uint32_t(White));
-  EXPECT_EQ(MaterialPhase, 78);
-  EXPECT_EQ(PieceMaterial[White], 31);
-  EXPECT_EQ(PieceMaterial[Black], 31);
-  EXPECT_EQ(PawnCount[White], 8);
-  EXPECT_EQ(PawnCount[Black], 8);
-  EXPECT_EQ(ColorBB[White], 0xFFFFULL);
-  EXPECT_EQ(ColorBB[Black], 0xFFFFULL << 48);
-  EXPECT_EQ(KingSquare[White], 60);
-  EXPECT_EQ(KingSquare[Black], 4);
-  EXPECT_EQ(HashKey, StartPositionKey());
-  EXPECT_EQ(HistoryPtr, GameHistory);
-  EXPECT_EQ(GameHistory[0].Key, HashKey);
-  EXPECT_EQ(GamePosition.CastleRights, 27);
-  EXPECT_EQ(GamePosition.Board[60], WhiteKing);
-  EXPECT_TRUE(PositionInvariantsHold());
+  ASSERT_TRUE(SetupPosition(pos, StartFen));
+  EXPECT_TRUE(pos.IsValid);
+  EXPECT_EQ(pos.CastleRights, 27);
+  EXPECT_EQ(pos.EpSquare, 0);
+  EXPECT_EQ(pos.SideToMove, uint32_t(White));
+  EXPECT_EQ(pos.MaterialPhase, 78);
+  EXPECT_EQ(pos.PieceMaterial[White], 31);
+  EXPECT_EQ(pos.PieceMaterial[Black], 31);
+  EXPECT_EQ(pos.PawnCount[White], 8);
+  EXPECT_EQ(pos.PawnCount[Black], 8);
+  EXPECT_EQ(pos.ColorBB[White], 0xFFFFULL);
+  EXPECT_EQ(pos.ColorBB[Black], 0xFFFFULL << 48);
+  EXPECT_EQ(pos.KingSquare[White], 60);
+  EXPECT_EQ(pos.KingSquare[Black], 4);
+  EXPECT_EQ(pos.HashKey, StartPositionKey());
+  EXPECT_EQ(pos.HistoryPlies(), 0);
+  EXPECT_EQ(pos.GameHistory[0].Key, pos.HashKey);
+  EXPECT_EQ(pos.Board[60], WhiteKing);
+  EXPECT_EQ(pos.Board[4], BlackKing);
+  // A copy is a position of its own, history included.
+  const Position copy = pos;
+  EXPECT_EQ(copy.HistoryPtr, copy.GameHistory);
+  EXPECT_EQ(copy.GameHistory[0].Key, pos.HashKey);
+  EXPECT_EQ(copy.CastleRights, 27);
+  EXPECT_TRUE(PositionInvariantsHold(pos));
 
   // Clock fields are ignored; the key holds the pieces alone, whatever the rights and side.
-  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - - 0 1"));
-  EXPECT_EQ(HashKey, StartPositionKey());
-  EXPECT_EQ(CastleRights, 0);
-  EXPECT_EQ(SideToMove, uint32_t(Black));
+  ASSERT_TRUE(SetupPosition(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - - 0 1"));
+  EXPECT_EQ(pos.HashKey, StartPositionKey());
+  EXPECT_EQ(pos.CastleRights, 0);
+  EXPECT_EQ(pos.SideToMove, uint32_t(Black));
 }
 
 TEST_F(PositionTest, FieldsReadFromText) {
@@ -70,10 +77,9 @@ TEST_F(PositionTest, FieldsReadFromText) {
       {"r3k2r/8/8/8/8/8/8/R3K2R W - -", 0, 0},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetupPosition(c.fen)) << c.fen;
-    EXPECT_EQ(CastleRights, c.castleRights) << c.fen;
-    EXPECT_EQ(EpSquare, c.epSquare) << c.fen;
-    EXPECT_EQ(GamePosition.EpSquare, c.epSquare) << c.fen;
+    ASSERT_TRUE(SetupPosition(pos, c.fen)) << c.fen;
+    EXPECT_EQ(pos.CastleRights, c.castleRights) << c.fen;
+    EXPECT_EQ(pos.EpSquare, c.epSquare) << c.fen;
   }
 }
 
@@ -88,7 +94,7 @@ TEST_F(PositionTest, FenRoundTrips) {
       "k7/8/8/3pP3/8/8/8/7K w - d6",
   };
   for (const char* fen : fens) {
-    ASSERT_TRUE(SetupPosition(fen)) << fen;
+    ASSERT_TRUE(SetupPosition(pos, fen)) << fen;
     EXPECT_EQ(Fen(), fen);
   }
 }
@@ -124,14 +130,14 @@ TEST_F(PositionTest, RejectedTextsLeaveNoUsablePosition) {
   };
   for (const Case& c : cases) {
     // A good setup first, so a rejection must also clear the valid state.
-    ASSERT_TRUE(SetupPosition(StartFen));
-    EXPECT_FALSE(SetupPosition(c.fen)) << c.why;
-    EXPECT_FALSE(PositionIsValid()) << c.why;
+    ASSERT_TRUE(SetupPosition(pos, StartFen));
+    EXPECT_FALSE(SetupPosition(pos, c.fen)) << c.why;
+    EXPECT_FALSE(pos.IsValid) << c.why;
   }
   // The side to move may stand in check, even in double check.
-  EXPECT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K2r w - -"));
-  EXPECT_TRUE(SetupPosition("4k3/8/8/8/1b6/3n4/8/4K3 w - -"));
-  EXPECT_TRUE(PositionIsValid());
+  EXPECT_TRUE(SetupPosition(pos, "4k3/8/8/8/8/8/8/4K2r w - -"));
+  EXPECT_TRUE(SetupPosition(pos, "4k3/8/8/8/1b6/3n4/8/4K3 w - -"));
+  EXPECT_TRUE(pos.IsValid);
 }
 
 TEST_F(PositionTest, InconsistentEnPassantSquareAndRightsAreDropped) {
@@ -155,19 +161,18 @@ TEST_F(PositionTest, InconsistentEnPassantSquareAndRightsAreDropped) {
       {"r3k2n/8/8/8/8/8/8/R3K2R w KQkq -", 0, 27 & ~8},  // a knight is no rook
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetupPosition(c.fen)) << c.fen;
-    EXPECT_EQ(EpSquare, c.epSquare) << c.fen;
-    EXPECT_EQ(CastleRights, c.castleRights) << c.fen;
+    ASSERT_TRUE(SetupPosition(pos, c.fen)) << c.fen;
+    EXPECT_EQ(pos.EpSquare, c.epSquare) << c.fen;
+    EXPECT_EQ(pos.CastleRights, c.castleRights) << c.fen;
   }
 }
 
 TEST_F(PositionTest, ClearingTheEnPassantSquareKeepsKeysConsistent) {
-  ASSERT_TRUE(SetupPosition("4k3/8/8/3pP3/8/8/8/4K3 w - d6"));
-  ClearEnPassantSquare();
-  EXPECT_EQ(EpSquare, 0);
-  EXPECT_EQ(GamePosition.EpSquare, 0);
-  EXPECT_EQ(MoveKindOf(ParseCoordinateMove("e5d6")), KindQuiet);
-  EXPECT_TRUE(PositionInvariantsHold());
+  ASSERT_TRUE(SetupPosition(pos, "4k3/8/8/3pP3/8/8/8/4K3 w - d6"));
+  ClearEnPassantSquare(pos);
+  EXPECT_EQ(pos.EpSquare, 0);
+  EXPECT_EQ(MoveKindOf(ParseCoordinateMove(pos, "e5d6")), KindQuiet);
+  EXPECT_TRUE(PositionInvariantsHold(pos));
 }
 
 TEST_F(PositionTest, EpdOperations) {
@@ -184,18 +189,19 @@ TEST_F(PositionTest, EpdOperations) {
   };
   for (const Case& c : cases) {
     const std::string text = std::string(StartFen) + c.tail;
-    ASSERT_TRUE(SetupPosition(text.c_str())) << text;
-    EXPECT_EQ(LastEpdOperation.Kind, c.kind) << text;
-    EXPECT_STREQ(LastEpdOperation.MoveText, c.moveText) << text;
-    EXPECT_EQ(HashKey, StartPositionKey());
+    EpdOperation epd;
+    ASSERT_TRUE(SetupPosition(pos, text.c_str(), &epd)) << text;
+    EXPECT_EQ(epd.Kind, c.kind) << text;
+    EXPECT_STREQ(epd.MoveText, c.moveText) << text;
+    EXPECT_EQ(pos.HashKey, StartPositionKey());
   }
 }
 
 TEST_F(PositionTest, FenAndDiagramAfterAMove) {
-  ASSERT_TRUE(SetupPosition("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"));
+  ASSERT_TRUE(SetupPosition(pos, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"));
   EXPECT_EQ(Fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
   testing::internal::CaptureStdout();
-  PrintBoard(Board);
+  PrintBoard(pos.Board);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\n8 r n b q k b n r "
             "\n7 p p p p p p p p "
@@ -234,14 +240,16 @@ TEST_F(PositionTest, CoordinateNotation) {
       {StartFen, "E2E4", 0},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SetupPosition(c.fen)) << c.fen;
-    EXPECT_EQ(ParseCoordinateMove(c.text), c.expected) << c.text << " in " << c.fen;
+    ASSERT_TRUE(SetupPosition(pos, c.fen)) << c.fen;
+    EXPECT_EQ(ParseCoordinateMove(pos, c.text), c.expected) << c.text << " in " << c.fen;
   }
 
-  // The parser reads the game snapshot, not the live board.
-  ASSERT_TRUE(SetupPosition("4k3/8/8/8/4p3/8/4N3/4K3 w - -"));
-  Board[36] = NoPiece;
-  EXPECT_EQ(MoveKindOf(ParseCoordinateMove("e2e4")), KindCapture);
+  // The parser reads the position it is given, not another one.
+  ASSERT_TRUE(SetupPosition(pos, "4k3/8/8/8/4p3/8/4N3/4K3 w - -"));
+  Position other = pos;
+  other.Board[36] = NoPiece;
+  EXPECT_EQ(MoveKindOf(ParseCoordinateMove(pos, "e2e4")), KindCapture);
+  EXPECT_EQ(MoveKindOf(ParseCoordinateMove(other, "e2e4")), KindQuiet);
 
   struct Text {
     Move move;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,11 +26,40 @@
 #include "search/search.h"
 #include "search/tt.h"
 
+// The search's check counters are its own; the tests read them through a member pointer, which
+// an explicit instantiation may name whatever the member's access.
+using CheckCounters = uint32_t (SearchThread::*)[2];
+CheckCounters CheckCountMember();
+template <CheckCounters Member>
+struct CheckCountAccess {
+  friend CheckCounters CheckCountMember() { return Member; }
+};
+template struct CheckCountAccess<&SearchThread::CheckCount>;
+
 namespace {
 
-PlyRecord GameRecords[64];
+// The search thread of these tests (a few MB: made once, on the heap), the undo records of the
+// game moves played on its position, and a pawn cache for evaluations outside the search.
+SearchThread& T() {
+  static const std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+  return *thread;
+}
+PawnCache& Pawns() {
+  static const std::unique_ptr<PawnCache> cache = [] {
+    auto c = std::make_unique<PawnCache>();
+    c->Clear();
+    return c;
+  }();
+  return *cache;
+}
+int16_t Evaluate() { return Evaluate(T().Pos, Pawns()); }
+const uint32_t* CheckCount() { return T().*CheckCountMember(); }
+
+UndoRecord GameUndo[64];
 int GameMoves = 0;
 
+// A new game from fen: the table cleared (by the game's setup), the thread's history and
+// killers cleared, its position the game's.
 void SetUpPosition(const char* fen) {
   static bool tablesReady = false;
   if (!tablesReady) {
@@ -37,17 +67,23 @@ void SetUpPosition(const char* fen) {
     tablesReady = true;
   }
   ASSERT_NE(SetupGame(fen, false), SetupOutcome::Rejected) << fen;
+  SearchThread& t = T();
+  t.Pos = GamePosition();
+  t.Limits = SearchLimits{};
+  t.ClearMoveHistory();
+  for (PlyRecord& r : t.Plies) r.Killer1 = r.Killer2 = 0;
   GameMoves = 0;
-  CurrentRecord = PlyRecords;
+  t.Current = t.Plies;
 }
 
 // The legal move of the side to move written as text, or 0.
 Move FindMove(const std::string& text) {
   ScoredMove list[MaxMoves];
-  PlyRecord& r = GameRecords[GameMoves];
-  ComputeCheckInfo(r);
-  const int kind = r.Check.Checkers ? GenEvasions : GenAll;
-  ScoredMove* end = MoveGenTable[kind + SideToMove](list, r.Check);
+  const Position& pos = T().Pos;
+  CheckInfo check;
+  ComputeCheckInfo(pos, check);
+  const int kind = check.Checkers ? GenEvasions : GenAll;
+  ScoredMove* end = MoveGenTable[kind + pos.SideToMove](pos, list, check);
   for (ScoredMove* p = list; p < end; ++p) {
     char buffer[8];
     MoveToText(buffer, MoveOf(*p));
@@ -61,18 +97,20 @@ void Play(std::initializer_list<const char*> moves) {
   for (const char* text : moves) {
     const Move m = FindMove(text);
     ASSERT_NE(m, 0) << text;
-    PlyRecord& r = GameRecords[GameMoves++];
-    SaveUndoState(r);
-    MakeMove(m, r);
+    UndoRecord& undo = GameUndo[GameMoves++];
+    SaveUndoState(T().Pos, undo);
+    MakeMove(T().Pos, m, undo);
   }
 }
 
 void PrepareSearch(uint32_t depth) {
   ClearTT();
-  MaxDepth.store(depth);
+  T().Limits.Depth = depth;
   StopFlag.store(0);
-  NodeCount = 0;
 }
+
+Move Think() { return T().Think(); }
+ScoredMove* RootList() { return T().RootList(); }
 
 std::string Text(Move m) {
   char buffer[8];
@@ -106,21 +144,22 @@ std::vector<std::string> WithLog(Body body) {
 TEST(DetectDraw, KnightShuffleRepeatsOnceThenTwice) {
   SetUpPosition(StartFen);
   Play({"g1f3", "g8f6", "f3g1"});
-  EXPECT_EQ(DetectDraw(1), 0);  // three reversible moves: too few to repeat
-  EXPECT_EQ(MoveRepeats(FindMove("f6g8")), 1);
+  const Position& pos = T().Pos;
+  EXPECT_EQ(DetectDraw(pos, 1), 0);  // three reversible moves: too few to repeat
+  EXPECT_EQ(MoveRepeats(pos, FindMove("f6g8")), 1);
   Play({"f6g8"});
-  EXPECT_EQ(DetectDraw(1), ResultRepetition);
-  EXPECT_EQ(DetectDraw(2), 0);
+  EXPECT_EQ(DetectDraw(pos, 1), ResultRepetition);
+  EXPECT_EQ(DetectDraw(pos, 2), 0);
   Play({"g1f3", "g8f6", "f3g1"});
-  EXPECT_EQ(MoveRepeats(FindMove("f6g8")), 2);
-  EXPECT_EQ(MoveRepeats(FindMove("e7e5")), 0);  // pawn moves never repeat
+  EXPECT_EQ(MoveRepeats(pos, FindMove("f6g8")), 2);
+  EXPECT_EQ(MoveRepeats(pos, FindMove("e7e5")), 0);  // pawn moves never repeat
   Play({"f6g8"});
-  EXPECT_EQ(DetectDraw(2), ResultRepetition);
+  EXPECT_EQ(DetectDraw(pos, 2), ResultRepetition);
   // The search does not start in a position already drawn: the marker, no node, no log line.
   PrepareSearch(6);
   const auto log = WithLog([] { EXPECT_EQ(Think(), ResultRepetition); });
-  EXPECT_EQ(ScoreOf(RootList[0]), 0);
-  EXPECT_EQ(NodeCount, 0u);
+  EXPECT_EQ(ScoreOf(RootList()[0]), 0);
+  EXPECT_EQ(T().Nodes(), 0u);
   EXPECT_TRUE(log.empty());
 }
 
@@ -140,8 +179,8 @@ TEST(DetectDraw, FiftyMovesAndMaterial) {
   };
   for (const Case& c : cases) {
     SetUpPosition(c.fen);
-    HistoryPtr->Reversible = uint16_t(c.counter);
-    EXPECT_EQ(DetectDraw(1), c.expected) << c.fen << " counter " << c.counter;
+    T().Pos.HistoryPtr->Reversible = uint16_t(c.counter);
+    EXPECT_EQ(DetectDraw(T().Pos, 1), c.expected) << c.fen << " counter " << c.counter;
   }
 }
 
@@ -162,12 +201,12 @@ TEST(Ordering, SinglePhaseTakesTheEarliestOfEqualScores) {
 }
 
 TEST(Ordering, TwoPhasePickOrdersQuietMovesByHistoryKeys) {
-  ClearMoveHistory();
-  SideToMove = White;
-  PlyRecord& r = PlyRecords[1];
+  // The side to move's history counters, all 0 at first.
+  static uint32_t history[HistorySize];
+  PlyRecord& r = T().Plies[1];
   // Keys 3, 3 and 9 (history 0 + HistoryKeyOffset + score): 9 first, exchanged with the first
   // 3, after which the second 3 stands before the first.
-  ScoredMove* list = MoveStack + 100;
+  ScoredMove* list = T().RootList() + 100;
   list[0] = MakeScored(0x0041, 3 - HistoryKeyOffset);
   list[1] = MakeScored(0x0042, 3 - HistoryKeyOffset);
   list[2] = MakeScored(0x0043, 9 - HistoryKeyOffset);
@@ -175,14 +214,14 @@ TEST(Ordering, TwoPhasePickOrdersQuietMovesByHistoryKeys) {
   TwoPhasePicker picker(list);
   std::vector<Move> order;
   for (r.ListCursor = list; r.ListCursor < r.ListEnd; ++r.ListCursor) {
-    picker.Pick(r);
+    picker.Pick(r, history);
     order.push_back(MoveOf(*r.ListCursor));
   }
   EXPECT_EQ(order, (std::vector<Move>{0x0043, 0x0042, 0x0041}));
 
   // Promising moves (PromisingFloor and up) first by score; then the rest by history plus
   // score, so castling precedes plain quiet moves of equal history and history beats order.
-  MoveHistory[White][0x0101 & HistoryIndexBits] = 2000;
+  history[0x0101 & HistoryIndexBits] = 2000;
   list[0] = MakeScored(0x0100, QuietScore);
   list[1] = MakeScored(0x0101, QuietScore);
   list[2] = MakeScored(0x0102, CaptureBase + 100);
@@ -192,11 +231,10 @@ TEST(Ordering, TwoPhasePickOrdersQuietMovesByHistoryKeys) {
   TwoPhasePicker picker2(list);
   order.clear();
   for (r.ListCursor = list; r.ListCursor < r.ListEnd; ++r.ListCursor) {
-    picker2.Pick(r);
+    picker2.Pick(r, history);
     order.push_back(MoveOf(*r.ListCursor));
   }
   EXPECT_EQ(order, (std::vector<Move>{0x0102, 0x0104, 0x0101, WhiteShortCastle, 0x0100}));
-  ClearMoveHistory();
 }
 
 TEST(Ordering, RescoringPutsHashMoveFirstAndPlacesKillers) {
@@ -229,32 +267,34 @@ TEST(Quiesce, BookEntryDoesNotEndTheNode) {
   // score -8190). Inside the search that slot must not be taken as a result.
   SetUpPosition(StartFen);
   const int standPat = Evaluate();
-  StoreBookMove(0x0d24);
-  PlyRecords[0].ListEnd = RootList;
-  CurrentRecord = PlyRecords + 1;
-  IterationDepth = 3;
-  EXPECT_EQ(Quiesce(0, 1, -MateScore, MateScore), standPat);
-  EXPECT_GT(AlphaBeta(1, 1, -MateScore, MateScore, false), -100);
-  CurrentRecord = PlyRecords;
+  SearchThread& t = T();
+  StoreBookMove(t.Pos, 0x0d24);
+  t.Plies[0].ListEnd = t.RootList();
+  t.Current = t.Plies + 1;
+  t.IterationDepth = 3;
+  EXPECT_EQ(t.Quiesce(0, 1, -MateScore, MateScore), standPat);
+  EXPECT_GT(t.AlphaBeta(1, 1, -MateScore, MateScore, false), -100);
+  t.Current = t.Plies;
 }
 
 TEST(Quiesce, ScoresMateAndBareMaterial) {
   // Black is mated: no evasion, ply - 8100, stored as an exact mate entry.
   SetUpPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - -");
-  PlyRecords[0].ListEnd = RootList;
-  CurrentRecord = PlyRecords + 1;
-  EXPECT_EQ(Quiesce(0, 1, -MateScore, MateScore), 1 - MateScore);
-  const TTSlot* slot = ProbeTT();
+  SearchThread& t = T();
+  t.Plies[0].ListEnd = t.RootList();
+  t.Current = t.Plies + 1;
+  EXPECT_EQ(t.Quiesce(0, 1, -MateScore, MateScore), 1 - MateScore);
+  const TTSlot* slot = ProbeTT(t.Pos);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(SlotMove(*slot), ResultMate);
   EXPECT_EQ(SlotBound(*slot), BoundExact);
   // White, a rook down, captures it and leaves a lone knight: a draw, better than standing pat.
   SetUpPosition("8/8/8/3kr3/8/5N2/8/7K w - -");
-  PlyRecords[0].ListEnd = RootList;
-  CurrentRecord = PlyRecords + 1;
+  t.Plies[0].ListEnd = t.RootList();
+  t.Current = t.Plies + 1;
   ASSERT_LT(Evaluate(), 0);
-  EXPECT_EQ(Quiesce(0, 1, -MateScore, MateScore), 0);
-  CurrentRecord = PlyRecords;
+  EXPECT_EQ(t.Quiesce(0, 1, -MateScore, MateScore), 0);
+  t.Current = t.Plies;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -266,8 +306,8 @@ TEST(Think, MateInOneLogsTheIterationAndTheMate) {
   Move best = 0;
   const auto log = WithLog([&] { best = Think(); });
   EXPECT_EQ(Text(best), "a1a8");
-  EXPECT_EQ(MoveOf(RootList[0]), best);
-  EXPECT_EQ(ScoreOf(RootList[0]), 8099);
+  EXPECT_EQ(MoveOf(RootList()[0]), best);
+  EXPECT_EQ(ScoreOf(RootList()[0]), 8099);
   EXPECT_EQ(log, (std::vector<std::string>{"-FEN:\t6k1/5ppp/8/8/8/8/8/R5K1 w - -",
                                            "-E: 2:\t8099\ta1a8 # ", "--- MATE: 8099",
                                            "-***HT: 8099"}));
@@ -292,17 +332,17 @@ TEST(Think, FindsMatesAtTheirDistance) {
     SetUpPosition(c.fen);
     PrepareSearch(5);
     const Move best = Think();
-    EXPECT_EQ(ScoreOf(RootList[0]), c.score) << c.fen;
+    EXPECT_EQ(ScoreOf(RootList()[0]), c.score) << c.fen;
     if (c.move) {
       EXPECT_EQ(Text(best), c.move);
     }
     if (c.score == -8100) {
       EXPECT_EQ(best, ResultMate);
     }
-    EXPECT_TRUE(PositionInvariantsHold());
+    EXPECT_TRUE(PositionInvariantsHold(T().Pos));
     // Every node that counted a check took it back on its way out.
-    EXPECT_EQ(CheckCount[0], 0u);
-    EXPECT_EQ(CheckCount[1], 0u);
+    EXPECT_EQ(CheckCount()[0], 0u);
+    EXPECT_EQ(CheckCount()[1], 0u);
   }
 }
 
@@ -324,14 +364,13 @@ void PrintTo(const SearchResult& r, std::ostream* out) {
 std::vector<SearchResult> SearchFiveThenSix(const char* fen, std::initializer_list<const char*> moves) {
   SetUpPosition(fen);
   Play(moves);
-  CurrentRecord = PlyRecords;
+  T().Current = T().Plies;
   PrepareSearch(5);
   std::vector<SearchResult> results;
   for (const uint32_t depth : {5u, 6u}) {
-    MaxDepth.store(depth);
-    NodeCount = 0;
+    T().Limits.Depth = depth;
     const Move best = Think();
-    results.push_back({Text(best), ScoreOf(RootList[0]), NodeCount});
+    results.push_back({Text(best), ScoreOf(RootList()[0]), T().Nodes()});
   }
   return results;
 }
@@ -387,8 +426,8 @@ TEST(Think, ResumesFromTheDepthOfAnExactRootEntry) {
   SetUpPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
   PrepareSearch(4);
   Think();
-  const int depthFour = ScoreOf(RootList[0]);
-  MaxDepth.store(5);  // the table is kept
+  const int depthFour = ScoreOf(RootList()[0]);
+  T().Limits.Depth = 5;  // the table is kept
   const auto log = WithLog([] { Think(); });
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[1].rfind("-E: 4:\t" + std::to_string(depthFour) + "\t", 0), 0u) << log[1];
@@ -401,7 +440,7 @@ TEST(Think, StalemateAtTheRootEndsAfterOneIteration) {
   Move best = 0;
   const auto log = WithLog([&] { best = Think(); });
   EXPECT_EQ(best, ResultStalemate);
-  EXPECT_EQ(ScoreOf(RootList[0]), 0);
+  EXPECT_EQ(ScoreOf(RootList()[0]), 0);
   EXPECT_EQ(log, (std::vector<std::string>{"-FEN:\t7k/5Q2/6K1/8/8/8/8/8 b - -", "-***HT: 0"}));
 }
 
@@ -410,7 +449,7 @@ TEST(Think, DepthTwoCompletesDespiteARaisedStopFlag) {
   SetUpPosition(fen);
   PrepareSearch(2);
   const Move depthTwo = Think();
-  const int depthTwoScore = ScoreOf(RootList[0]);
+  const int depthTwoScore = ScoreOf(RootList()[0]);
 
   SetUpPosition(fen);
   PrepareSearch(127);
@@ -419,50 +458,51 @@ TEST(Think, DepthTwoCompletesDespiteARaisedStopFlag) {
   const auto log = WithLog([&] { best = Think(); });
   StopFlag.store(0);
   EXPECT_EQ(best, depthTwo);
-  EXPECT_EQ(ScoreOf(RootList[0]), depthTwoScore);
+  EXPECT_EQ(ScoreOf(RootList()[0]), depthTwoScore);
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1].rfind("-E: 2:\t", 0), 0u) << log[1];
   EXPECT_EQ(log[2], "-***HT: " + std::to_string(depthTwoScore));
-  EXPECT_TRUE(PositionInvariantsHold());
+  EXPECT_TRUE(PositionInvariantsHold(T().Pos));
 }
 
 TEST(PrincipalVariation, FollowsOnlyMovesThatFitThePosition) {
   SetUpPosition(StartFen);
-  const uint64_t key = HashKey;
+  SearchThread& t = T();
+  const uint64_t key = t.Pos.HashKey;
   char buffer[1024];
   // A slot of this position holding a move that does not fit it (black pawn move, White to
   // move), as a key collision would leave.
-  StoreTT(MakeMoveWord(E7, E5, KindQuiet), 0, 3, BoundExact);
-  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  StoreTT(t.Pos, MakeMoveWord(E7, E5, KindQuiet), 0, 3, BoundExact);
+  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
-  EXPECT_EQ(HashKey, key);
+  EXPECT_EQ(t.Pos.HashKey, key);
   // A fitting chain is followed up to n moves; then "NOE " where the table has nothing.
   ClearTT();
-  StoreTT(FindMove("e2e4"), 0, 3, BoundExact);
-  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  StoreTT(t.Pos, FindMove("e2e4"), 0, 3, BoundExact);
+  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "e2e4 NOE ");
-  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 1);
+  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 1);
   EXPECT_STREQ(buffer, "e2e4 ");
   // An en-passant word whose pawn stands far from the capture square.
   SetUpPosition("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
-  StoreTT(MakeMoveWord(G2, F6, KindEnPassant), 0, 3, BoundExact);  // g2 "takes" on f6
-  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  StoreTT(t.Pos, MakeMoveWord(G2, F6, KindEnPassant), 0, 3, BoundExact);  // g2 "takes" on f6
+  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   // Castling is followed while the right and the empty squares allow it.
   SetUpPosition("r3k2r/8/8/8/8/8/8/R3K2R w Kkq -");
-  StoreTT(WhiteShortCastle, 0, 3, BoundExact);
-  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  StoreTT(t.Pos, WhiteShortCastle, 0, 3, BoundExact);
+  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "e1g1 NOE ");
-  StoreTT(WhiteLongCastle, 0, 4, BoundExact);  // no right to castle long
-  FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  StoreTT(t.Pos, WhiteLongCastle, 0, 4, BoundExact);  // no right to castle long
+  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   SetUpPosition(StartFen);
-  StoreTT(FindMove("e2e4"), 0, 3, BoundExact);
+  StoreTT(t.Pos, FindMove("e2e4"), 0, 3, BoundExact);
   // A small buffer is never overrun.
-  FormatPrincipalVariation(buffer, buffer + 4, 3);
+  t.FormatPrincipalVariation(buffer, buffer + 4, 3);
   EXPECT_LT(std::strlen(buffer), 4u);
-  EXPECT_EQ(HashKey, key);
-  EXPECT_TRUE(PositionInvariantsHold());
+  EXPECT_EQ(t.Pos.HashKey, key);
+  EXPECT_TRUE(PositionInvariantsHold(T().Pos));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "base/tables.h"
+#include "game/game.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
@@ -40,10 +42,13 @@ constexpr Move Mv(const char* from, const char* to, int kind = KindQuiet) {
   return MakeMoveWord(Sq(from), Sq(to), kind);
 }
 
+// The position the SAN tests read their tokens against and the replays here play on.
+Position pos;
+
 void UsePosition(const char* fen) {
   static const bool tablesReady = (InitTables(), true);
   (void)tablesReady;
-  ASSERT_TRUE(SetupPosition(fen)) << fen;
+  ASSERT_TRUE(SetupPosition(pos, fen)) << fen;
 }
 
 std::string ReadFile(const fs::path& name) {
@@ -62,11 +67,12 @@ std::string Words(const std::vector<uint16_t>& words) {
   return bytes;
 }
 
-// Every position-changing routine must leave the start position as it found it.
-void ExpectStartPosition() {
-  EXPECT_EQ(HashKey, StartPositionKey());
+// Every position-changing routine must leave the start position as it found it: the board a
+// reader plays on, and the game's position, which no converter may touch.
+void ExpectStartPosition(const Position& p = GamePosition()) {
+  EXPECT_EQ(p.HashKey, StartPositionKey());
   char fen[96];
-  PositionToFen(fen);
+  PositionToFen(p, fen);
   EXPECT_STREQ(fen, StartFen);
 }
 
@@ -152,7 +158,7 @@ TEST(SanTest, TokensGiveTheirMoves) {
   for (const SanCase& c : SanCases) {
     UsePosition(c.fen);
     char got[8] = "-", want[8] = "-";
-    const Move move = ParseSan(c.token);
+    const Move move = ParseSan(pos, c.token);
     if (move) MoveToText(got, move);
     if (c.expected) MoveToText(want, c.expected);
     EXPECT_EQ(move, c.expected) << c.token << " in " << c.fen << ": got " << got << " kind "
@@ -163,11 +169,11 @@ TEST(SanTest, TokensGiveTheirMoves) {
 
 TEST(SanTest, ResolvingAnAmbiguityLeavesThePositionAlone) {
   UsePosition(KnightPinned);
-  const uint64_t key = HashKey;
-  ParseSan("Nd2");
-  EXPECT_EQ(HashKey, key);
+  const uint64_t key = pos.HashKey;
+  ParseSan(pos, "Nd2");
+  EXPECT_EQ(pos.HashKey, key);
   char fen[96];
-  PositionToFen(fen);
+  PositionToFen(pos, fen);
   EXPECT_STREQ(fen, KnightPinned);
 }
 
@@ -183,18 +189,20 @@ struct ReadResult {
 
 ReadResult Read(const std::string& pgn) {
   UsePosition(StartFen);
+  static const std::unique_ptr<ToolBoard> board = std::make_unique<ToolBoard>();
+  board->Pos = pos;
   ReadResult r;
   std::istringstream in(pgn);
   testing::internal::CaptureStdout();
   try {
-    r.bits = ReadGame(in, r.record);
+    r.bits = ReadGame(*board, in, r.record);
     AtEndOfGames(in);
     r.rest.assign(std::istreambuf_iterator<char>(in), {});
   } catch (const ToolError& e) {
     r.error = e.what();
   }
   r.output = testing::internal::GetCapturedStdout();
-  ExpectStartPosition();
+  ExpectStartPosition(board->Pos);
   return r;
 }
 
@@ -339,6 +347,7 @@ class ConverterTest : public testing::Test {
  protected:
   void SetUp() override {
     UsePosition(StartFen);
+    ASSERT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
     dir_ = fs::temp_directory_path() /
            ("horvel-tools-" + std::to_string(getpid()) + "-" +
             testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -444,22 +453,23 @@ TEST_F(ConverterTest, PositionListMatchesAReplay) {
   std::string expected;
   std::ifstream in(game, std::ios::binary);
   GameRecord record;
-  PlyRecord undo[40];
+  UndoRecord undo[40];
   while (ReadGameRecord(record, in)) {
     const int count = GameMoveCount(record);
     ASSERT_LE(count, 40);
     for (int i = 0; i < count; ++i) {
       char fen[96], move[8];
-      PositionToFen(fen);
+      PositionToFen(pos, fen);
       MoveToText(move, record.Moves[i]);
       expected += std::to_string(i + 1) + "\t" + record.Result.Code + "\t" + fen + "\t" + move +
-                  "\t" + std::to_string(int64_t(HashKey)) + "\n";
-      SaveUndoState(undo[i]);
-      MakeMove(record.Moves[i], undo[i]);
+                  "\t" + std::to_string(int64_t(pos.HashKey)) + "\n";
+      SaveUndoState(pos, undo[i]);
+      MakeMove(pos, record.Moves[i], undo[i]);
     }
-    for (int i = count - 1; i >= 0; --i) UnmakeMove(record.Moves[i], undo[i]);
+    for (int i = count - 1; i >= 0; --i) UnmakeMove(pos, record.Moves[i], undo[i]);
   }
   EXPECT_EQ(ReadFile(db), expected);
+  ExpectStartPosition(pos);
   ExpectStartPosition();
 }
 
@@ -896,22 +906,23 @@ rlim_t AddressSpaceInUse() {
 std::string AllGamesOf(int plies) {
   std::string bytes;
   std::vector<uint16_t> words = {uint16_t(0x8000 | plies)};
-  std::vector<PlyRecord> records(plies);
+  std::vector<UndoRecord> records(plies);
   std::function<void()> walk = [&] {
     const int ply = int(words.size()) - 1;
     if (ply == plies) {
       bytes += Words(words);
       return;
     }
-    ComputeCheckInfo(records[ply]);
+    CheckInfo check;
+    ComputeCheckInfo(pos, check);
     ScoredMove list[MaxMoves];
-    const ScoredMove* end = MoveGenTable[GenAll + int(SideToMove)](list, records[ply].Check);
+    const ScoredMove* end = MoveGenTable[GenAll + int(pos.SideToMove)](pos, list, check);
     for (const ScoredMove* e = list; e < end; ++e) {
-      if (!MakeCheckedMove(MoveOf(*e), records[ply])) continue;
+      if (!MakeCheckedMove(pos, MoveOf(*e), records[ply])) continue;
       words.push_back(MoveOf(*e));
       walk();
       words.pop_back();
-      UnmakeMove(MoveOf(*e), records[ply]);
+      UnmakeMove(pos, MoveOf(*e), records[ply]);
     }
   };
   walk();
@@ -962,16 +973,16 @@ TEST(GameFileTest, GeneratedMoveTestMatchesTheGenerator) {
   };
   for (const char* fen : fens) {
     UsePosition(fen);
-    PlyRecord record;
-    ComputeCheckInfo(record);
+    CheckInfo check;
+    ComputeCheckInfo(pos, check);
     ScoredMove list[MaxMoves];
-    const int generator = (record.Check.Checkers ? GenEvasions : GenAll) + int(SideToMove);
-    const ScoredMove* end = MoveGenTable[generator](list, record.Check);
+    const int generator = (check.Checkers ? GenEvasions : GenAll) + int(pos.SideToMove);
+    const ScoredMove* end = MoveGenTable[generator](pos, list, check);
     std::vector<bool> generated(65536);
     for (const ScoredMove* e = list; e < end; ++e) generated[MoveOf(*e)] = true;
     int mismatches = 0;
     for (int word = 1; word < 65536; ++word) {
-      if (IsGeneratedMove(Move(word), record.Check) != generated[word] && ++mismatches <= 3) {
+      if (IsGeneratedMove(pos, Move(word), check) != generated[word] && ++mismatches <= 3) {
         char text[8];
         MoveToText(text, Move(word));
         ADD_FAILURE() << fen << ": " << text << " kind " << (word >> 12);

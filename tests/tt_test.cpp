@@ -12,29 +12,32 @@ constexpr uint64_t KeyB = 0x4444555566645678ull;
 constexpr uint64_t KeyC = 0x7777888899945678ull;
 constexpr uint64_t KeyD = 0xaaaabbbbccc45678ull;
 
+// Only the key and the side to move of a position matter to the table.
+Position pos;
+
 class TTTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearTT();
     SearchGeneration = 1;
-    SideToMove = White;
+    pos.SideToMove = White;
   }
-  static void At(uint64_t key) { HashKey = key; }
+  static void At(uint64_t key) { pos.HashKey = key; }
   static const TTSlot* Find(uint64_t key) {
-    HashKey = key;
-    return ProbeTT();
+    pos.HashKey = key;
+    return ProbeTT(pos);
   }
   static int SlotIndex(uint64_t key) {
-    HashKey = key;
-    const TTSlot* s = ProbeTT();
-    return s ? int(s - BucketOfPosition().Slot) : -1;
+    pos.HashKey = key;
+    const TTSlot* s = ProbeTT(pos);
+    return s ? int(s - BucketOfPosition(pos).Slot) : -1;
   }
 };
 
 TEST_F(TTTest, EmptyTableFindsNothingAndFirstStoreTakesSlotZero) {
   At(KeyA);
-  EXPECT_EQ(ProbeTT(), nullptr);
-  StoreTT(0x0d24, 17, 3, BoundLower);
+  EXPECT_EQ(ProbeTT(pos), nullptr);
+  StoreTT(pos, 0x0d24, 17, 3, BoundLower);
   const TTSlot* s = Find(KeyA);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(SlotIndex(KeyA), 0);
@@ -50,15 +53,15 @@ TEST_F(TTTest, ScoresAreStoredOffsetAndReadBackUnchanged) {
   for (int score : {-8190, 8099, 0, -8097, 8193}) {
     At(KeyA);
     ClearTT();
-    StoreTT(0, score, 1, BoundExact);
+    StoreTT(pos, 0, score, 1, BoundExact);
     EXPECT_EQ(SlotScore(*Find(KeyA)), score);
   }
   At(KeyA);
   ClearTT();
-  StoreTT(0, -8190, 1, BoundExact);
+  StoreTT(pos, 0, -8190, 1, BoundExact);
   EXPECT_EQ(Find(KeyA)->Word[2] >> 18, 0u);
   ClearTT();
-  StoreTT(0, 8099, 1, BoundExact);
+  StoreTT(pos, 0, 8099, 1, BoundExact);
   EXPECT_EQ(Find(KeyA)->Word[2] >> 18, 16289u);
 }
 
@@ -79,53 +82,53 @@ TEST_F(TTTest, SamePositionInSlotZeroIsReplacedOnlyByDeeperOrStrongerBound) {
   for (const Case& c : cases) {
     ClearTT();
     At(KeyA);
-    StoreTT(0x0111, 10, c.oldDepth, c.oldBound);
-    StoreTT(0x0222, 20, c.newDepth, c.newBound);
-    const TTSlot& s0 = BucketOfPosition().Slot[0];
+    StoreTT(pos, 0x0111, 10, c.oldDepth, c.oldBound);
+    StoreTT(pos, 0x0222, 20, c.newDepth, c.newBound);
+    const TTSlot& s0 = BucketOfPosition(pos).Slot[0];
     EXPECT_EQ(SlotMove(s0), c.replaced ? 0x0222 : 0x0111)
         << c.oldDepth << "/" << c.oldBound << " then " << c.newDepth << "/" << c.newBound;
     // Never a second copy of the position in the bucket.
-    EXPECT_EQ(BucketOfPosition().Slot[1].Word[1], 0u);
+    EXPECT_EQ(BucketOfPosition(pos).Slot[1].Word[1], 0u);
   }
 }
 
 TEST_F(TTTest, OtherPositionsOfTheBucketAreRankedByDepthAndBound) {
   At(KeyA);
-  StoreTT(0x0111, 1, 4, BoundExact);
+  StoreTT(pos, 0x0111, 1, 4, BoundExact);
   // Deeper: takes slot 0 and pushes A down to slot 1.
   At(KeyB);
-  StoreTT(0x0222, 2, 6, BoundExact);
+  StoreTT(pos, 0x0222, 2, 6, BoundExact);
   EXPECT_EQ(SlotIndex(KeyB), 0);
   EXPECT_EQ(SlotIndex(KeyA), 1);
   // Shallower than slot 0 but deeper than slot 1: replaces slot 1, A is lost.
   At(KeyC);
-  StoreTT(0x0333, 3, 5, BoundExact);
+  StoreTT(pos, 0x0333, 3, 5, BoundExact);
   EXPECT_EQ(SlotIndex(KeyC), 1);
   EXPECT_EQ(Find(KeyA), nullptr);
   // Shallower than both: the always-replace slot 2.
   At(KeyD);
-  StoreTT(0x0444, 4, 2, BoundExact);
+  StoreTT(pos, 0x0444, 4, 2, BoundExact);
   EXPECT_EQ(SlotIndex(KeyD), 2);
   // Equal depth to slot 0 with a stronger bound wins slot 0 only when slot 0's bound is weaker.
   ClearTT();
   At(KeyA);
-  StoreTT(0x0111, 1, 4, BoundUpper);
+  StoreTT(pos, 0x0111, 1, 4, BoundUpper);
   At(KeyB);
-  StoreTT(0x0222, 2, 4, BoundLower);
+  StoreTT(pos, 0x0222, 2, 4, BoundLower);
   EXPECT_EQ(SlotIndex(KeyB), 0);
   EXPECT_EQ(SlotIndex(KeyA), 1);
   At(KeyC);
-  StoreTT(0x0333, 3, 4, BoundUpper);
+  StoreTT(pos, 0x0333, 3, 4, BoundUpper);
   EXPECT_EQ(SlotIndex(KeyC), 2);
 }
 
 TEST_F(TTTest, BookEntryIsPushedToSlotOneAndStillFound) {
   At(KeyA);
-  StoreBookMove(0x0d24);
+  StoreBookMove(pos, 0x0d24);
   ASSERT_EQ(SlotIndex(KeyA), 0);
   EXPECT_EQ(SlotGeneration(*Find(KeyA)), 0);
   At(KeyB);
-  StoreTT(0x0222, 0, 1, BoundUpper);
+  StoreTT(pos, 0x0222, 0, 1, BoundUpper);
   EXPECT_EQ(SlotIndex(KeyB), 0);
   ASSERT_EQ(SlotIndex(KeyA), 1);
   EXPECT_EQ(SlotMove(*Find(KeyA)), 0x0d24);
@@ -134,14 +137,14 @@ TEST_F(TTTest, BookEntryIsPushedToSlotOneAndStillFound) {
 
 TEST_F(TTTest, SideToMoveSelectsTheHalfOfTheTable) {
   At(KeyA);
-  SideToMove = White;
-  StoreTT(0x0111, 5, 3, BoundExact);
-  SideToMove = Black;
-  EXPECT_EQ(ProbeTT(), nullptr);
-  StoreTT(0x0222, 6, 3, BoundExact);
-  EXPECT_EQ(SlotMove(*ProbeTT()), 0x0222);
-  SideToMove = White;
-  EXPECT_EQ(SlotMove(*ProbeTT()), 0x0111);
+  pos.SideToMove = White;
+  StoreTT(pos, 0x0111, 5, 3, BoundExact);
+  pos.SideToMove = Black;
+  EXPECT_EQ(ProbeTT(pos), nullptr);
+  StoreTT(pos, 0x0222, 6, 3, BoundExact);
+  EXPECT_EQ(SlotMove(*ProbeTT(pos)), 0x0222);
+  pos.SideToMove = White;
+  EXPECT_EQ(SlotMove(*ProbeTT(pos)), 0x0111);
 }
 
 // The node probe: results of searches cut the node off or narrow its window; a book entry
@@ -166,10 +169,10 @@ TEST_F(TTTest, NodeProbeUsesSearchEntriesAndOnlyTheMoveOfBookEntries) {
   for (const Case& c : cases) {
     ClearTT();
     At(KeyA);
-    StoreTT(0x0111, c.score, c.slotDepth, c.bound);
+    StoreTT(pos, 0x0111, c.score, c.slotDepth, c.bound);
     int alpha = c.alpha, beta = c.beta, score = 0;
     r.HashMove = 0;
-    const bool cut = ProbeNode(r, c.depth, alpha, beta, score);
+    const bool cut = ProbeNode(pos, r, c.depth, alpha, beta, score);
     EXPECT_EQ(cut, c.cut) << c.bound << " " << c.score;
     if (cut) {
       EXPECT_EQ(score, c.score);
@@ -183,9 +186,9 @@ TEST_F(TTTest, NodeProbeUsesSearchEntriesAndOnlyTheMoveOfBookEntries) {
   // A book entry over an exact leftover never ends the node, at any depth.
   ClearTT();
   At(KeyA);
-  StoreBookMove(0x0d24);
+  StoreBookMove(pos, 0x0d24);
   int alpha = -100, beta = 100, score = 0;
-  EXPECT_FALSE(ProbeNode(r, -3, alpha, beta, score));
+  EXPECT_FALSE(ProbeNode(pos, r, -3, alpha, beta, score));
   EXPECT_EQ(r.HashMove, 0x0d24);
   EXPECT_EQ(alpha, -100);
   EXPECT_EQ(beta, 100);

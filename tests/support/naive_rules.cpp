@@ -28,12 +28,12 @@ bool NextTo(int a, int b) {
 
 }  // namespace
 
-NaiveBoard NaiveBoard::FromEngine() {
+NaiveBoard NaiveBoard::FromEngine(const Position& pos) {
   NaiveBoard b;
-  std::copy(Board, Board + 64, b.squares);
-  b.side = int(SideToMove);
-  b.castleRights = CastleRights;
-  b.epSquare = EpSquare;
+  std::copy(pos.Board, pos.Board + 64, b.squares);
+  b.side = int(pos.SideToMove);
+  b.castleRights = pos.CastleRights;
+  b.epSquare = pos.EpSquare;
   return b;
 }
 
@@ -163,32 +163,32 @@ std::vector<Move> NaiveBoard::LegalMoves() const {
   return legal;
 }
 
-PositionSnapshot PositionSnapshot::Take() {
+PositionSnapshot PositionSnapshot::Take(const Position& pos) {
   PositionSnapshot s;
-  std::copy(Board, Board + 64, s.board);
-  std::copy(PieceBB, PieceBB + 11, s.pieceBB);
-  std::copy(ColorBB, ColorBB + 2, s.colorBB);
-  s.occupied[0] = Occupied;
-  s.occupied[1] = OccupiedRot90;
-  s.occupied[2] = OccupiedA1H8;
-  s.occupied[3] = OccupiedA8H1;
-  std::copy(KingSquare, KingSquare + 2, s.kingSquare);
-  s.epSquare = EpSquare;
-  std::copy(PieceMaterial, PieceMaterial + 2, s.pieceMaterial);
-  std::copy(PawnCount, PawnCount + 2, s.pawnCount);
-  s.sideToMove = SideToMove;
-  s.pawnHashKey = PawnHashKey;
-  s.castleRights = CastleRights;
-  s.materialPhase = MaterialPhase;
-  s.hashKey = HashKey;
-  s.historyPtr = HistoryPtr;
+  std::copy(pos.Board, pos.Board + 64, s.board);
+  std::copy(pos.PieceBB, pos.PieceBB + 11, s.pieceBB);
+  std::copy(pos.ColorBB, pos.ColorBB + 2, s.colorBB);
+  s.occupied[0] = pos.Occupied;
+  s.occupied[1] = pos.OccupiedRot90;
+  s.occupied[2] = pos.OccupiedA1H8;
+  s.occupied[3] = pos.OccupiedA8H1;
+  std::copy(pos.KingSquare, pos.KingSquare + 2, s.kingSquare);
+  s.epSquare = pos.EpSquare;
+  std::copy(pos.PieceMaterial, pos.PieceMaterial + 2, s.pieceMaterial);
+  std::copy(pos.PawnCount, pos.PawnCount + 2, s.pawnCount);
+  s.sideToMove = pos.SideToMove;
+  s.pawnHashKey = pos.PawnHashKey;
+  s.castleRights = pos.CastleRights;
+  s.materialPhase = pos.MaterialPhase;
+  s.hashKey = pos.HashKey;
+  s.historyPlies = pos.HistoryPlies();
   return s;
 }
 
-PositionSnapshot PositionSnapshot::TakeWithHistory() {
-  PositionSnapshot s = Take();
-  s.history.reserve(size_t(HistoryPtr - GameHistory) + 1);
-  for (const HistoryEntry* h = GameHistory; h <= HistoryPtr; ++h) s.history.emplace_back(h->Key, h->Reversible);
+PositionSnapshot PositionSnapshot::TakeWithHistory(const Position& pos) {
+  PositionSnapshot s = Take(pos);
+  s.history.reserve(size_t(pos.HistoryPlies()) + 1);
+  for (const HistoryEntry* h = pos.GameHistory; h <= pos.HistoryPtr; ++h) s.history.emplace_back(h->Key, h->Reversible);
   return s;
 }
 
@@ -206,7 +206,7 @@ const char* SnapshotDifference(const PositionSnapshot& a, const PositionSnapshot
   if (a.castleRights != b.castleRights) return "CastleRights";
   if (a.materialPhase != b.materialPhase) return "MaterialPhase";
   if (a.hashKey != b.hashKey) return "HashKey";
-  if (a.historyPtr != b.historyPtr) return "HistoryPtr";
+  if (a.historyPlies != b.historyPlies) return "HistoryPtr";
   if (a.history != b.history) return "GameHistory";
   return nullptr;
 }

@@ -18,8 +18,8 @@ struct NaiveBoard {
   uint16_t castleRights;
   int epSquare;  // 0 = none
 
-  // The engine's current position.
-  static NaiveBoard FromEngine();
+  // The engine's position pos.
+  static NaiveBoard FromEngine(const Position& pos);
 
   // The square of color's king, or -1 when it has none.
   int KingSquareOf(int color) const;
@@ -49,12 +49,12 @@ struct PositionSnapshot {
   uint32_t sideToMove, pawnHashKey;
   uint16_t castleRights, materialPhase;
   uint64_t hashKey;
-  const HistoryEntry* historyPtr;
+  int historyPlies;  // entries below HistoryPtr: comparable between a position and its copy
   std::vector<std::pair<uint64_t, uint16_t>> history;  // empty unless taken with the history
 
-  static PositionSnapshot Take();
+  static PositionSnapshot Take(const Position& pos);
   // The history costs a heap copy per snapshot, too slow for the fuzz targets' move walk.
-  static PositionSnapshot TakeWithHistory();
+  static PositionSnapshot TakeWithHistory(const Position& pos);
 };
 
 // The name of the first field in which the snapshots differ, or nullptr when they are equal.
