@@ -18,6 +18,7 @@
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "base/position.h"
+#include "board/invariants.h"
 #include "position/setup.h"
 #include "support/naive_rules.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/position.h"
+#include "board/invariants.h"
 
 // Once per process, from LLVMFuzzerInitialize with its arguments: makes a fresh directory under
 // $TMPDIR (or /tmp) the working directory, so the log, books and converter outputs land there,

@@ -13,6 +13,7 @@
 #include "eval/pst.h"
 #include "position/notation.h"
 #include "base/position.h"
+#include "board/invariants.h"
 #include "position/setup.h"
 #include "support/naive_rules.h"
 

@@ -9,6 +9,7 @@
 #include "base/tables.h"
 #include "frontend/commands.h"
 #include "game/game.h"
+#include "board/invariants.h"
 #include "position/setup.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/state.h"
 #include "position/notation.h"
+#include "board/invariants.h"
 #include "position/setup.h"
 #include "search/search.h"
 #include "support/naive_rules.h"

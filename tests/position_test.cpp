@@ -11,6 +11,7 @@
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "base/position.h"
+#include "board/invariants.h"
 #include "position/setup.h"
 
 namespace {
@@ -290,11 +291,11 @@ TEST_F(PositionTest, APromotionLetterOnlyOnAPawnReachingItsLastRank) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.word) + " in " + c.fen);
-    ASSERT_TRUE(SetupPosition(c.fen));
-    EXPECT_TRUE(IsLegalMove(ParseCoordinateMove(c.plain)));
-    const Move m = ParseCoordinateMove(c.word);
+    ASSERT_TRUE(SetupPosition(pos, c.fen));
+    EXPECT_TRUE(IsLegalMove(pos, ParseCoordinateMove(pos, c.plain)));
+    const Move m = ParseCoordinateMove(pos, c.word);
     EXPECT_NE(m, 0);
-    EXPECT_FALSE(IsLegalMove(m));
+    EXPECT_FALSE(IsLegalMove(pos, m));
   }
 }
 

@@ -21,6 +21,7 @@
 #include "movegen/scores.h"
 #include "position/notation.h"
 #include "game/game.h"
+#include "board/invariants.h"
 #include "position/setup.h"
 #include "search/ordering.h"
 #include "search/search.h"
@@ -247,13 +248,13 @@ TEST(Ordering, RescoringPutsHashMoveFirstAndPlacesKillers) {
                                  MakeScored(0x0202, CaptureBase + 500)};
   ScoredMove list[3];
   std::memcpy(list, original, sizeof list);
-  RescoreAlphaBeta(r, list, list + 3);
+  Rescore<false>(r, list, list + 3);
   EXPECT_EQ(ScoreOf(list[0]), HashMoveScore);
   EXPECT_EQ(ScoreOf(list[1]), Killer2Score);  // a capture as killer drops below the good captures
   EXPECT_EQ(ScoreOf(list[2]), CaptureBase + 500);
   std::memcpy(list, original, sizeof list);
   r.HashMove = 0;
-  RescoreQuiesce(r, list, list + 3);
+  Rescore<true>(r, list, list + 3);
   EXPECT_EQ(ScoreOf(list[0]), QuietScore + QuiesceKiller1Bonus);
   EXPECT_EQ(ScoreOf(list[1]), CaptureBase + 200 + QuiesceKiller2Bonus);
   EXPECT_EQ(ScoreOf(list[2]), CaptureBase + 500);

@@ -172,7 +172,7 @@ TEST_F(TTTest, NodeProbeUsesSearchEntriesAndOnlyTheMoveOfBookEntries) {
     StoreTT(pos, 0x0111, c.score, c.slotDepth, c.bound);
     int alpha = c.alpha, beta = c.beta, score = 0;
     r.HashMove = 0;
-    const bool cut = ProbeNode(pos, r, c.depth, alpha, beta, score);
+    const bool cut = ProbeNode<false>(r, ProbeTT(pos), c.depth, alpha, beta, score);
     EXPECT_EQ(cut, c.cut) << c.bound << " " << c.score;
     if (cut) {
       EXPECT_EQ(score, c.score);
@@ -188,7 +188,7 @@ TEST_F(TTTest, NodeProbeUsesSearchEntriesAndOnlyTheMoveOfBookEntries) {
   At(KeyA);
   StoreBookMove(pos, 0x0d24);
   int alpha = -100, beta = 100, score = 0;
-  EXPECT_FALSE(ProbeNode(pos, r, -3, alpha, beta, score));
+  EXPECT_FALSE(ProbeNode<false>(r, ProbeTT(pos), -3, alpha, beta, score));
   EXPECT_EQ(r.HashMove, 0x0d24);
   EXPECT_EQ(alpha, -100);
   EXPECT_EQ(beta, 100);

@@ -152,7 +152,7 @@ std::string ClaimText(const EngineMoveResult& result) {
 }
 
 // What a word that arrives while the engine thinks on its own time asks for.
-enum class WhileThinking { Answered, Wait, MoveNow, Abandon };
+enum class WhileThinking { Answered, Wait, MoveNow, Abandon, InputEnded };
 
 void PingCommand() {
   // Everything before it has been handled: the loop takes one command at a time.
@@ -162,11 +162,12 @@ void PingCommand() {
 
 // The next word waiting while the engine thinks on its own time, in order: "?" moves now; ".",
 // easy/hard, hint, bk, ping, otim, post/nopost are answered at once; "exit" is no analysis to
-// leave; force, new, result, quit and the end of the input end the thinking without a move
-// (the loop then runs them). Everything else waits in the input until the move is made.
+// leave; force, new, result and quit end the thinking without a move (the loop then runs them).
+// The end of the input moves now: no front end waits any longer. Everything else waits in the
+// input until the move is made.
 WhileThinking CheckInputWhileThinking() {
   std::string word;
-  if (!PeekWord(word)) return InputEnded() ? WhileThinking::Abandon : WhileThinking::Answered;
+  if (!PeekWord(word)) return InputEnded() ? WhileThinking::InputEnded : WhileThinking::Answered;
   if (word == "force" || word == "new" || word == "result" || word == "quit") return WhileThinking::Abandon;
   const bool urgent = word == "?" || word == "." || word == "easy" || word == "hard" || word == "hint" ||
                       word == "bk" || word == "ping" || word == "otim" || word == "post" ||
@@ -212,11 +213,16 @@ void Ponder() {
 // while the engine thinks.
 void ThinkAndPlay() {
   BeginEngineMove(DefaultLimits(), true);
-  bool inputWaits = false;
+  bool inputWaits = false, inputEnded = false;
   while (!inputWaits && !AwaitEngineMoveOrInput()) {
     switch (CheckInputWhileThinking()) {
       case WhileThinking::MoveNow: MoveNow(); break;
       case WhileThinking::Wait: inputWaits = true; break;
+      case WhileThinking::InputEnded:
+        LogLine("-M: end of input while thinking, moving now");
+        MoveNow();
+        inputWaits = inputEnded = true;
+        break;
       case WhileThinking::Abandon:
         LogLine("-M: thinking abandoned");
         StopThinking();
@@ -233,7 +239,7 @@ void ThinkAndPlay() {
     LogLine("- NO ponder move");
     return;
   }
-  Ponder();
+  if (!inputEnded) Ponder();
 }
 
 // Gives the move to the side "white" or "black" named last, when it differs from the game's.

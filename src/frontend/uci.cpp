@@ -367,9 +367,11 @@ void RunUciLoop() {
   std::string word;
   for (;;) {
     AwaitSearch();
-    // The end of the input ends the program as "quit" does.
+    // The end of the input ends the program as "quit" does; a search still owed its bestmove
+    // moves now.
     if (!ReadWord(word)) {
       LogLine("-M: end of input");
+      if (Search.Active) EndSearch(true);
       break;
     }
     LogFormat("::cmd:: %s", PrintableText(word).c_str());

@@ -13,7 +13,8 @@ bool AwaitEngineMoveOrInput() {
   for (;;) {
     uint32_t wait;
     if (PollEngineMove(wait)) return true;
-    if (InputReady()) return false;
+    // Once the search has been told to stop, its move comes first: the input waits for it.
+    if (!EngineMoveFinishing() && InputReady()) return false;
     WaitEngineStopped(wait < InputPollMs ? wait : InputPollMs);
   }
 }

@@ -408,6 +408,8 @@ void BeginEngineMove(const SearchLimits& limits, bool timed) {
 
 bool EngineMovePending() { return Pending.Stage != MoveStage::None; }
 
+bool EngineMoveFinishing() { return Pending.Stage == MoveStage::FirstIteration; }
+
 bool PollEngineMove(uint32_t& waitMs) {
   waitMs = 0;
   const bool stopped = WaitEngineStopped(0);
@@ -455,14 +457,18 @@ bool PollEngineMove(uint32_t& waitMs) {
 }
 
 void MoveNow() {
-  if (Pending.Stage == MoveStage::None || Pending.MovingNow) return;
+  if (Pending.MovingNow) return;
+  // A search without an engine move of its own (pondering, analysis) has no clock: it only
+  // finishes its first iteration.
+  const bool clocked = Pending.Stage != MoveStage::None;
+  if (!clocked && WaitEngineStopped(0)) return;
   LogLine("-M: move now");
   LogLine("-M: entered StopEngine");
   EngineState.store(EngineIdle, std::memory_order_relaxed);
   Game.SearchStartMs = 0;
   Pending.Stage = MoveStage::FirstIteration;
   Pending.MovingNow = true;
-  Pending.HardLimit = HardLimitMs();
+  Pending.HardLimit = clocked ? HardLimitMs() : NoClockLimit;
   StopFlag.store(StopAfterFirstIteration, std::memory_order_relaxed);
 }
 

@@ -100,6 +100,8 @@ void MoveNow();
 EngineMoveResult FinishEngineMove(bool play);
 // True while an engine move has begun and not been finished.
 bool EngineMovePending();
+// True once the pending move's search has been told to stop: its move is about to come.
+bool EngineMoveFinishing();
 
 // Starts (or restarts) an unlimited search of the game position that plays nothing.
 void StartAnalysis(const SearchLimits& limits);

@@ -87,6 +87,7 @@ bool KingsAdjacent(const Position& pos) {
 
 bool SetupPosition(Position& pos, const char* text, EpdOperation* epd) {
   if (epd) *epd = EpdOperation{};
+  pos.IsValid = false;
   ResetPosition(pos);
   const char* p = SkipBlanks(text);
 
@@ -178,7 +179,7 @@ bool SetupPosition(Position& pos, const char* text, EpdOperation* epd) {
   pos.SetupKeyOffset = CastleRightsKey[pos.CastleRights] ^ (pos.EpSquare ? ZobristKeys[EpKeyRow][pos.EpSquare] : 0);
   pos.SetupPawnKeyOffset = pos.EpSquare ? uint32_t(ZobristKeys[EpKeyRow][pos.EpSquare]) : 0;
 
-  if (epd) *epd = operation;
+  if (epd && operation.Kind != EpdNoOperation) *epd = operation;
   pos.IsValid = true;
   return true;
 }

@@ -172,7 +172,6 @@ class Moves(unittest.TestCase):
             e.send("setboard " + fen)
             self.assertEqual(e.read_line(), "tellusererror Illegal position")
         self.assertIsNotNone(e.wait_log(lambda l: l == "-M: tellusererror Illegal position"))
-        self.assertEqual(e.read_line(), "tellusererror Illegal position")
         e.send("e2e4")
         self.assertEqual(e.read_line(), "Illegal move: e2e4")
         e.send("go", "white", "black", "force", "go", "a7a8q")
