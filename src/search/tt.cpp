@@ -152,8 +152,21 @@ void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t boun
 
 void StoreBookMove(const Position& pos, Move move) {
   MarkDirty();
-  TTSlot& s = BucketOfPosition(pos).Slot[0];
-  s.Word[0].store((uint32_t(pos.HashKey) & TTKeyBits) | move, std::memory_order_relaxed);
-  s.Word[1].store(uint32_t(pos.HashKey >> 32), std::memory_order_relaxed);
-  s.Word[2].store(SlotInfo(s) & ~(TTGenerationBits << TTGenerationShift), std::memory_order_relaxed);
+  TTBucket& b = BucketOfPosition(pos);
+  const uint32_t low = uint32_t(pos.HashKey), high = uint32_t(pos.HashKey >> 32);
+  // The position's own entry, else the first slot that holds no other position's book move
+  // (an empty slot has generation 0 and move 0): positions of the book that share a bucket
+  // keep their moves. Three of them before this one: slot 0 gives way.
+  TTSlot* s = nullptr;
+  for (TTSlot& slot : b.Slot)
+    if (((LoadWord(slot.Word[0]) ^ low) & TTKeyBits) == 0 && LoadWord(slot.Word[1]) == high) {
+      s = &slot;
+      break;
+    }
+  for (TTSlot& slot : b.Slot)
+    if (!s && (SlotGeneration(slot) != 0 || SlotMove(slot) == 0)) s = &slot;
+  if (!s) s = &b.Slot[0];
+  s->Word[0].store((low & TTKeyBits) | move, std::memory_order_relaxed);
+  s->Word[1].store(high, std::memory_order_relaxed);
+  s->Word[2].store(SlotInfo(*s) & ~(TTGenerationBits << TTGenerationShift), std::memory_order_relaxed);
 }

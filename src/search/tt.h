@@ -116,5 +116,6 @@ void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t boun
 // Empties the table. Quick when nothing was stored since it was last empty.
 void ClearTT();
 
-// Book entry: slot 0 of the position's bucket gets the key and move, generation 0.
+// Book entry: the key and move with generation 0, in the slot that holds the position already,
+// else in the first that holds no book move of another position (slot 0 after a clear).
 void StoreBookMove(const Position& pos, Move move);
