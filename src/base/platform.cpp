@@ -2,10 +2,13 @@
 #include "base/platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +27,74 @@ bool IsReadableFile(const std::string& path) {
   return regular;
 }
 
+// Transparent huge pages are this size on x86-64 (and the common arm64 kernels); a mapping
+// aligned to it can be backed by them from its first byte.
+constexpr size_t HugePageBytes = size_t(2) << 20;
+
+size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+// An anonymous mapping of at least bytes; mapped gets its length. From one huge page up it is
+// a whole number of huge pages, aligned to one and marked for them (a hint: where the system
+// refuses it, small pages serve): the mapping is made one huge page larger and trimmed at both
+// ends.
+void* MapZeroed(size_t bytes, size_t& mapped) {
+  if (bytes < HugePageBytes) {
+    mapped = bytes;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  mapped = RoundUp(bytes, HugePageBytes);
+  const size_t padded = mapped + HugePageBytes;
+  if (mapped < bytes || padded < mapped) return nullptr;  // the size wraps round
+  void* p = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t start = uintptr_t(p), end = start + padded;
+  const uintptr_t aligned = RoundUp(start, HugePageBytes);
+  if (aligned > start) munmap(p, aligned - start);
+  if (aligned + mapped < end) munmap(reinterpret_cast<void*>(aligned + mapped), end - aligned - mapped);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(aligned);
+}
+
 }  // namespace
+
+ZeroedMemory AllocateZeroed(size_t bytes) {
+  ZeroedMemory memory;
+  if (bytes == 0) return memory;
+  size_t mapped = 0;
+  if (void* p = MapZeroed(bytes, mapped)) {
+    memory.Address = p;
+    memory.MappedBytes = mapped;
+  } else if (void* q = std::calloc(bytes, 1)) {
+    memory.Address = q;
+  } else {
+    return memory;
+  }
+  memory.Bytes = bytes;
+  return memory;
+}
+
+void ReleaseZeroed(ZeroedMemory& memory) {
+  if (memory.MappedBytes)
+    munmap(memory.Address, memory.MappedBytes);
+  else
+    std::free(memory.Address);
+  memory = ZeroedMemory{};
+}
+
+void ZeroAgain(ZeroedMemory& memory, bool dropPages) {
+  if (!memory.Address) return;
+  // The dropped pages of a private anonymous mapping read as zero again.
+  if (dropPages && memory.MappedBytes && madvise(memory.Address, memory.MappedBytes, MADV_DONTNEED) == 0) return;
+  std::memset(memory.Address, 0, memory.Bytes);
+}
+
+uint64_t PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageBytes > 0 ? uint64_t(pages) * uint64_t(pageBytes) : 0;
+}
 
 std::string ExecutableDirectory() {
   char path[PATH_MAX];

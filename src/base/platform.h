@@ -1,5 +1,8 @@
-// The few operating-system calls the engine needs to find its installed files (Linux).
+// The few operating-system calls the engine needs (Linux): finding its installed files, and
+// the memory of its large tables.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The directory of the running program, symbolic links resolved (from /proc/self/exe); empty
@@ -16,3 +19,25 @@ std::string FindBookFile(const char* name);
 // The same search with the program directory given; an empty programDirectory leaves only the
 // working directory.
 std::string FindBookFile(const char* name, const std::string& programDirectory);
+
+// Memory for a large table that starts as all zero bytes: an anonymous private mapping, whose
+// pages the system provides already zeroed when they are first touched (so an untouched table
+// costs no time); from one transparent huge page (2 MB) up, a whole number of them, aligned to
+// and marked for them. Should the mapping be refused, the C allocator's calloc.
+struct ZeroedMemory {
+  void* Address = nullptr;  // nullptr: none
+  size_t Bytes = 0;
+  size_t MappedBytes = 0;  // the mapping's length; 0 when from calloc
+};
+
+// bytes of zeroed memory; Address is nullptr when the system cannot give them.
+ZeroedMemory AllocateZeroed(size_t bytes);
+// Gives the memory back; memory is empty after.
+void ReleaseZeroed(ZeroedMemory& memory);
+// Makes every byte zero again. dropPages: a mapping hands its pages back to the system, which
+// gives fresh zero pages when they are touched next, instead of writing zeros over them (memory
+// from calloc, or a mapping that refuses, has the zeros written).
+void ZeroAgain(ZeroedMemory& memory, bool dropPages);
+
+// The machine's physical memory in bytes; 0 when it cannot be read.
+uint64_t PhysicalMemoryBytes();

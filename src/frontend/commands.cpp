@@ -22,7 +22,6 @@
 #include "game/state.h"
 #include "position/notation.h"
 #include "search/search.h"
-#include "search/tt.h"
 #include "tools/converters.h"
 
 namespace {
@@ -457,7 +456,6 @@ bool Handshake() {
   EngineState.store(EngineWaiting, std::memory_order_relaxed);
   ResetEngineEvents();
   StartEngineThread();
-  ClearTT();
   if (uci) return false;
   std::printf("feature done=1\n");
   return true;

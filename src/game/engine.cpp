@@ -10,12 +10,13 @@
 #include "game/engine.h"
 
 #include <chrono>
-#include <memory>
+#include <new>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "base/log.h"
+#include "base/platform.h"
 #include "game/state.h"
 #include "search/search.h"
 
@@ -83,7 +84,13 @@ void EngineThreadMain() {
 }  // namespace
 
 SearchThread& Searcher() {
-  static const std::unique_ptr<SearchThread> search = std::make_unique<SearchThread>();
+  // Made once and kept to the end, in memory of its own from the system: its few MB come as
+  // two huge pages rather than the heap's hundreds of small ones, each a page fault when first
+  // written (they were most of the time the first new game took).
+  static SearchThread* const search = [] {
+    const ZeroedMemory memory = AllocateZeroed(sizeof(SearchThread));
+    return memory.Address ? new (memory.Address) SearchThread() : new SearchThread();
+  }();
   return *search;
 }
 

@@ -32,12 +32,13 @@ inline bool ProbeNode(PlyRecord& r, const TTSlot* slot, int depth, int& alpha, i
     r.HashMove = 0;
     return false;
   }
-  const int slotDepth = SlotDepth(*slot);
+  const uint32_t info = SlotInfo(*slot);
+  const int slotDepth = InfoDepth(info);
   r.TTDepth = uint8_t(slotDepth);
-  if (slotDepth >= depth && SlotGeneration(*slot) != 0) {
-    const int s = SlotScore(*slot);
+  if (slotDepth >= depth && InfoGeneration(info) != 0) {
+    const int s = InfoScore(info);
     r.TTScore = int16_t(s);
-    const uint32_t bound = SlotBound(*slot);
+    const uint32_t bound = InfoBound(info);
     if (bound == BoundExact || (bound == BoundLower && s >= beta) || (bound == BoundUpper && s <= alpha)) {
       if (Root && s >= MateThreshold) return false;
       score = s;

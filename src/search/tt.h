@@ -1,14 +1,29 @@
-// Transposition table: 2^19 buckets of three 12-byte slots, indexed by the key's low 18 bits
-// and the side to move. Written by the search, the book loader and setup (clearing); the main
-// thread touches it only while the engine thread is idle.
+// Transposition table: a power of two of buckets of three 12-byte slots, indexed by the key's
+// low bits and the side to move; its size is set in MB (2^20 bytes) by ResizeTT, 18 MB
+// (2^19 buckets) unless told otherwise.
+//
+// Shared by the search threads. Every slot word is an atomic read and written relaxed, so
+// threads probing and storing at once never race; but an entry read while another thread
+// rewrites it may mix the words of the two entries: a wrong depth, bound or score, or the move
+// of another position. No move from the table is made unchecked: the searches play only moves
+// they generated themselves (the hash move merely raises its match in the list), and the book
+// move, the expected reply, the search's answer and the principal variation are each tested
+// for legality before they are played or shown.
+//
+// Resizing and clearing run only while no search runs (the engine thread is idle); the book
+// loader and setup write the table while it is idle too.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
+
 #include "base/position.h"
 
 struct TTSlot {
-  uint32_t Word[3];  // move | key bits 16-31; key high half; depth, bound, generation, score
+  std::atomic<uint32_t> Word[3];  // move | key bits 16-31; key high half; depth, bound, generation, score
 };
+static_assert(sizeof(TTSlot) == 12 && std::atomic<uint32_t>::is_always_lock_free,
+              "a slot is three plain words in memory");
 // Word[0]: the move in the low half, the key's bits 16-31 in the high half.
 constexpr uint32_t TTMoveBits = 0xffff;
 constexpr uint32_t TTKeyBits = ~TTMoveBits;
@@ -27,26 +42,57 @@ struct TTBucket {
   TTSlot Slot[3];
 };
 
-// The key's low TTIndexBits bits and the side to move choose the bucket; a slot keeps the key's
-// other bits of the low half (TTKeyCheckMask) and the whole high half as its check.
-constexpr int TTIndexBits = 18;
-constexpr uint32_t TTIndexMask = (1u << TTIndexBits) - 1;
-constexpr uint32_t TTKeyCheckMask = ~TTIndexMask;
-constexpr int TTBucketCount = 2 << TTIndexBits;  // one half of the table for each side to move
-inline TTBucket TranspositionTable[TTBucketCount];
+// Sizes in MB. The table takes the largest power of two of buckets that fits in the size; the
+// largest size is what the machine's memory allows (MaxHashMB).
+constexpr uint64_t MinHashMB = 1;
+constexpr uint64_t DefaultHashMB = 18;
+// However much memory the machine has: a table of 2^31 buckets (72 GiB) at most.
+constexpr uint64_t HashCapMB = 131072;
+
+// Makes the table megabytes MB large and empty (the book's entries too: they come back with
+// the next setup of the game). False, with the reason in error and the table as it was, when
+// the size is below MinHashMB or above MaxHashMB() or the memory cannot be had. A size that
+// gives the present number of buckets keeps the table and its entries.
+bool ResizeTT(uint64_t megabytes, std::string& error);
+// The size last set (DefaultHashMB until ResizeTT succeeds).
+uint64_t TTSizeMB();
+// The largest size offered: the machine's physical memory less an eighth for everything else,
+// at most HashCapMB (DefaultHashMB when the memory cannot be read).
+uint64_t MaxHashMB();
+// The buckets of the table now, both halves.
+uint64_t TTBucketCount();
+
+// The table, as its two halves: the side to move chooses the half, and TTIndexMask takes the
+// key's low bits as the bucket's index in it. A slot keeps the key's bits 16-31 and its whole
+// high half as its check; bits that are index bits too compare equal for every entry of a
+// bucket, so the probe compares all of 16-31 whatever the size. Below 2^17 buckets (4.5 MB)
+// the index takes fewer than 16 bits, and the bits between it and bit 16 are neither index
+// nor check: such a table mistakes more positions for each other, which costs a wrong score
+// at worst, since no table move is played unchecked (above).
+extern TTBucket* TranspositionTable[2];
+extern uint32_t TTIndexMask;
 inline uint16_t SearchGeneration = 1;
 
 // Bounds as stored in Word[2]; the replacement compares them, Exact lowest.
 enum : uint32_t { BoundExact = 0, BoundLower = 1u << TTBoundShift, BoundUpper = 2u << TTBoundShift };
 
-inline Move SlotMove(const TTSlot& s) { return Move(s.Word[0] & TTMoveBits); }
-inline int SlotDepth(const TTSlot& s) { return s.Word[2] & TTDepthBits; }
-inline uint32_t SlotBound(const TTSlot& s) { return s.Word[2] & TTBoundBits; }
-inline int SlotGeneration(const TTSlot& s) { return (s.Word[2] >> TTGenerationShift) & TTGenerationBits; }
-inline int SlotScore(const TTSlot& s) { return int(s.Word[2] >> TTScoreShift) - ScoreOffset; }
+inline uint32_t LoadWord(const std::atomic<uint32_t>& w) { return w.load(std::memory_order_relaxed); }
+
+// Word[2] read once, and its fields: one read gives one entry's depth, bound and score.
+inline uint32_t SlotInfo(const TTSlot& s) { return LoadWord(s.Word[2]); }
+inline int InfoDepth(uint32_t info) { return info & TTDepthBits; }
+inline uint32_t InfoBound(uint32_t info) { return info & TTBoundBits; }
+inline int InfoGeneration(uint32_t info) { return (info >> TTGenerationShift) & TTGenerationBits; }
+inline int InfoScore(uint32_t info) { return int(info >> TTScoreShift) - ScoreOffset; }
+
+inline Move SlotMove(const TTSlot& s) { return Move(LoadWord(s.Word[0]) & TTMoveBits); }
+inline int SlotDepth(const TTSlot& s) { return InfoDepth(SlotInfo(s)); }
+inline uint32_t SlotBound(const TTSlot& s) { return InfoBound(SlotInfo(s)); }
+inline int SlotGeneration(const TTSlot& s) { return InfoGeneration(SlotInfo(s)); }
+inline int SlotScore(const TTSlot& s) { return InfoScore(SlotInfo(s)); }
 
 inline TTBucket& BucketOfPosition(const Position& pos) {
-  return TranspositionTable[(uint32_t(pos.HashKey) & TTIndexMask) + (pos.SideToMove << TTIndexBits)];
+  return TranspositionTable[pos.SideToMove][uint32_t(pos.HashKey) & TTIndexMask];
 }
 
 // Starts loading the position's bucket so that the probe which follows soon after finds it
@@ -54,27 +100,22 @@ inline TTBucket& BucketOfPosition(const Position& pos) {
 // bucket that straddles two lines costs more than it saves.
 inline void PrefetchTT(const Position& pos) { __builtin_prefetch(&BucketOfPosition(pos)); }
 
-// The first slot of the position's bucket whose key matches, or nullptr.
+// The first slot of the position's bucket whose key matches, or nullptr. The slot stays the
+// table's: another thread may rewrite it while the caller reads it.
 inline TTSlot* ProbeTT(const Position& pos) {
   TTBucket& b = BucketOfPosition(pos);
   const uint32_t low = uint32_t(pos.HashKey), high = uint32_t(pos.HashKey >> 32);
+  // Unrolled as the plain words were: the compiler leaves a loop of atomic loads rolled.
+#pragma GCC unroll 3
   for (TTSlot& s : b.Slot)
-    if (((s.Word[0] ^ low) & TTKeyCheckMask) == 0 && s.Word[1] == high) return &s;
+    if (((LoadWord(s.Word[0]) ^ low) & TTKeyBits) == 0 && LoadWord(s.Word[1]) == high) return &s;
   return nullptr;
 }
 
 void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t bound);
+// Empties the table. Quick when nothing was stored since it was last empty.
 void ClearTT();
-// (placeholder until the resizable table lands)
-constexpr uint64_t MinHashMB = 1, DefaultHashMB = 18;
-inline uint64_t MaxHashMB() { return 18; }
-inline uint64_t TTSizeMB() { return 18; }
-bool ResizeTT(uint64_t megabytes, std::string& error);
 
-// Book entry: slot 0 of the position's bucket gets the key and move, generation 0.
-inline void StoreBookMove(const Position& pos, Move move) {
-  TTSlot& s = BucketOfPosition(pos).Slot[0];
-  s.Word[0] = (uint32_t(pos.HashKey) & TTKeyBits) | move;
-  s.Word[1] = uint32_t(pos.HashKey >> 32);
-  s.Word[2] &= ~(TTGenerationBits << TTGenerationShift);
-}
+// Book entry: the key and move with generation 0, in the slot that holds the position already,
+// else in the first that holds no book move of another position (slot 0 after a clear).
+void StoreBookMove(const Position& pos, Move move);
