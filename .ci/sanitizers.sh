@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan), and the
-# protocol suites, which drive the engine's two threads (thinking, pondering, stop and start),
-# under ThreadSanitizer (build-tsan). Every report fails the run, also one raised in an engine
+# protocol suites, which drive the engine's threads (thinking, pondering, stop and start, search
+# threads sharing the table), and the table's own concurrency test under ThreadSanitizer
+# (build-tsan). Every report fails the run, also one raised in an engine
 # process that a test started and whose exit status the test did not look at: each report is
 # written to a file under build-*/sanitizer-reports/, and any file there is a failure.
 #   HORVEL_SANITIZERS  which runs to do (default "asan tsan")
@@ -45,10 +46,10 @@ for run in $runs; do
       HORVEL_SANITIZED=1 check build-asan
       ;;
     tsan)
-      echo "--- ThreadSanitizer: the protocol suites"
+      echo "--- ThreadSanitizer: the protocol suites (threaded searches among them) and the shared table"
       configure build-tsan thread
-      cmake --build build-tsan -j2 --target horvel horvel_book >/dev/null
-      HORVEL_SANITIZED=1 check build-tsan -R '^protocol_'
+      cmake --build build-tsan -j2 --target horvel horvel_book tt_size_test >/dev/null
+      HORVEL_SANITIZED=1 check build-tsan -R '^protocol_|^TTSizeTest\.'
       ;;
   esac
 done

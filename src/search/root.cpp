@@ -69,10 +69,16 @@ bool SearchThread::IsAllowedRootMove(Move move) const {
 
 // The table's entry for the root when the search may use it: one naming a move outside the
 // allowed root moves says nothing about the moves the search may choose from.
+// The entry is read once into RootEntry: helper threads may rewrite the table's slot meanwhile,
+// and every later look at the root's entry (move, score, depth) must agree.
 const TTSlot* SearchThread::ProbeRootEntry() {
   const TTSlot* slot = ProbeTT(Pos);
-  return slot && IsAllowedRootMove(SlotMove(*slot)) && (ExcludedCount == 0 || !IsExcluded(SlotMove(*slot))) ? slot
-                                                                                                         : nullptr;
+  if (!slot) return nullptr;
+  for (int i = 0; i < 3; ++i) RootEntry.Word[i].store(LoadWord(slot->Word[i]), std::memory_order_relaxed);
+  const uint32_t low = uint32_t(Pos.HashKey), high = uint32_t(Pos.HashKey >> 32);
+  if (((LoadWord(RootEntry.Word[0]) ^ low) & TTKeyBits) != 0 || LoadWord(RootEntry.Word[1]) != high) return nullptr;
+  const Move m = SlotMove(RootEntry);
+  return IsAllowedRootMove(m) && (ExcludedCount == 0 || !IsExcluded(m)) ? &RootEntry : nullptr;
 }
 
 // Drops the generated root moves that are not allowed; returns the new end of the list.

@@ -8,6 +8,7 @@
 #include "base/position.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "search/tt.h"
 
 // The deepest iteration a search may reach, and the deepest ply of its path before the
 // quiescence search takes over.
@@ -166,7 +167,7 @@ class SearchThread {
   void StartNodeBudget();
   bool IsExcluded(Move move) const;
   void ThinkMultiPv(uint32_t lastDepth);
-  const struct TTSlot* ProbeRootEntry();
+  const TTSlot* ProbeRootEntry();
   bool IsAllowedRootMove(Move move) const;
   ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const;
   void ReportNewBest(PlyRecord& r, Move m, int score);
@@ -177,6 +178,8 @@ class SearchThread {
   std::atomic<uint64_t> NodeCount{0};
   // The node count at which the budget is looked at next.
   uint64_t NodeCheck = NoNodeLimit;
+  // The root's table entry as read last (ProbeRootEntry).
+  TTSlot RootEntry;
   // Root moves the running root search leaves out (the lines already found in multi-PV).
   int ExcludedCount = 0;
   Move Excluded[MaxMoves];

@@ -7,8 +7,32 @@
 #include <system_error>
 #include <thread>
 
+#include "base/platform.h"
+
+namespace {
+
+// A helper's search object in memory of its own from the system, as the main one's: a few huge
+// pages instead of the heap's many small ones (the search runs faster on them).
+struct SearchThreadMemory {
+  ZeroedMemory Memory;
+  void operator()(SearchThread* search) {
+    search->~SearchThread();
+    if (Memory.Address) ReleaseZeroed(Memory);
+    else ::operator delete(search);
+  }
+};
+using SearchThreadPtr = std::unique_ptr<SearchThread, SearchThreadMemory>;
+
+SearchThreadPtr MakeSearchThread() {
+  SearchThreadMemory owner{AllocateZeroed(sizeof(SearchThread))};
+  void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(SearchThread));
+  return SearchThreadPtr(new (place) SearchThread(), owner);
+}
+
+}  // namespace
+
 struct HelperPool::Worker {
-  std::unique_ptr<SearchThread> Search;
+  SearchThreadPtr Search;
   std::thread Thread;
   std::mutex Mutex;
   std::condition_variable Wake;
@@ -48,7 +72,7 @@ bool HelperPool::Resize(int helpers) {
   while (int(Workers.size()) < helpers) {
     try {
       auto w = std::make_unique<Worker>();
-      w->Search = std::make_unique<SearchThread>();
+      w->Search = MakeSearchThread();
       w->Search->HelperIndex = int(Workers.size()) + 1;
       w->Thread = std::thread(&Worker::Main, w.get());
       Workers.push_back(std::move(w));
