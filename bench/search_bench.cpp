@@ -21,6 +21,8 @@ namespace {
 // The depth of `search` without an argument: its total node count is the bench signature
 // (bench/signature.txt).
 constexpr int SignatureDepth = 7;
+// The same for the strong search (`search --style strong`, bench/signature-strong.txt).
+constexpr int StrongSignatureDepth = 12;
 // Depths are read as 1 .. the deepest iteration the engine searches.
 constexpr int MaxBenchDepth = 127;
 
@@ -84,17 +86,18 @@ int ReadDepth(const char* text) {
 }
 
 // The search of the position set up last, to depth, on a cleared table.
-SearchThread& StartSearch(int depth) {
+SearchThread& StartSearch(int depth, SearchStyle style = SearchStyle::Classic) {
   SearchThread& search = Searcher();
   search.Pos = BenchPosition();
   search.Limits = SearchLimits{};
   search.Limits.Depth = uint32_t(depth);
+  search.Limits.Style = style;
   StopFlag.store(NoStop, std::memory_order_relaxed);
   ClearTT();
   return search;
 }
 
-int SearchSuite(int depth) {
+int SearchSuite(int depth, SearchStyle style) {
   uint64_t total = 0;
   // Time spent searching only, not in the setups (each clears 20 MB of tables): processor
   // time of this single-threaded program, so that a busy machine does not distort the rate,
@@ -104,7 +107,7 @@ int SearchSuite(int depth) {
   for (const char* fen : BenchPositions) {
     ++index;
     if (!BenchSetup(fen)) return 2;
-    SearchThread& search = StartSearch(depth);
+    SearchThread& search = StartSearch(depth, style);
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t startCpu = std::clock();
     const Move best = search.Think();
@@ -125,7 +128,22 @@ int SearchSuite(int depth) {
 
 int BenchSearch(int argc, char** argv) {
   const std::string_view cmd = argv[1];
-  if (cmd == "search") return SearchSuite(argc > 2 ? ReadDepth(argv[2]) : SignatureDepth);
+  if (cmd == "search") {
+    // search [--style classic|strong] [DEPTH]
+    SearchStyle style = SearchStyle::Classic;
+    int next = 2;
+    if (argc > 3 && std::string_view(argv[2]) == "--style") {
+      const std::string_view name = argv[3];
+      if (name != "classic" && name != "strong") {
+        std::fprintf(stderr, "unknown style %s: classic or strong\n", argv[3]);
+        return 2;
+      }
+      if (name == "strong") style = SearchStyle::Strong;
+      next = 4;
+    }
+    const int fallback = style == SearchStyle::Strong ? StrongSignatureDepth : SignatureDepth;
+    return SearchSuite(argc > next ? ReadDepth(argv[next]) : fallback, style);
+  }
   if (cmd == "eval") {
     if (!BenchSetup(argc > 2 ? argv[2] : nullptr)) return 2;
     static PawnCache pawns;

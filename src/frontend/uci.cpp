@@ -81,6 +81,7 @@ void PrintIdentity() {
   std::printf("id author The Horvel developers\n");
   std::printf("option name Ponder type check default false\n");
   std::printf("option name OwnBook type check default true\n");
+  std::printf("option name Style type combo default Classic var Classic var Strong\n");
   std::printf("uciok\n");
 }
 
@@ -161,7 +162,17 @@ void AwaitSearch() {
   if (AwaitEngineMoveOrInput()) EndSearch(false);
 }
 
-// "setoption name NAME [value VALUE]": the two check options.
+// The Style combo: Classic or Strong; any other value is refused and changes nothing.
+void SetStyleOption(const std::string& value) {
+  if (EqualIgnoringCase(value, "Classic") || EqualIgnoringCase(value, "Strong")) {
+    Game.Style = EqualIgnoringCase(value, "Strong") ? SearchStyle::Strong : SearchStyle::Classic;
+    LogFormat("-M: option Style %s", Game.Style == SearchStyle::Strong ? "Strong" : "Classic");
+  } else {
+    PrintInfoString("option Style takes Classic or Strong, not \"" + value + "\"; nothing changed");
+  }
+}
+
+// "setoption name NAME [value VALUE]": the two check options and the Style combo.
 void SetOptionCommand() {
   const std::vector<std::string> words = ReadLineWords();
   std::string name, value;
@@ -171,6 +182,10 @@ void SetOptionCommand() {
   const bool hasValue = i < words.size();
   for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
 
+  if (EqualIgnoringCase(name, "Style")) {
+    SetStyleOption(value);
+    return;
+  }
   const bool ponder = EqualIgnoringCase(name, "Ponder");
   if (!ponder && !EqualIgnoringCase(name, "OwnBook")) {
     PrintInfoString("unknown option \"" + name + "\", nothing changed");
@@ -330,6 +345,7 @@ SearchLimits ApplyGoLimits(const GoLimits& go) {
   if (go.nodes) limits.Nodes = uint64_t(go.nodes);
   limits.RootMoveCount = go.searchMoves;
   for (int i = 0; i < go.searchMoves; ++i) limits.RootMoves[i] = go.rootMoves[i];
+  limits.Style = Game.Style;
   return limits;
 }
 

@@ -293,6 +293,7 @@ int LegalGameMoves(Move* moves) { return Game_.IsValid ? LegalMoves(Game_, moves
 SearchLimits DefaultLimits() {
   SearchLimits limits;
   limits.Depth = Game.DepthLimit;
+  limits.Style = Game.Style;
   return limits;
 }
 

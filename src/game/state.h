@@ -44,6 +44,8 @@ struct GameSettings {
   uint32_t FixedMoveTimeMs = 0;
   // The deepest iteration of every search.
   uint32_t DepthLimit = MaxSearchDepth;
+  // How every search plays (the front ends' Style option).
+  SearchStyle Style = SearchStyle::Classic;
 };
 inline GameSettings Game;
 

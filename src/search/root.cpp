@@ -310,6 +310,7 @@ char* SearchThread::FormatPrincipalVariation(char* buffer, char* bufferEnd, int 
 }
 
 Move SearchThread::Think() {
+  if (Limits.Style == SearchStyle::Strong) return ThinkStrong();
   Current = Plies;
   LastLine_[0] = LastLine_[1] = 0;
   NodeCount = 0;

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include "base/position.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -40,12 +41,16 @@ constexpr int MoveStackSize = PlyRecordCount * MaxMoves;
 // from (a front end's "searchmoves"; none listed: every move), and whether it runs on the
 // opponent's time. Times are the game layer's business: the search never reads a clock.
 constexpr uint64_t NoNodeLimit = ~uint64_t(0);
+// How the search plays: Classic is the engine's reference search and evaluation, reproduced
+// node for node; Strong is the stronger search and evaluation of search/strong_search.cpp.
+enum class SearchStyle : uint8_t { Classic, Strong };
 struct SearchLimits {
   uint32_t Depth = MaxPly;
   uint64_t Nodes = NoNodeLimit;
   int RootMoveCount = 0;
   Move RootMoves[MaxMoves] = {};
   bool Ponder = false;
+  SearchStyle Style = SearchStyle::Classic;
 };
 
 // A cap on the nodes of every search, whatever its own limit (for fuzzing: every search stays
@@ -101,6 +106,13 @@ int MoveRepeats(const Position& pos, Move move);
 void MakeNullMove(Position& pos, UndoRecord& undo);
 void UnmakeNullMove(Position& pos, const UndoRecord& undo);
 
+// The strong search's own tables (history, continuation history, counter moves, its stack),
+// made on its first search; see search/strong_search.h.
+struct StrongState;
+struct StrongStateDeleter {
+  void operator()(StrongState* state) const;
+};
+
 // A search thread: the position it searches and everything the search writes but the table.
 // Large (a few MB): made once and kept.
 class SearchThread {
@@ -121,7 +133,7 @@ class SearchThread {
   // The table's line from Pos, n moves deep, as text (the log's form).
   char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n);
 
-  // A new game: history and killers cleared, the pawn cache too.
+  // A new game: history and killers cleared, the pawn cache too (the strong search's tables too).
   void Clear();
   // After a game move: the history counters start again.
   void ClearMoveHistory();
@@ -145,6 +157,9 @@ class SearchThread {
   void Report(SearchInfo& info);
   bool MakeTableMove(Move m, PlyRecord& r);
   int StaticScore();
+  // The strong style's search (search/strong_search.cpp).
+  Move ThinkStrong();
+  std::unique_ptr<StrongState, StrongStateDeleter> Strong_;
 
   uint64_t NodeCount = 0;
   Move LastLine_[2] = {};
@@ -154,4 +169,5 @@ class SearchThread {
   PawnCache Pawns;
 
   friend struct TwoPhasePicker;
+  friend class StrongSearch;
 };

@@ -13,6 +13,7 @@ IDENTITY = [
     "id author The Horvel developers",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
+    "option name Style type combo default Classic var Classic var Strong",
     "uciok",
 ]
 # What only an xboard front end may see: moves, claims, features, errors, thinking output.
@@ -150,6 +151,10 @@ class Handshake(UciTest):
             ("setoption", "unknown option"),
             ("setoption name Ponder value true", None),
             ("setoption name ownbook value FALSE", None),
+            ("setoption name Style value Fast", "takes Classic or Strong"),
+            ("setoption name Style", "takes Classic or Strong"),
+            ("setoption name Style value strong", None),
+            ("setoption name Style value Classic", None),
         ]
         for command, told in cases:
             with self.subTest(command=command):
