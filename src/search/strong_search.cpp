@@ -255,6 +255,7 @@ void StrongState::Clear() {
   std::memset(Continuation, 0, sizeof Continuation);
   std::memset(CounterMove, 0, sizeof CounterMove);
   std::memset(Stack, 0, sizeof Stack);
+  std::memset(EvalCache, 0, sizeof EvalCache);
 }
 
 void StrongStateDeleter::operator()(StrongState* state) const { delete state; }
@@ -281,8 +282,16 @@ class StrongSearch {
   int Quiesce(int alpha, int beta, int ply);
   bool Stopped();
   int Evaluate() {
-    const int e = StrongEvaluate(Pos);
-    return e > EvalLimit ? EvalLimit : e < -EvalLimit ? -EvalLimit : e;
+    // The key leaves out the side to move: it is mixed in here.
+    const uint64_t key = Pos.HashKey ^ (Pos.SideToMove == White ? 0 : 0x9E3779B97F4A7C15ULL);
+    StrongState::CachedEval& entry = S.EvalCache[key & ((1u << EvalCacheBits) - 1)];
+    const uint32_t check = uint32_t(key >> 32);
+    if (entry.Key == check && check != 0) return entry.Score;
+    int e = StrongEvaluate(Pos);
+    e = e > EvalLimit ? EvalLimit : e < -EvalLimit ? -EvalLimit : e;
+    entry.Key = check;
+    entry.Score = e;
+    return e;
   }
   void ScoreMoves(ScoredMove* begin, ScoredMove* end, int32_t* keys, int ply, Move hashMove, bool quiesce);
   static void PickBest(ScoredMove* cursor, ScoredMove* end, int32_t* keys);

@@ -90,6 +90,9 @@ constexpr int MateBound = MateScore - MaxPly - 1;
 // The static evaluation never reaches the mate scores.
 constexpr int EvalLimit = MateBound - 1;
 
+// Static evaluations kept by position key: 2^EvalCacheBits entries.
+constexpr int EvalCacheBits = 16;
+
 // Deepest ply of the search path (quiescence included).
 constexpr int StackSize = PlyRecordCount;
 
@@ -124,6 +127,12 @@ struct StrongState {
   int PvLength[strong::StackSize + 1];
   // Ordering keys beside the thread's move stack.
   int32_t Keys[MoveStackSize];
+  // Static evaluations by key: the key's high half and the score.
+  struct CachedEval {
+    uint32_t Key;
+    int32_t Score;
+  };
+  CachedEval EvalCache[1 << strong::EvalCacheBits];
 
   void Clear();
 };
