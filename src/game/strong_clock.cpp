@@ -6,8 +6,8 @@
 namespace {
 
 // The soft limit as a share of the allotment; the search scales it by its best move's
-// stability (a third more to two and a half times while the move keeps changing).
-constexpr uint64_t SoftPercent = 60;
+// stability (search/strong_search.h).
+constexpr uint64_t SoftPercent = 100;
 // The deadline as a share of the allotment, and at most this share of what the clock holds.
 constexpr uint64_t HardPercent = 300;
 constexpr uint64_t HardClockPercent = 20;

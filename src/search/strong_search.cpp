@@ -270,6 +270,8 @@ struct ListGuard {
   ScoredMove* Begin;
   ListGuard(ScoredMove*& top, ScoredMove* begin, ScoredMove* end) : Top(top), Begin(begin) { Top = end; }
   ~ListGuard() { Top = Begin; }
+  ListGuard(const ListGuard&) = delete;
+  ListGuard& operator=(const ListGuard&) = delete;
 };
 
 class StrongSearch {
@@ -611,17 +613,44 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
 
   ScoredMove* const begin = ListTop;
   if (begin + MaxMoves > T.MoveStack + MoveStackSize) return inCheck ? 0 : Evaluate();
-  ScoredMove* end = MoveGenTable[(inCheck ? GenEvasions : GenAll) + side](Pos, begin, ss.Check);
-  if (root && T.Limits.RootMoveCount) {
-    ScoredMove* kept = begin;
-    for (ScoredMove* p = begin; p < end; ++p)
-      if (IsRootMoveAllowed(MoveOf(*p))) *kept++ = *p;
-    end = kept;
-  }
-  const ListGuard guard(ListTop, begin, end);
+  ScoredMove* end = begin;
+  ListGuard guard(ListTop, begin, begin);
   int32_t* const keys = S.Keys + (begin - T.MoveStack);
-  ScoreMoves(begin, end, keys, ply, hashMove, false);
   SaveUndoState(Pos, ss.Undo);
+
+  // The table's move goes first, before any generation: it often ends the node at once.
+  const bool hashFirst = hashMove && hashMove != excluded && !inCheck && !IsCastleKind(MoveKindOf(hashMove)) &&
+                         (!root || IsRootMoveAllowed(hashMove)) && IsGeneratedMove(Pos, hashMove, ss.Check);
+  int stage = hashFirst ? 0 : 1;
+  ScoredMove* cursor = begin;
+  auto nextMove = [&](Move& m, int32_t& key) {
+    if (stage == 0) {
+      stage = 1;
+      m = hashMove;
+      key = 1 << 30;
+      return true;
+    }
+    if (stage == 1) {
+      end = MoveGenTable[(inCheck ? GenEvasions : GenAll) + side](Pos, begin, ss.Check);
+      if (root && T.Limits.RootMoveCount) {
+        ScoredMove* kept = begin;
+        for (ScoredMove* q = begin; q < end; ++q)
+          if (IsRootMoveAllowed(MoveOf(*q))) *kept++ = *q;
+        end = kept;
+      }
+      ListTop = end;
+      ScoreMoves(begin, end, keys, ply, hashMove, false);
+      stage = 2;
+    }
+    while (cursor < end) {
+      PickBest(cursor, end, keys + (cursor - begin));
+      m = MoveOf(*cursor);
+      key = keys[cursor - begin];
+      ++cursor;
+      if (!(hashFirst && m == hashMove)) return true;
+    }
+    return false;
+  };
 
   Move quiets[64];
   int quietCount = 0;
@@ -634,15 +663,15 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
   const int16_t* c1 = ply >= 1 ? S.Stack[ply - 1].Continuation : NoContinuation;
   const int16_t* c2 = ply >= 2 ? S.Stack[ply - 2].Continuation : NoContinuation;
 
-  for (ScoredMove* p = begin; p < end; ++p) {
-    PickBest(p, end, keys + (p - begin));
-    const Move m = MoveOf(*p);
+  Move m;
+  int32_t key;
+  while (nextMove(m, key)) {
     if (m == excluded) continue;
     const bool quiet = IsQuietMove(m);
     const PieceCode piece = Pos.Board[MoveFrom(m)];
     const int to = MoveTo(m);
     const int history = quiet ? S.History[side][m & 0xfff] + c1[piece * 64 + to] + c2[piece * 64 + to] : 0;
-    const bool killerOrCounter = keys[p - begin] >= (1 << 27) && keys[p - begin] < (1 << 27) + 3;
+    const bool killerOrCounter = key >= (1 << 27) && key < (1 << 27) + 3;
     const bool givesCheck = StrongGivesCheck(Pos, m);
 
     if (!root && best > -MateBound) {
@@ -663,7 +692,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
         if (lmrDepth <= SeeQuietDepth && !StrongSeeAtLeast(Pos, m, -SeeQuietMargin * lmrDepth)) continue;
       } else if (quiet) {
         if (depth <= SeeQuietDepth && !StrongSeeAtLeast(Pos, m, -SeeQuietMargin * depth)) continue;
-      } else if (depth <= SeeCaptureDepth && keys[p - begin] < (1 << 28) &&
+      } else if (depth <= SeeCaptureDepth && key < (1 << 28) &&
                  !StrongSeeAtLeast(Pos, m, -SeeCaptureMargin * depth * depth)) {
         continue;
       }
@@ -714,7 +743,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
     const int newDepth = depth - 1 + extension;
 
     int v;
-    if (depth >= LmrMinDepth && legal > 1 + (pvNode ? 1 : 0) + (root ? 1 : 0) && (quiet || keys[p - begin] < (1 << 28))) {
+    if (depth >= LmrMinDepth && legal > 1 + (pvNode ? 1 : 0) + (root ? 1 : 0) && (quiet || key < (1 << 28))) {
       const int d = depth < 63 ? depth : 63, n = legal < 63 ? legal : 63;
       int r = quiet ? LmrTable[d][n] : LmrCaptureTable[d][n];
       if (quiet) {
@@ -891,8 +920,7 @@ Move StrongSearch::Run() {
     previousBest = RootBest;
     const uint32_t soft = StrongSoftLimitMs.load(std::memory_order_relaxed);
     if (soft && depth >= FirstIterationDepth && !PonderSearch.load(std::memory_order_relaxed)) {
-      static constexpr int StabilityPercent[6] = {250, 160, 120, 100, 80, 65};
-      const int percent = StabilityPercent[stableIterations < 5 ? stableIterations : 5];
+      const int percent = StabilityPercent[stableIterations < StabilitySteps - 1 ? stableIterations : StabilitySteps - 1];
       const uint32_t spent = ElapsedMs() - StrongSoftLimitStartMs.load(std::memory_order_relaxed);
       if (uint64_t(spent) * 100 >= uint64_t(soft) * uint64_t(percent)) break;
     }

@@ -82,6 +82,11 @@ constexpr int HistoryMax = 16384;
 // is not tried.
 constexpr int DeltaMargin = 150;
 
+// Time: the share of the soft limit an iteration may start within, by how many iterations in a
+// row the best move has stayed the same (more while it keeps changing, less once it is settled).
+constexpr int StabilitySteps = 6;
+constexpr int StabilityPercent[StabilitySteps] = {220, 160, 125, 100, 85, 70};
+
 // Exchange values of the pieces by code (kings have no exchange value of their own).
 constexpr int SeeValue[13] = {0, 100, 100, 320, 320, 330, 330, 500, 500, 950, 950, 0, 0};
 
