@@ -10,7 +10,10 @@
 #include "base/tables.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "base/log.h"
 #include "eval/strong_eval.h"
+#include "game/state.h"
+#include "game/strong_clock.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
@@ -349,6 +352,58 @@ TEST(StrongSearch, StopsKeepALegalAnswer) {
   StopFlag.store(NoStop);
   SearchInfoWanted.store(false);
   ReportSearchInfo = nullptr;
+}
+
+// Once the soft limit has passed, no new iteration starts after the first one.
+TEST(StrongSearch, StartsNoIterationPastTheSoftLimit) {
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  static int deepest = 0;
+  ReportSearchInfo = [](const SearchInfo& info) {
+    if (info.Depth > deepest) deepest = info.Depth;
+  };
+  SearchInfoWanted.store(true);
+  StrongSoftLimitStartMs.store(ElapsedMs() - 1000);
+  StrongSoftLimitMs.store(10);
+  SearchThread& t = Thread();
+  t.Pos = PositionOf(fen);
+  t.Limits = SearchLimits{};
+  t.Limits.Style = SearchStyle::Strong;
+  ClearTT();
+  StopFlag.store(NoStop);
+  t.Think();
+  EXPECT_EQ(deepest, FirstIterationDepth);
+  EXPECT_TRUE(IsLegal(fen, MoveOf(t.RootList()[0])));
+  ClearStrongClock();
+  SearchInfoWanted.store(false);
+  ReportSearchInfo = nullptr;
+}
+
+// The game layer's plan: a soft limit only for a timed move without a fixed time; a deadline
+// past the allotment, but within a share of what the clock holds.
+TEST(StrongClock, PlansASoftLimitWithinTheClock) {
+  const GameSettings kept = Game;
+  Game.FixedMoveTimeMs = 0;
+  Game.ClockLimitMs = NoClockLimit;
+  EXPECT_EQ(PlanStrongClock(false, 1000, 100, 150, 950), 950u);
+  EXPECT_EQ(StrongSoftLimitMs.load(), 0u);
+
+  const uint32_t wait = PlanStrongClock(true, 1000, 100, 150, 950);
+  EXPECT_GT(wait, 950u);
+  EXPECT_EQ(StrongSoftLimitStartMs.load(), 100u);
+  EXPECT_GT(StrongSoftLimitMs.load(), 0u);
+
+  // A short clock: the deadline stays within the allotment's reach of it.
+  Game.ClockLimitMs = 3000;
+  EXPECT_EQ(PlanStrongClock(true, 1000, 0, 0, 1000), 1000u);
+  Game.ClockLimitMs = 10000;
+  const uint32_t longer = PlanStrongClock(true, 1000, 0, 0, 1000);
+  EXPECT_GT(longer, 1000u);
+  EXPECT_LE(longer, 10000u / 4);
+
+  Game.FixedMoveTimeMs = 500;
+  EXPECT_EQ(PlanStrongClock(true, 500, 0, 0, 500), 500u);
+  EXPECT_EQ(StrongSoftLimitMs.load(), 0u);
+  Game = kept;
 }
 
 }  // namespace

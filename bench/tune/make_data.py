@@ -15,8 +15,10 @@ them), or when both sides' scores agree on a win, or on a long quiet draw.
 import argparse
 import os
 import random
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,8 +56,10 @@ def fen(position):
 
 class Engine:
     def __init__(self, command, options):
-        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                     cwd=os.path.dirname(os.path.abspath(command[0])))
+        # A working directory of its own: the engine writes its log there.
+        self.workdir = tempfile.mkdtemp(prefix="horvel-data-")
+        self.proc = subprocess.Popen([os.path.abspath(command[0])] + command[1:], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, text=True, cwd=self.workdir)
         self.send("uci")
         self.until("uciok")
         for name, value in options:
@@ -97,6 +101,7 @@ class Engine:
             self.proc.wait(timeout=5)
         except Exception:
             self.proc.kill()
+        shutil.rmtree(self.workdir, ignore_errors=True)
 
 
 def play_game(engine, rng, nodes, random_plies):

@@ -1,6 +1,6 @@
 // horvel-bench tune: fits the strong evaluation's weights to game results (a Texel tuner).
 //
-//   horvel-bench tune DATA OUTPUT.cpp [EPOCHS]
+//   horvel-bench tune DATA OUTPUT.cpp [EPOCHS [REGULARIZATION]]
 //
 // DATA holds one position a line, "FEN | RESULT" with RESULT White's score (1, 0.5 or 0).
 // Positions in check, and positions where the side to move wins material by a capture, are
@@ -34,6 +34,12 @@ constexpr double Beta1 = 0.9, Beta2 = 0.999;
 constexpr double AdamEpsilon = 1e-8;
 constexpr int DefaultEpochs = 400;
 constexpr int ReportEvery = 25;
+// Every ValidationEvery-th position is held out of the fit: its error shows over-fitting.
+constexpr int ValidationEvery = 10;
+// A weight pays Regularization * (weight - starting weight)^2 on top of the mean error, so that
+// weights that few positions count keep near their starting values.
+constexpr double DefaultRegularization = 2e-9;
+double Regularization = DefaultRegularization;
 
 struct Feature {
   int16_t Index;
@@ -50,6 +56,7 @@ struct Sample {
 
 struct Data {
   std::vector<Sample> Samples;
+  std::vector<Sample> Validation;
   std::vector<Feature> Features;
 };
 
@@ -106,9 +113,10 @@ bool Load(const char* fileName, Data& data) {
       data.Features.push_back(Feature{int16_t(i), int16_t(n)});
       ++s.FeatureCount;
     }
-    data.Samples.push_back(s);
+    (read % ValidationEvery == 0 ? data.Validation : data.Samples).push_back(s);
   }
-  std::printf("%zu lines, %zu positions kept, %zu left out\n", read, data.Samples.size(), skipped);
+  std::printf("%zu lines, %zu positions to fit, %zu to validate, %zu left out\n", read, data.Samples.size(),
+              data.Validation.size(), skipped);
   return !data.Samples.empty();
 }
 
@@ -125,14 +133,15 @@ inline double EvaluateSample(const Data& data, const Sample& s, const double* w)
 
 inline double Sigmoid(double k, double e) { return 1.0 / (1.0 + std::pow(10.0, -k * e / 400.0)); }
 
-double MeanError(const Data& data, const double* w, double k) {
+double MeanError(const Data& data, const std::vector<Sample>& samples, const double* w, double k) {
   double sum = 0;
-  for (const Sample& s : data.Samples) {
+  for (const Sample& s : samples) {
     const double d = s.Result - Sigmoid(k, EvaluateSample(data, s, w));
     sum += d * d;
   }
-  return sum / double(data.Samples.size());
+  return samples.empty() ? 0.0 : sum / double(samples.size());
 }
+double MeanError(const Data& data, const double* w, double k) { return MeanError(data, data.Samples, w, k); }
 
 // The scaling constant that fits the starting weights best (golden-section search).
 double FitK(const Data& data, const double* w) {
@@ -158,7 +167,7 @@ double FitK(const Data& data, const double* w) {
   return (lo + hi) / 2;
 }
 
-void Tune(const Data& data, double* w, double k, int epochs) {
+void Tune(const Data& data, double* w, const double* start, double k, int epochs) {
   const int n = 2 * StrongWeightCount;
   std::vector<double> gradient(n), m(n, 0.0), v(n, 0.0);
   const double ln10 = std::log(10.0);
@@ -177,14 +186,16 @@ void Tune(const Data& data, double* w, double k, int epochs) {
     }
     const double scale = 1.0 / double(data.Samples.size());
     for (int i = 0; i < n; ++i) {
-      const double g = gradient[i] * scale;
+      const double g = gradient[i] * scale + 2 * Regularization * (w[i] - start[i]);
       m[i] = Beta1 * m[i] + (1 - Beta1) * g;
       v[i] = Beta2 * v[i] + (1 - Beta2) * g * g;
       const double mHat = m[i] / (1 - std::pow(Beta1, epoch)), vHat = v[i] / (1 - std::pow(Beta2, epoch));
       w[i] -= LearningRate * mHat / (std::sqrt(vHat) + AdamEpsilon);
     }
     if (epoch % ReportEvery == 0 || epoch == epochs)
-      std::printf("epoch %d: error %.6f\n", epoch, MeanError(data, w, k)), std::fflush(stdout);
+      std::printf("epoch %d: error %.6f, held out %.6f\n", epoch, MeanError(data, w, k),
+                  MeanError(data, data.Validation, w, k)),
+          std::fflush(stdout);
   }
 }
 
@@ -220,10 +231,11 @@ bool Write(const char* fileName, const double* w) {
 
 int BenchTune(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: horvel-bench tune DATA OUTPUT.cpp [EPOCHS]\n");
+    std::fprintf(stderr, "usage: horvel-bench tune DATA OUTPUT.cpp [EPOCHS [REGULARIZATION]]\n");
     return 2;
   }
   const int epochs = argc > 4 ? std::atoi(argv[4]) : DefaultEpochs;
+  if (argc > 5) Regularization = std::atof(argv[5]);
   Data data;
   if (!Load(argv[2], data)) return 1;
   std::vector<double> w(2 * StrongWeightCount);
@@ -232,8 +244,10 @@ int BenchTune(int argc, char** argv) {
     w[2 * i] = start[i].Mg;
     w[2 * i + 1] = start[i].Eg;
   }
+  const std::vector<double> initial = w;
   const double k = FitK(data, w.data());
-  std::printf("K %.4f, starting error %.6f\n", k, MeanError(data, w.data(), k));
-  Tune(data, w.data(), k, epochs);
+  std::printf("K %.4f, starting error %.6f, held out %.6f\n", k, MeanError(data, w.data(), k),
+              MeanError(data, data.Validation, w.data(), k));
+  Tune(data, w.data(), initial.data(), k, epochs);
   return Write(argv[3], w.data()) ? 0 : 1;
 }
