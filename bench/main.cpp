@@ -32,10 +32,11 @@ int main(int argc, char** argv) {
       if (std::strcmp(cmd, name) == 0) return BenchPerft(argc, argv);
     for (const char* name : {"search", "eval", "think", "zobrist"})
       if (std::strcmp(cmd, name) == 0) return BenchSearch(argc, argv);
+    if (std::strcmp(cmd, "tune") == 0) return BenchTune(argc, argv);
   }
   std::fprintf(stderr,
                "usage: horvel-bench perft DEPTH [FEN] | divide DEPTH [FEN] | perft-suite FILE |\n"
-               "       moves [FEN] | captures [FEN] | search [DEPTH] [--threads N] | eval [FEN] |\n"
-               "       think DEPTH [FEN] | zobrist\n");
+               "       moves [FEN] | captures [FEN] | search [--style classic|strong] [DEPTH] [--threads N] |\n"
+               "       eval [FEN] | think DEPTH [FEN] | zobrist | tune DATA OUTPUT.cpp [EPOCHS]\n");
   return 2;
 }

@@ -22,6 +22,8 @@ namespace {
 // The depth of `search` without an argument: its total node count is the bench signature
 // (bench/signature.txt).
 constexpr int SignatureDepth = 7;
+// The same for the strong search (`search --style strong`, bench/signature-strong.txt).
+constexpr int StrongSignatureDepth = 12;
 // Depths are read as 1 .. the deepest iteration the engine searches.
 constexpr int MaxBenchDepth = MaxPly;
 
@@ -85,11 +87,12 @@ int ReadDepth(const char* text) {
 }
 
 // The search of the position set up last, to depth, on a cleared table.
-SearchThread& StartSearch(int depth) {
+SearchThread& StartSearch(int depth, SearchStyle style = SearchStyle::Classic) {
   SearchThread& search = Searcher();
   search.Pos = BenchPosition();
   search.Limits = SearchLimits{};
   search.Limits.Depth = uint32_t(depth);
+  search.Limits.Style = style;
   StopFlag.store(NoStop, std::memory_order_relaxed);
   ClearTT();
   return search;
@@ -101,7 +104,7 @@ HelperPool& BenchHelpers() {
   return helpers;
 }
 
-int SearchSuite(int depth) {
+int SearchSuite(int depth, SearchStyle style) {
   uint64_t total = 0;
   // Time spent searching only, not in the setups (each clears 20 MB of tables): processor
   // time of this single-threaded program, so that a busy machine does not distort the rate,
@@ -111,7 +114,7 @@ int SearchSuite(int depth) {
   for (const char* fen : BenchPositions) {
     ++index;
     if (!BenchSetup(fen)) return 2;
-    SearchThread& search = StartSearch(depth);
+    SearchThread& search = StartSearch(depth, style);
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t startCpu = std::clock();
     BenchHelpers().Clear();
@@ -138,20 +141,30 @@ int SearchSuite(int depth) {
 int BenchSearch(int argc, char** argv) {
   const std::string_view cmd = argv[1];
   if (cmd == "search") {
-    // search [DEPTH] [--threads N]
-    int depth = SignatureDepth;
+    // search [--style classic|strong] [DEPTH] [--threads N]
+    SearchStyle style = SearchStyle::Classic;
+    int depth = -1;
     for (int i = 2; i < argc; ++i) {
-      if (std::string_view(argv[i]) == "--threads" && i + 1 < argc) {
+      const std::string_view word = argv[i];
+      if (word == "--threads" && i + 1 < argc) {
         const int threads = std::atoi(argv[++i]);
         if (threads < 1 || !BenchHelpers().Resize(threads - 1)) {
           std::fprintf(stderr, "bad thread count: %s\n", argv[i]);
           return 2;
         }
+      } else if (word == "--style" && i + 1 < argc) {
+        const std::string_view name = argv[++i];
+        if (name != "classic" && name != "strong") {
+          std::fprintf(stderr, "unknown style %s: classic or strong\n", argv[i]);
+          return 2;
+        }
+        style = name == "strong" ? SearchStyle::Strong : SearchStyle::Classic;
       } else {
         depth = ReadDepth(argv[i]);
       }
     }
-    return SearchSuite(depth);
+    if (depth < 0) depth = style == SearchStyle::Strong ? StrongSignatureDepth : SignatureDepth;
+    return SearchSuite(depth, style);
   }
   if (cmd == "eval") {
     if (!BenchSetup(argc > 2 ? argv[2] : nullptr)) return 2;

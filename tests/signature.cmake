@@ -4,3 +4,11 @@ add_test(NAME bench_signature
                  -DSIGNATURE=${CMAKE_SOURCE_DIR}/bench/signature.txt
                  -P ${CMAKE_SOURCE_DIR}/bench/check_signature.cmake)
 set_tests_properties(bench_signature PROPERTIES TIMEOUT 300)
+
+# The strong search's signature: `horvel-bench search --style strong` against
+# bench/signature-strong.txt.
+add_test(NAME bench_signature_strong
+         COMMAND ${CMAKE_COMMAND} -DBENCH=$<TARGET_FILE:horvel-bench> -DSTYLE=strong
+                 -DSIGNATURE=${CMAKE_SOURCE_DIR}/bench/signature-strong.txt
+                 -P ${CMAKE_SOURCE_DIR}/bench/check_signature.cmake)
+set_tests_properties(bench_signature_strong PROPERTIES TIMEOUT 300)

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
 #include "base/log.h"
 #include "frontend/input.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum class Kind { Check, Spin, Button };
+enum class Kind { Check, Spin, Button, Combo };
 
 struct Option {
   const char* Name;
@@ -22,6 +23,8 @@ struct Option {
   int64_t Default, Min, Max;
   bool Uci, Xboard;  // shown to this protocol
   bool (*Set)(int64_t value, std::string& message);
+  // A combo's choices, the default first; its value is the choice's index.
+  std::vector<const char*> Choices = {};
 };
 
 bool SetThreads(int64_t value, std::string& message) { return SetSearchThreads(int(value), message); }
@@ -33,6 +36,10 @@ bool SetPonderOption(int64_t value, std::string&) {
 }
 bool SetOwnBookOption(int64_t value, std::string&) {
   SetOwnBook(value != 0);
+  return true;
+}
+bool SetStyleOption(int64_t value, std::string&) {
+  SetSearchStyle(value == 1 ? SearchStyle::Strong : SearchStyle::Classic);
   return true;
 }
 bool PressClearHash(int64_t, std::string&) {
@@ -49,6 +56,7 @@ const Option Options[] = {
     {"Clear Hash", Kind::Button, 0, 0, 0, true, true, PressClearHash},
     {"Ponder", Kind::Check, 0, 0, 1, true, false, SetPonderOption},
     {"OwnBook", Kind::Check, 1, 0, 1, true, true, SetOwnBookOption},
+    {"Style", Kind::Combo, 0, 0, 1, true, true, SetStyleOption, {"Classic", "Strong"}},
 };
 
 bool SameName(const std::string& a, const char* b) {
@@ -83,6 +91,12 @@ void PrintOptions(Protocol protocol) {
         case Kind::Button:
           std::printf("option name %s type button\n", o.Name);
           break;
+        case Kind::Combo: {
+          std::string line = std::string("option name ") + o.Name + " type combo default " + o.Choices[size_t(o.Default)];
+          for (const char* choice : o.Choices) line += std::string(" var ") + choice;
+          std::printf("%s\n", line.c_str());
+          break;
+        }
       }
     } else {
       switch (o.Type) {
@@ -91,6 +105,12 @@ void PrintOptions(Protocol protocol) {
           std::printf("feature option=\"%s -spin %" PRId64 " %" PRId64 " %" PRId64 "\"\n", o.Name, o.Default, o.Min, o.Max);
           break;
         case Kind::Button: std::printf("feature option=\"%s -button\"\n", o.Name); break;
+        case Kind::Combo: {
+          std::string line = std::string("feature option=\"") + o.Name + " -combo";
+          for (size_t i = 0; i < o.Choices.size(); ++i) line += std::string(i ? " /// " : " ") + o.Choices[i];
+          std::printf("%s\"\n", line.c_str());
+          break;
+        }
       }
     }
   }
@@ -116,6 +136,18 @@ bool SetOption(Protocol protocol, const std::string& name, const std::string& va
         break;
       case Kind::Button:
         break;
+      case Kind::Combo: {
+        v = -1;
+        for (size_t i = 0; i < o.Choices.size(); ++i)
+          if (SameName(value, o.Choices[i])) v = int64_t(i);
+        if (v < 0) {
+          std::string choices;
+          for (size_t i = 0; i < o.Choices.size(); ++i) choices += std::string(i ? " or " : "") + o.Choices[i];
+          message = std::string("option ") + o.Name + " takes " + choices + ", not \"" + PrintableText(value) + "\"";
+          return false;
+        }
+        break;
+      }
     }
     std::string why;
     if (!o.Set(v, why)) {

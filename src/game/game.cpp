@@ -13,6 +13,7 @@
 #include "book/book.h"
 #include "game/engine.h"
 #include "game/state.h"
+#include "game/strong_clock.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
@@ -122,6 +123,7 @@ void PrepareSearch(const SearchLimits& limits) {
   SearchThread& search = Searcher();
   search.Pos = Game_;
   search.Limits = limits;
+  ClearStrongClock();
 }
 
 // The clock's stop of a search at the end of its allotment: a failing root may get extra time;
@@ -291,6 +293,7 @@ SearchLimits DefaultLimits() {
   SearchLimits limits;
   limits.Depth = Game.DepthLimit;
   limits.MultiPv = int(Game.MultiPv);
+  limits.Style = Game.Style;
   return limits;
 }
 
@@ -398,7 +401,9 @@ void BeginEngineMove(const SearchLimits& limits, bool timed) {
   const uint32_t start = wasPondering ? Game.SearchStartMs : Game.MoveClockStartMs;
   const uint32_t allotment = Game.FixedMoveTimeMs ? Game.FixedMoveTimeMs : Game.MoveTimeMs;
   const int64_t left = int64_t(allotment) + int64_t(start) - int64_t(now);
-  const uint32_t wait = left > 0 ? uint32_t(left) : 0;
+  uint32_t wait = left > 0 ? uint32_t(left) : 0;
+  // The strong search ends a timed move itself; the deadline only guards against a long iteration.
+  if (limits.Style == SearchStyle::Strong) wait = PlanStrongClock(timed, allotment, start, now, wait);
   LogFormat("-M: wait %u", wait);
   Pending = PendingMove{};
   Pending.Stage = MoveStage::Allotment;
@@ -616,6 +621,7 @@ void ResetSettings() {
 
 void SetPondering(bool on) { Game.PonderEnabled = on; }
 void SetOwnBook(bool on) { Game.OwnBook = on; }
+void SetSearchStyle(SearchStyle style) { Game.Style = style; }
 bool OwnBookOn() { return Game.OwnBook != 0; }
 
 void SetDepthLimit(uint32_t depth) {

@@ -141,4 +141,6 @@ void ResetSettings();
 // Pondering allowed ("hard", UCI's Ponder), and the book's moves played (OwnBook).
 void SetPondering(bool on);
 void SetOwnBook(bool on);
+// How every later search plays (the Style option).
+void SetSearchStyle(SearchStyle style);
 bool OwnBookOn();

@@ -54,6 +54,8 @@ struct GameSettings {
   // Search threads, and the lines a search shows.
   uint32_t Threads = 1;
   uint32_t MultiPv = 1;
+  // How every search plays (the front ends' Style option).
+  SearchStyle Style = SearchStyle::Classic;
 };
 inline GameSettings Game;
 

@@ -280,6 +280,7 @@ char* SearchThread::FormatPrincipalVariation(char* buffer, char* bufferEnd, int 
 }
 
 Move SearchThread::Think() {
+  if (Limits.Style == SearchStyle::Strong) return ThinkStrong();
   const bool main = HelperIndex == 0;
   Current = Plies;
   LastLine_[0] = LastLine_[1] = 0;

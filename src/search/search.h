@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include "base/position.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -41,6 +42,9 @@ constexpr int MoveStackSize = PlyRecordCount * MaxMoves;
 // from (a front end's "searchmoves"; none listed: every move), and whether it runs on the
 // opponent's time. Times are the game layer's business: the search never reads a clock.
 constexpr uint64_t NoNodeLimit = ~uint64_t(0);
+// How the search plays: Classic is the engine's reference search and evaluation, reproduced
+// node for node; Strong is the stronger search and evaluation of search/strong_search.cpp.
+enum class SearchStyle : uint8_t { Classic, Strong };
 // MultiPv: how many of the best root moves the search reports, each with its own score and line
 // (1: the best alone).
 struct SearchLimits {
@@ -50,6 +54,7 @@ struct SearchLimits {
   Move RootMoves[MaxMoves] = {};
   bool Ponder = false;
   int MultiPv = 1;
+  SearchStyle Style = SearchStyle::Classic;
 };
 
 // With helpers searching beside it, the main thread adds up every thread's nodes this often.
@@ -110,6 +115,12 @@ void MakeNullMove(Position& pos, UndoRecord& undo);
 void UnmakeNullMove(Position& pos, const UndoRecord& undo);
 
 class HelperPool;
+// The strong search's own tables (history, continuation history, counter moves, its stack),
+// made on its first search; see search/strong_search.h.
+struct StrongState;
+struct StrongStateDeleter {
+  void operator()(StrongState* state) const;
+};
 
 // A search thread: the position it searches and everything the search writes but the table.
 // Large (a few MB): made once and kept. The main search thread reports, logs and answers; a
@@ -141,7 +152,7 @@ class SearchThread {
   // The table's line from Pos, n moves deep, as text (the log's form).
   char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n);
 
-  // A new game: history and killers cleared, the pawn cache too.
+  // A new game: history and killers cleared, the pawn cache too (the strong search's tables too).
   void Clear();
   // After a game move: the history counters start again.
   void ClearMoveHistory();
@@ -174,6 +185,9 @@ class SearchThread {
   void ReportIteration(int score);
   void Report(SearchInfo& info);
   int StaticScore();
+  // The strong style's search (search/strong_search.cpp).
+  Move ThinkStrong();
+  std::unique_ptr<StrongState, StrongStateDeleter> Strong_;
 
   std::atomic<uint64_t> NodeCount{0};
   // The node count at which the budget is looked at next.
@@ -190,4 +204,5 @@ class SearchThread {
   PawnCache Pawns;
 
   friend struct TwoPhasePicker;
+  friend class StrongSearch;
 };

@@ -29,9 +29,13 @@ uint64_t SizeMB = 0;
 // on its own clock.
 std::atomic<bool> Dirty{false};
 
+}  // namespace
+
 void MarkDirty() {
   if (!Dirty.load(std::memory_order_relaxed)) Dirty.store(true, std::memory_order_relaxed);
 }
+
+namespace {
 
 // The largest power of two of buckets that fits in megabytes MB.
 uint64_t BucketsFor(uint64_t megabytes) {

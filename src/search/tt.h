@@ -71,7 +71,9 @@ uint64_t TTBucketCount();
 // at worst, since no table move is played unchecked (above).
 extern TTBucket* TranspositionTable[2];
 extern uint32_t TTIndexMask;
-inline uint16_t SearchGeneration = 1;
+// The generation of the stores: the strong search starts a new one for every search (helper
+// threads read it meanwhile, hence atomic).
+inline std::atomic<uint16_t> SearchGeneration{1};
 
 // Bounds as stored in Word[2]; the replacement compares them, Exact lowest.
 enum : uint32_t { BoundExact = 0, BoundLower = 1u << TTBoundShift, BoundUpper = 2u << TTBoundShift };
@@ -113,6 +115,14 @@ inline TTSlot* ProbeTT(const Position& pos) {
 }
 
 void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t bound);
+// For a store of its own (the strong search's): the table is written and needs its next clear.
+void MarkDirty();
+// Writes a slot's three words.
+inline void WriteWords(TTSlot& s, uint32_t w0, uint32_t w1, uint32_t w2) {
+  s.Word[0].store(w0, std::memory_order_relaxed);
+  s.Word[1].store(w1, std::memory_order_relaxed);
+  s.Word[2].store(w2, std::memory_order_relaxed);
+}
 // Empties the table. Quick when nothing was stored since it was last empty.
 void ClearTT();
 

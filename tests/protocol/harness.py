@@ -30,7 +30,8 @@ def bare_engine(engine=ENGINE):
     return _bare[engine]
 HANDSHAKE = ["", "feature done=0", "feature setboard=1", "feature ping=1", 'feature myname="Horvel 1.1.0"',
              "feature memory=1", "feature smp=1", 'feature option="MultiPV -spin 1 1 64"',
-             'feature option="Clear Hash -button"', 'feature option="OwnBook -check 1"', "feature done=1"]
+             'feature option="Clear Hash -button"', 'feature option="OwnBook -check 1"', 'feature option="Style -combo Classic /// Strong"',
+             "feature done=1"]
 RESULT_LINE = re.compile(r"^(1-0|0-1|1/2-1/2) \{.*\}$")
 BOOK_ERROR = "tellusererror BOOK ERROR!"
 

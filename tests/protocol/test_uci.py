@@ -18,6 +18,7 @@ IDENTITY = [
     "option name Clear Hash type button",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
+    "option name Style type combo default Classic var Classic var Strong",
     "uciok",
 ]
 # What only an xboard front end may see: moves, claims, features, errors, thinking output.
@@ -175,6 +176,10 @@ class Handshake(UciTest):
             ("setoption name Threads value 2", None),
             ("setoption name MultiPV value 2", None),
             ("setoption name Clear Hash", None),
+            ("setoption name Style value Fast", "takes Classic or Strong"),
+            ("setoption name Style", "takes Classic or Strong"),
+            ("setoption name Style value strong", None),
+            ("setoption name Style value Classic", None),
         ]
         for command, told in cases:
             with self.subTest(command=command):

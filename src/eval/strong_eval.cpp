@@ -1,0 +1,351 @@
+// The strong style's evaluation: material and piece-square tables, mobility, pawn structure,
+// passed pawns, rooks on open files, outposts, threats and king safety (attacks on the king's
+// zone, safe checks, pawn shelter and storm), blended between middlegame and endgame weights.
+#include "eval/strong_eval.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "base/tables.h"
+
+namespace {
+
+constexpr Bitboard FileA = FileBits(0), FileH = FileBits(7);
+
+// Phase weight of each piece kind: 24 with every piece on the board.
+constexpr int PhaseWeight[KindCount] = {0, 1, 1, 2, 4, 0};
+
+// Endings with opposite-coloured bishops and nothing else but pawns are drawish; so is an
+// ending where the side ahead has no pawns and at most a minor piece more.
+constexpr int OppositeBishopsScale = 64;
+constexpr int NoPawnsSmallEdgeScale = 16;
+
+constexpr Bitboard MakeDarkSquares() {
+  Bitboard b = 0;
+  for (int s = 0; s < SquareCount; ++s)
+    if ((RowOf(s) + FileOf(s)) & 1) b |= SquareBit(s);
+  return b;
+}
+constexpr Bitboard DarkSquares = MakeDarkSquares();
+
+inline int Distance(int a, int b) {
+  const int dr = RowOf(a) > RowOf(b) ? RowOf(a) - RowOf(b) : RowOf(b) - RowOf(a);
+  const int df = FileOf(a) > FileOf(b) ? FileOf(a) - FileOf(b) : FileOf(b) - FileOf(a);
+  return dr > df ? dr : df;
+}
+
+// The rank of s counted from colour c's own side (0 = its first rank).
+inline int RelativeRank(int c, int s) { return c == White ? 7 - RowOf(s) : RowOf(s); }
+// The square from White's side for the piece-square tables.
+inline int RelativeSquare(int c, int s) { return c == White ? s : s ^ 56; }
+
+inline Bitboard PawnAttacksOf(int c, Bitboard pawns) {
+  return c == White ? ((pawns & ~FileA) << 9) | ((pawns & ~FileH) << 7)
+                    : ((pawns & ~FileA) >> 7) | ((pawns & ~FileH) >> 9);
+}
+inline int Forward(int c) { return c == White ? -8 : 8; }
+
+// The accumulated score of one evaluation, and its trace when Trace.
+template <bool Trace>
+struct Accumulator {
+  int Mg = 0, Eg = 0;
+  StrongTrace* T = nullptr;
+  void Add(const EvalPair& w, int c, int n = 1) {
+    const int v = c == White ? n : -n;
+    Mg += v * w.Mg;
+    Eg += v * w.Eg;
+    if constexpr (Trace) T->Count[&w - WeightArray(StrongParams)][c] += int8_t(n);
+  }
+};
+
+// What the second pass needs of each side: its attacks by piece kind, squares it attacks twice,
+// its king zone and the king attackers it has.
+struct SideInfo {
+  Bitboard Attacks[KindCount];
+  Bitboard All;
+  Bitboard Twice;
+  Bitboard KingZone;
+  int KingAttackers;
+  int KingZoneHits[KindCount];
+};
+
+inline void NoteAttacks(SideInfo& si, int kind, Bitboard a) {
+  si.Twice |= si.All & a;
+  si.All |= a;
+  si.Attacks[kind] |= a;
+}
+
+template <bool Trace>
+void EvaluatePawns(const Position& pos, int c, Accumulator<Trace>& acc) {
+  const StrongWeights& W = StrongParams;
+  const Bitboard own = pos.PieceBB[PawnOf(c)], enemy = pos.PieceBB[PawnOf(c ^ 1)];
+  const Bitboard* frontFile = c == White ? WhiteFrontFile : BlackFrontFile;
+  const Bitboard* passedMask = c == White ? WhitePassedMask : BlackPassedMask;
+  const Bitboard* defenders = c == White ? BlackPawnAttacks : WhitePawnAttacks;  // from where own pawns defend s
+  const Bitboard enemyAttacks = PawnAttacksOf(c ^ 1, enemy);
+  for (Bitboard b = own; b; b &= b - 1) {
+    const int s = BitScan(b);
+    const int r = RelativeRank(c, s);
+    acc.Add(W.Material[KindPawn], c);
+    acc.Add(W.Pst[KindPawn][RelativeSquare(c, s)], c);
+    if (frontFile[s] & own) acc.Add(W.DoubledPawn, c);
+    const bool isolated = !(AdjacentFiles[s] & own);
+    if (isolated) acc.Add(W.IsolatedPawn, c);
+    if (AdjacentFiles[s] & RowBits(RowOf(s)) & own) acc.Add(W.PawnPhalanx[r], c);
+    if (defenders[s] & own) acc.Add(W.PawnSupported[r], c);
+    const int stop = s + Forward(c);
+    if (!isolated && !(own & AdjacentFiles[s] & ~passedMask[s]) && (enemyAttacks & SquareMask[stop]))
+      acc.Add(W.BackwardPawn, c);
+  }
+}
+
+template <bool Trace>
+void EvaluatePassed(const Position& pos, int c, const SideInfo* si, Accumulator<Trace>& acc) {
+  const StrongWeights& W = StrongParams;
+  const Bitboard own = pos.PieceBB[PawnOf(c)], enemy = pos.PieceBB[PawnOf(c ^ 1)];
+  const Bitboard* passedMask = c == White ? WhitePassedMask : BlackPassedMask;
+  const Bitboard* frontFile = c == White ? WhiteFrontFile : BlackFrontFile;
+  for (Bitboard b = own; b; b &= b - 1) {
+    const int s = BitScan(b);
+    if ((passedMask[s] & enemy) || (frontFile[s] & own)) continue;
+    const int r = RelativeRank(c, s);
+    acc.Add(W.PassedPawn[r], c);
+    const int stop = s + Forward(c);
+    if (!(pos.Occupied & SquareMask[stop]) && !(si[c ^ 1].All & SquareMask[stop])) acc.Add(W.PassedSafePush[r], c);
+    acc.Add(W.PassedOwnKingDistance[Distance(pos.KingSquare[c], stop)], c);
+    acc.Add(W.PassedEnemyKingDistance[Distance(pos.KingSquare[c ^ 1], stop)], c);
+  }
+}
+
+template <bool Trace>
+void EvaluatePieces(const Position& pos, int c, SideInfo* si, Accumulator<Trace>& acc) {
+  const StrongWeights& W = StrongParams;
+  const int them = c ^ 1;
+  const Bitboard ownPawns = pos.PieceBB[PawnOf(c)], enemyPawns = pos.PieceBB[PawnOf(them)];
+  const Bitboard enemyPawnAttacks = si[them].Attacks[KindPawn];
+  const Bitboard mobilityArea = ~(ownPawns | SquareMask[pos.KingSquare[c]] | enemyPawnAttacks);
+  const Bitboard* passedMask = c == White ? WhitePassedMask : BlackPassedMask;
+  const Bitboard* defenders = c == White ? BlackPawnAttacks : WhitePawnAttacks;
+  const Bitboard enemyZone = si[them].KingZone;
+  SideInfo& mine = si[c];
+
+  auto kingAttack = [&](int kind, Bitboard a) {
+    const Bitboard hits = a & enemyZone;
+    if (hits) {
+      ++mine.KingAttackers;
+      mine.KingZoneHits[kind] += PopCount(hits);
+    }
+  };
+  // An outpost: in the enemy half, defended by a pawn, out of reach of every enemy pawn.
+  auto outpost = [&](int s) {
+    const int r = RelativeRank(c, s);
+    return r >= 3 && r <= 5 && (defenders[s] & ownPawns) && !(passedMask[s] & AdjacentFiles[s] & enemyPawns);
+  };
+  auto behindPawn = [&](int s) { return (pos.PieceBB[PawnOf(c)] | enemyPawns) & SquareMask[s + Forward(c)]; };
+
+  for (Bitboard b = pos.PieceBB[CodeOf(WhiteKnight, c)]; b; b &= b - 1) {
+    const int s = BitScan(b);
+    const Bitboard a = KnightAttacks[s];
+    NoteAttacks(mine, KindKnight, a);
+    acc.Add(W.Material[KindKnight], c);
+    acc.Add(W.Pst[KindKnight][RelativeSquare(c, s)], c);
+    acc.Add(W.KnightMobility[PopCount(a & mobilityArea)], c);
+    if (outpost(s)) acc.Add(W.KnightOutpost, c);
+    if (behindPawn(s)) acc.Add(W.MinorBehindPawn, c);
+    kingAttack(KindKnight, a);
+  }
+  const Bitboard bishops = pos.PieceBB[CodeOf(WhiteBishop, c)];
+  if ((bishops & DarkSquares) && (bishops & ~DarkSquares)) acc.Add(W.BishopPair, c);
+  for (Bitboard b = bishops; b; b &= b - 1) {
+    const int s = BitScan(b);
+    const Bitboard a = BishopAttacksOf(pos, s);
+    NoteAttacks(mine, KindBishop, a);
+    acc.Add(W.Material[KindBishop], c);
+    acc.Add(W.Pst[KindBishop][RelativeSquare(c, s)], c);
+    acc.Add(W.BishopMobility[PopCount(a & mobilityArea)], c);
+    if (outpost(s)) acc.Add(W.BishopOutpost, c);
+    if (behindPawn(s)) acc.Add(W.MinorBehindPawn, c);
+    kingAttack(KindBishop, a);
+  }
+  for (Bitboard b = pos.PieceBB[CodeOf(WhiteRook, c)]; b; b &= b - 1) {
+    const int s = BitScan(b);
+    const Bitboard a = RookAttacksOf(pos, s);
+    NoteAttacks(mine, KindRook, a);
+    acc.Add(W.Material[KindRook], c);
+    acc.Add(W.Pst[KindRook][RelativeSquare(c, s)], c);
+    acc.Add(W.RookMobility[PopCount(a & mobilityArea)], c);
+    const Bitboard file = FileBits(FileOf(s));
+    if (!(file & ownPawns)) acc.Add((file & enemyPawns) ? W.RookHalfOpenFile : W.RookOpenFile, c);
+    if (RelativeRank(c, s) == 6 && RelativeRank(c, pos.KingSquare[them]) >= 6) acc.Add(W.RookOnSeventh, c);
+    kingAttack(KindRook, a);
+  }
+  for (Bitboard b = pos.PieceBB[CodeOf(WhiteQueen, c)]; b; b &= b - 1) {
+    const int s = BitScan(b);
+    const Bitboard a = QueenAttacksOf(pos, s);
+    NoteAttacks(mine, KindQueen, a);
+    acc.Add(W.Material[KindQueen], c);
+    acc.Add(W.Pst[KindQueen][RelativeSquare(c, s)], c);
+    acc.Add(W.QueenMobility[PopCount(a & mobilityArea)], c);
+    kingAttack(KindQueen, a);
+  }
+  const int k = pos.KingSquare[c];
+  acc.Add(W.Pst[KindKing][RelativeSquare(c, k)], c);
+}
+
+// The nearest pawn of pawns on file f in front of a king on rank row, by its rank counted from
+// colour c's side (0 = none).
+inline int NearestPawnRank(int c, Bitboard pawns, int f, int kingRow) {
+  int best = 0;
+  // Only the pawns level with the king or ahead of it count.
+  for (Bitboard b = pawns & FileBits(f); b; b &= b - 1) {
+    const int s = BitScan(b);
+    const bool ahead = c == White ? RowOf(s) <= kingRow : RowOf(s) >= kingRow;
+    if (!ahead) continue;
+    const int r = RelativeRank(c, s);
+    if (best == 0 || r < best) best = r;
+  }
+  return best;
+}
+
+template <bool Trace>
+void EvaluateKing(const Position& pos, int c, const SideInfo* si, Accumulator<Trace>& acc) {
+  const StrongWeights& W = StrongParams;
+  const int them = c ^ 1;
+  const int k = pos.KingSquare[c];
+  const int kf = FileOf(k);
+  const Bitboard ownPawns = pos.PieceBB[PawnOf(c)], enemyPawns = pos.PieceBB[PawnOf(them)];
+  for (int f = kf > 0 ? kf - 1 : 0; f <= (kf < 7 ? kf + 1 : 7); ++f) {
+    const int onKingFile = f == kf;
+    acc.Add(W.KingShelter[onKingFile][NearestPawnRank(c, ownPawns, f, RowOf(k))], c);
+    acc.Add(W.KingStorm[onKingFile][NearestPawnRank(c, enemyPawns, f, RowOf(k))], c);
+  }
+
+  // The enemy's attack on this king: scored for the enemy.
+  const SideInfo& attacker = si[them];
+  if (attacker.KingAttackers >= 2 || (attacker.KingAttackers >= 1 && pos.PieceBB[CodeOf(WhiteQueen, them)])) {
+    for (int kind = KindKnight; kind <= KindQueen; ++kind)
+      if (attacker.KingZoneHits[kind]) acc.Add(W.KingZoneAttack[kind], them, attacker.KingZoneHits[kind]);
+  }
+  const Bitboard safe = ~si[c].All & ~pos.ColorBB[them];
+  const Bitboard knightChecks = KnightAttacks[k] & attacker.Attacks[KindKnight] & safe;
+  const Bitboard bishopLines = BishopAttacksOf(pos, k), rookLines = RookAttacksOf(pos, k);
+  const Bitboard bishopChecks = bishopLines & attacker.Attacks[KindBishop] & safe;
+  const Bitboard rookChecks = rookLines & attacker.Attacks[KindRook] & safe;
+  const Bitboard queenChecks = (bishopLines | rookLines) & attacker.Attacks[KindQueen] & safe;
+  if (knightChecks) acc.Add(W.SafeCheck[KindKnight], them, PopCount(knightChecks));
+  if (bishopChecks) acc.Add(W.SafeCheck[KindBishop], them, PopCount(bishopChecks));
+  if (rookChecks) acc.Add(W.SafeCheck[KindRook], them, PopCount(rookChecks));
+  if (queenChecks) acc.Add(W.SafeCheck[KindQueen], them, PopCount(queenChecks));
+}
+
+template <bool Trace>
+void EvaluateThreats(const Position& pos, int c, const SideInfo* si, Accumulator<Trace>& acc) {
+  const StrongWeights& W = StrongParams;
+  const int them = c ^ 1;
+  const Bitboard enemyPieces = pos.ColorBB[them] & ~pos.PieceBB[PawnOf(them)] & ~SquareMask[pos.KingSquare[them]];
+  const Bitboard byPawns = si[c].Attacks[KindPawn] & enemyPieces;
+  if (byPawns) acc.Add(W.ThreatByPawn, c, PopCount(byPawns));
+  const Bitboard targets = pos.ColorBB[them] & ~SquareMask[pos.KingSquare[them]];
+  const Bitboard minor = si[c].Attacks[KindKnight] | si[c].Attacks[KindBishop];
+  for (int kind = KindPawn; kind <= KindQueen; ++kind) {
+    const Bitboard victims = pos.PieceBB[CodeOf(PieceCode(WhitePawn + 2 * kind), them)] & targets;
+    if (!victims) continue;
+    if (const Bitboard m = victims & minor) acc.Add(W.ThreatByMinor[kind], c, PopCount(m));
+    if (const Bitboard r = victims & si[c].Attacks[KindRook]) acc.Add(W.ThreatByRook[kind], c, PopCount(r));
+  }
+  const Bitboard hanging = targets & si[c].All & ~si[them].All;
+  if (hanging) acc.Add(W.Hanging, c, PopCount(hanging));
+}
+
+// The endgame scale: drawish material lowers the endgame part.
+int EndgameScale(const Position& pos, int egScore) {
+  const int strong = egScore > 0 ? White : Black;
+  const int weak = strong ^ 1;
+  if (!pos.PawnCount[strong] && pos.PieceMaterial[strong] <= pos.PieceMaterial[weak] + 3) return NoPawnsSmallEdgeScale;
+  const Bitboard wb = pos.PieceBB[WhiteBishop], bb = pos.PieceBB[BlackBishop];
+  if (pos.PieceMaterial[White] == 3 && pos.PieceMaterial[Black] == 3 && wb && bb && !(wb & (wb - 1)) &&
+      !(bb & (bb - 1)) && bool(wb & DarkSquares) != bool(bb & DarkSquares))
+    return OppositeBishopsScale;
+  return ScaleNormal;
+}
+
+template <bool Trace>
+int Evaluate(const Position& pos, StrongTrace* trace) {
+  Accumulator<Trace> acc;
+  acc.T = trace;
+  SideInfo si[2];
+  std::memset(si, 0, sizeof si);
+  int phase = 0;
+  for (int c = Black; c <= White; ++c) {
+    const Bitboard pawnAttacks = PawnAttacksOf(c, pos.PieceBB[PawnOf(c)]);
+    si[c].Attacks[KindPawn] = pawnAttacks;
+    si[c].All = pawnAttacks;
+    const int k = pos.KingSquare[c];
+    si[c].KingZone = KingAttacks[k] | SquareMask[k];
+    phase += PhaseWeight[KindKnight] * PopCount(pos.PieceBB[CodeOf(WhiteKnight, c)]) +
+             PhaseWeight[KindBishop] * PopCount(pos.PieceBB[CodeOf(WhiteBishop, c)]) +
+             PhaseWeight[KindRook] * PopCount(pos.PieceBB[CodeOf(WhiteRook, c)]) +
+             PhaseWeight[KindQueen] * PopCount(pos.PieceBB[CodeOf(WhiteQueen, c)]);
+  }
+  if (phase > PhaseFull) phase = PhaseFull;
+  for (int c = Black; c <= White; ++c) {
+    EvaluatePawns(pos, c, acc);
+    EvaluatePieces(pos, c, si, acc);
+  }
+  for (int c = Black; c <= White; ++c) {
+    const Bitboard ka = KingAttacks[pos.KingSquare[c]];
+    si[c].Twice |= si[c].All & ka;
+    si[c].All |= ka;
+    si[c].Attacks[KindKing] = ka;
+  }
+  for (int c = Black; c <= White; ++c) {
+    EvaluatePassed(pos, c, si, acc);
+    EvaluateKing(pos, c, si, acc);
+    EvaluateThreats(pos, c, si, acc);
+  }
+  acc.Add(StrongParams.Tempo, int(pos.SideToMove));
+  const int scale = EndgameScale(pos, acc.Eg);
+  if constexpr (Trace) {
+    trace->Phase = phase;
+    trace->Scale = scale;
+  }
+  return (acc.Mg * phase + acc.Eg * (PhaseFull - phase) * scale / ScaleNormal) / PhaseFull;
+}
+
+}  // namespace
+
+int StrongEvaluate(const Position& pos) {
+  const int v = Evaluate<false>(pos, nullptr);
+  return pos.SideToMove == White ? v : -v;
+}
+
+int StrongEvaluateTraced(const Position& pos, StrongTrace& trace) {
+  std::memset(&trace, 0, sizeof trace);
+  return Evaluate<true>(pos, &trace);
+}
+
+#define HORVEL_WEIGHT_GROUP(member)                                                       \
+  WeightGroup {                                                                           \
+    #member, int(offsetof(StrongWeights, member) / sizeof(EvalPair)),                     \
+        int(sizeof(StrongWeights::member) / sizeof(EvalPair))                             \
+  }
+const WeightGroup StrongWeightGroups[] = {
+    HORVEL_WEIGHT_GROUP(Material),        HORVEL_WEIGHT_GROUP(Pst),
+    HORVEL_WEIGHT_GROUP(KnightMobility),  HORVEL_WEIGHT_GROUP(BishopMobility),
+    HORVEL_WEIGHT_GROUP(RookMobility),    HORVEL_WEIGHT_GROUP(QueenMobility),
+    HORVEL_WEIGHT_GROUP(BishopPair),      HORVEL_WEIGHT_GROUP(DoubledPawn),
+    HORVEL_WEIGHT_GROUP(IsolatedPawn),    HORVEL_WEIGHT_GROUP(BackwardPawn),
+    HORVEL_WEIGHT_GROUP(PawnPhalanx),     HORVEL_WEIGHT_GROUP(PawnSupported),
+    HORVEL_WEIGHT_GROUP(PassedPawn),      HORVEL_WEIGHT_GROUP(PassedSafePush),
+    HORVEL_WEIGHT_GROUP(PassedOwnKingDistance), HORVEL_WEIGHT_GROUP(PassedEnemyKingDistance),
+    HORVEL_WEIGHT_GROUP(RookOpenFile),    HORVEL_WEIGHT_GROUP(RookHalfOpenFile),
+    HORVEL_WEIGHT_GROUP(RookOnSeventh),   HORVEL_WEIGHT_GROUP(KnightOutpost),
+    HORVEL_WEIGHT_GROUP(BishopOutpost),   HORVEL_WEIGHT_GROUP(MinorBehindPawn),
+    HORVEL_WEIGHT_GROUP(KingZoneAttack),  HORVEL_WEIGHT_GROUP(SafeCheck),
+    HORVEL_WEIGHT_GROUP(KingShelter),     HORVEL_WEIGHT_GROUP(KingStorm),
+    HORVEL_WEIGHT_GROUP(ThreatByPawn),    HORVEL_WEIGHT_GROUP(ThreatByMinor),
+    HORVEL_WEIGHT_GROUP(ThreatByRook),    HORVEL_WEIGHT_GROUP(Hanging),
+    HORVEL_WEIGHT_GROUP(Tempo),
+};
+#undef HORVEL_WEIGHT_GROUP
+const int StrongWeightGroupCount = int(sizeof StrongWeightGroups / sizeof StrongWeightGroups[0]);

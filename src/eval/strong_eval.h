@@ -1,0 +1,83 @@
+// The strong style's evaluation: every term is a middlegame/endgame pair, blended by the game
+// phase. All weights live in one table (StrongWeights) so that the tuner can read and write them
+// as a flat array of pairs; a trace records how often each weight was counted for each side.
+#pragma once
+#include <cstdint>
+#include "base/position.h"
+
+struct EvalPair {
+  int16_t Mg, Eg;
+};
+constexpr EvalPair S(int mg, int eg) { return {int16_t(mg), int16_t(eg)}; }
+
+// Piece kinds as the weights index them.
+enum : int { KindPawn = 0, KindKnight, KindBishop, KindRook, KindQueen, KindKing, KindCount };
+
+struct StrongWeights {
+  EvalPair Material[KindCount];     // the king's entry stays 0
+  EvalPair Pst[KindCount][64];      // from White's side, a8 first; Black reads the mirrored square
+  EvalPair KnightMobility[9];
+  EvalPair BishopMobility[14];
+  EvalPair RookMobility[15];
+  EvalPair QueenMobility[28];
+  EvalPair BishopPair;
+  EvalPair DoubledPawn;
+  EvalPair IsolatedPawn;
+  EvalPair BackwardPawn;
+  EvalPair PawnPhalanx[8];          // by the pawn's rank counted from its own side (0 = first)
+  EvalPair PawnSupported[8];        // defended by a pawn, by rank
+  EvalPair PassedPawn[8];           // by rank
+  EvalPair PassedSafePush[8];       // the square ahead is empty and not attacked, by rank
+  EvalPair PassedOwnKingDistance[8];    // king distance to the square ahead of the pawn
+  EvalPair PassedEnemyKingDistance[8];
+  EvalPair RookOpenFile;
+  EvalPair RookHalfOpenFile;
+  EvalPair RookOnSeventh;
+  EvalPair KnightOutpost;
+  EvalPair BishopOutpost;
+  EvalPair MinorBehindPawn;
+  EvalPair KingZoneAttack[KindCount];   // per king-zone square a knight/bishop/rook/queen attacks
+  EvalPair SafeCheck[KindCount];        // per safe checking square of a knight/bishop/rook/queen
+  EvalPair KingShelter[2][8];       // [own king's file][nearest own pawn's rank, 0 = none]
+  EvalPair KingStorm[2][8];         // [own king's file][nearest enemy pawn's rank, 0 = none]
+  EvalPair ThreatByPawn;            // a pawn attacks an enemy piece
+  EvalPair ThreatByMinor[KindCount];    // a knight or bishop attacks an enemy piece of that kind
+  EvalPair ThreatByRook[KindCount];
+  EvalPair Hanging;                 // an enemy piece attacked and not defended
+  EvalPair Tempo;
+};
+
+constexpr int StrongWeightCount = int(sizeof(StrongWeights) / sizeof(EvalPair));
+static_assert(sizeof(StrongWeights) == StrongWeightCount * sizeof(EvalPair));
+
+// The weights in force (strong_weights.cpp holds the tuned values).
+extern StrongWeights StrongParams;
+inline EvalPair* WeightArray(StrongWeights& w) { return reinterpret_cast<EvalPair*>(&w); }
+
+// The game phase: 24 with all pieces on the board, 0 with pawns and kings only.
+constexpr int PhaseFull = 24;
+// The endgame part is scaled by factor / ScaleNormal (drawish endings score less).
+constexpr int ScaleNormal = 128;
+
+// How often each weight counted for White and for Black, the phase and the endgame scale: the
+// evaluation is sum((white - black) * weight) blended like the real one.
+struct StrongTrace {
+  int8_t Count[StrongWeightCount][2];
+  int Phase;
+  int Scale;
+};
+
+// Score of pos in centipawns for the side to move.
+int StrongEvaluate(const Position& pos);
+// The same, filling trace (cleared first); the score returned is from White's side.
+int StrongEvaluateTraced(const Position& pos, StrongTrace& trace);
+
+// The weights by name, for the tuner's output: each member of StrongWeights with its first
+// index in the flat array and its number of pairs.
+struct WeightGroup {
+  const char* Name;
+  int First;
+  int Count;
+};
+extern const WeightGroup StrongWeightGroups[];
+extern const int StrongWeightGroupCount;

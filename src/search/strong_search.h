@@ -1,0 +1,157 @@
+// The strong style's search: principal-variation search with aspiration windows, null move,
+// late-move reductions and pruning, futility and exchange pruning, singular extensions, and
+// move ordering by history, continuation history, capture history, killers and counter moves.
+// Every tuning number is a named constant here, so that a tuner can reach it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "search/search.h"
+
+namespace strong {
+
+// Aspiration windows: the first window around the last iteration's score, and how it widens.
+constexpr int AspirationDepth = 4;
+constexpr int AspirationDelta = 14;
+constexpr int AspirationWidenPercent = 150;
+
+// Reverse futility: a node whose static evaluation beats beta by this much per ply is cut.
+constexpr int RfpDepth = 8;
+constexpr int RfpMargin = 75;
+constexpr int RfpImprovingMargin = 60;
+
+// Razoring: a shallow node far below alpha drops into the quiescence search.
+constexpr int RazorDepth = 2;
+constexpr int RazorMargin = 300;
+
+// Null move: reduction 3 + depth / NullDepthDivisor + (eval - beta) / NullEvalDivisor (capped).
+constexpr int NullMinDepth = 2;
+constexpr int NullBaseReduction = 3;
+constexpr int NullDepthDivisor = 4;
+constexpr int NullEvalDivisor = 200;
+constexpr int NullEvalMaxReduction = 3;
+
+// Internal iterative reduction: a node without a table move is searched a ply shallower.
+constexpr int IirDepth = 4;
+
+// Late-move pruning: quiet moves after this many at depth d, (LmpBase + d * d) / (2 - improving).
+constexpr int LmpDepth = 8;
+constexpr int LmpBase = 3;
+
+// Futility pruning of quiet moves: eval + FutilityMargin + FutilityPerDepth * lmrDepth <= alpha.
+constexpr int FutilityDepth = 8;
+constexpr int FutilityMargin = 90;
+constexpr int FutilityPerDepth = 80;
+
+// Exchange pruning: quiet moves losing more than SeeQuietMargin * depth, captures losing more
+// than SeeCaptureMargin * depth * depth.
+constexpr int SeeQuietDepth = 8;
+constexpr int SeeQuietMargin = 60;
+constexpr int SeeCaptureDepth = 6;
+constexpr int SeeCaptureMargin = 20;
+
+// Quiet moves with a history this bad are pruned at shallow depth (per ply of depth).
+constexpr int HistoryPruneDepth = 3;
+constexpr int HistoryPruneMargin = 3000;
+
+// Late-move reductions: LmrBase + ln(depth) ln(moves) / LmrDivisor (in hundredths), and the
+// history that is worth a ply less (or more) reduction.
+constexpr int LmrMinDepth = 3;
+constexpr int LmrBase = 75;
+constexpr int LmrDivisor = 225;
+constexpr int LmrCaptureBase = 0;
+constexpr int LmrCaptureDivisor = 300;
+constexpr int LmrHistoryDivisor = 8192;
+
+// Singular extensions: from this depth, for a table move at most SingularDepthMargin plies
+// shallower than the node; the margin below the table's score per ply of depth.
+constexpr int SingularDepth = 8;
+constexpr int SingularDepthMargin = 3;
+constexpr int SingularMarginPerDepth = 2;
+constexpr int DoubleExtensionMargin = 20;
+constexpr int MaxDoubleExtensions = 6;
+
+// History: bonus = min(HistoryBonusMax, HistoryBonusScale * depth * depth + HistoryBonusLinear
+// * depth); every counter stays within HistoryMax by the gravity of its update.
+constexpr int HistoryBonusScale = 16;
+constexpr int HistoryBonusLinear = 32;
+constexpr int HistoryBonusMax = 1600;
+constexpr int HistoryMax = 16384;
+
+// Quiescence: a capture that cannot lift the stand-pat score above alpha even with this margin
+// is not tried.
+constexpr int DeltaMargin = 150;
+
+// Time: the share of the soft limit an iteration may start within, by how many iterations in a
+// row the best move has stayed the same (more while it keeps changing, less once it is settled).
+constexpr int StabilitySteps = 6;
+constexpr int StabilityPercent[StabilitySteps] = {220, 160, 125, 100, 85, 70};
+
+// Exchange values of the pieces by code (kings have no exchange value of their own).
+constexpr int SeeValue[13] = {0, 100, 100, 320, 320, 330, 330, 500, 500, 950, 950, 0, 0};
+
+// Scores: a mate at ply p is MateScore - p; everything beyond MateBound is a mate score.
+constexpr int MateBound = MateScore - MaxPly - 1;
+// The static evaluation never reaches the mate scores.
+constexpr int EvalLimit = MateBound - 1;
+
+// Static evaluations kept by position key: 2^EvalCacheBits entries.
+constexpr int EvalCacheBits = 16;
+
+// Deepest ply of the search path (quiescence included).
+constexpr int StackSize = PlyRecordCount;
+
+}  // namespace strong
+
+// One ply of the strong search's path.
+struct StrongPly {
+  CheckInfo Check;
+  UndoRecord Undo;
+  int StaticEval;
+  Move CurrentMove;
+  Move Excluded;
+  Move Killers[2];
+  int16_t* Continuation;  // the continuation-history row of the move made at this ply
+  int DoubleExtensions;
+  bool InCheck;
+};
+
+// The strong search's own tables, kept from search to search of one game.
+struct StrongState {
+  // Quiet moves by side and from-to squares.
+  int16_t History[2][4096];
+  // Captures by moving piece, target square and captured piece.
+  int16_t CaptureHistory[13][64][13];
+  // Quiet moves by the piece and target of the move one and two plies before, then their own.
+  int16_t Continuation[13 * 64][13 * 64];
+  // The quiet reply that refuted a move, by the move's piece and target square.
+  Move CounterMove[13][64];
+  StrongPly Stack[strong::StackSize + 4];
+  // The principal variation of each ply.
+  Move Pv[strong::StackSize + 1][strong::StackSize + 1];
+  int PvLength[strong::StackSize + 1];
+  // Ordering keys beside the thread's move stack.
+  int32_t Keys[MoveStackSize];
+  // Static evaluations by key: the key's high half and the score.
+  struct CachedEval {
+    uint32_t Key;
+    int32_t Score;
+  };
+  CachedEval EvalCache[1 << strong::EvalCacheBits];
+
+  void Clear();
+};
+
+// Soft time limit of the strong search, in ElapsedMs: after an iteration the search starts no
+// new one once the clock has passed StrongSoftLimitMs scaled by how stable its best move has
+// been. 0: none (the search runs until it is stopped). Written by the game layer before it
+// lets a search run on its clock; read by the search after each iteration.
+inline std::atomic<uint32_t> StrongSoftLimitStartMs{0};
+inline std::atomic<uint32_t> StrongSoftLimitMs{0};
+
+// Static exchange: whether move (by the side to move) wins at least threshold centipawns once
+// every capture on its target square has been played out.
+bool StrongSeeAtLeast(const Position& pos, Move move, int threshold);
+
+// Whether move (pseudo-legal, by the side to move) checks the enemy king, before it is made.
+bool StrongGivesCheck(const Position& pos, Move move);
