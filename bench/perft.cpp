@@ -28,6 +28,8 @@ struct PerftPly {
   ScoredMove List[MaxMoves];
 };
 PerftPly PerftPlies[MaxPerftPly];
+// The walk's own position, at a fixed address: the recursion keeps no pointer to it in a register.
+Position PerftPosition;
 
 // Moves of the side to move as the search would generate them at this ply.
 ScoredMove* GenerateForSearch(const Position& pos, PerftPly& p) {
@@ -36,7 +38,8 @@ ScoredMove* GenerateForSearch(const Position& pos, PerftPly& p) {
   return MoveGenTable[kind + pos.SideToMove](pos, p.List, p.Check);
 }
 
-uint64_t Perft(Position& pos, int depth, int ply) {
+uint64_t Perft(int depth, int ply) {
+  Position& pos = PerftPosition;
   PerftPly& p = PerftPlies[ply];
   const ScoredMove* const end = GenerateForSearch(pos, p);
   const int mover = int(pos.SideToMove);
@@ -47,13 +50,16 @@ uint64_t Perft(Position& pos, int depth, int ply) {
   for (const ScoredMove* e = p.List; e != end; ++e) {
     const Move move = MoveOf(*e);
     MakeMove(pos, move, p.Undo);
-    if (!KingLeftInCheck(pos, move, mover)) leaves += depth > 1 ? Perft(pos, depth - 1, ply + 1) : 1;
+    if (!KingLeftInCheck(pos, move, mover)) leaves += depth > 1 ? Perft(depth - 1, ply + 1) : 1;
     UnmakeMove(pos, move, p.Undo);
   }
   return leaves;
 }
 
-uint64_t CountLeaves(int depth) { return depth <= 0 ? 1 : Perft(BenchPosition(), depth, 0); }
+uint64_t CountLeaves(int depth) {
+  PerftPosition = BenchPosition();
+  return depth <= 0 ? 1 : Perft(depth, 0);
+}
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -85,7 +91,8 @@ int RunPerft(int depth) {
 }
 
 int RunDivide(int depth) {
-  Position& pos = BenchPosition();
+  PerftPosition = BenchPosition();
+  Position& pos = PerftPosition;
   PerftPly& p = PerftPlies[0];
   const ScoredMove* const end = GenerateForSearch(pos, p);
   uint64_t total = 0;
@@ -94,7 +101,7 @@ int RunDivide(int depth) {
     const Move move = MoveOf(*e);
     MakeMove(pos, move, p.Undo);
     if (!KingLeftInCheck(pos, move, pos.SideToMove ^ 1)) {
-      const uint64_t n = depth > 1 ? Perft(pos, depth - 1, 1) : 1;
+      const uint64_t n = depth > 1 ? Perft(depth - 1, 1) : 1;
       char text[8];
       MoveToText(text, move);
       std::printf("%s: %llu\n", text, (unsigned long long)n);
