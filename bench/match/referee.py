@@ -44,22 +44,8 @@ def cannot_mate(position):
 
 
 def fen(position, fullmove=1):
-    """The position as FEN (the model reads FEN but does not write it)."""
-    rows = []
-    for rank in range(7, -1, -1):
-        row, empty = "", 0
-        for f in range(8):
-            piece = position.board[rank * 8 + f]
-            if piece is None:
-                empty += 1
-            else:
-                row += (str(empty) if empty else "") + piece
-                empty = 0
-        rows.append(row + (str(empty) if empty else ""))
-    castling = "".join(c for c in "KQkq" if c in position.castling) or "-"
-    ep = chessrules.square_name(position.ep) if position.ep is not None else "-"
-    return "%s %s %s %s %d %d" % ("/".join(rows), "w" if position.white_to_move else "b", castling, ep,
-                                  position.halfmove, fullmove)
+    """The position as FEN."""
+    return position.fen(fullmove)
 
 
 def fullmove_of(fen_text):

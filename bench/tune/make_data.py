@@ -38,20 +38,7 @@ SKIP_PLIES = 8
 
 
 def fen(position):
-    rows = []
-    for r in range(7, -1, -1):
-        row, empty = "", 0
-        for f in range(8):
-            piece = position.board[r * 8 + f]
-            if piece is None:
-                empty += 1
-            else:
-                row += (str(empty) if empty else "") + piece
-                empty = 0
-        rows.append(row + (str(empty) if empty else ""))
-    ep = "-" if position.ep is None else "abcdefgh"[position.ep % 8] + str(position.ep // 8 + 1)
-    return "%s %s %s %s %d 1" % ("/".join(rows), "w" if position.white_to_move else "b",
-                                  position.castling or "-", ep, position.halfmove)
+    return position.fen()
 
 
 class Engine:

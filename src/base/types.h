@@ -30,6 +30,19 @@ constexpr int RowOf(int s) { return s >> 3; }  // 0 = rank 8, 7 = rank 1
 constexpr char FileLetter(int s) { return char('a' + (s & 7)); }
 constexpr char RankDigit(int s) { return char('8' - (s >> 3)); }
 constexpr int SquareOf(int fileIndex, int row) { return row * 8 + fileIndex; }
+// The king's-move distance between two squares.
+constexpr int SquareDistance(int a, int b) {
+  const int dr = RowOf(a) > RowOf(b) ? RowOf(a) - RowOf(b) : RowOf(b) - RowOf(a);
+  const int df = FileOf(a) > FileOf(b) ? FileOf(a) - FileOf(b) : FileOf(b) - FileOf(a);
+  return dr > df ? dr : df;
+}
+// The dark squares (a1 is dark).
+constexpr Bitboard DarkSquares = [] {
+  Bitboard b = 0;
+  for (int s = 0; s < 64; ++s)
+    if ((RowOf(s) + FileOf(s)) & 1) b |= SquareBit(s);
+  return b;
+}();
 
 enum Color : int { Black = 0, White = 1 };
 

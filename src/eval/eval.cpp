@@ -93,21 +93,6 @@ constexpr int16_t KingAttackWeight[MaxTropism + 1] = {
     200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200,
     200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200};
 
-constexpr Bitboard MakeDarkSquares() {
-  Bitboard b = 0;
-  for (int s = 0; s < SquareCount; ++s)
-    if ((RowOf(s) + FileOf(s)) & 1) b |= SquareBit(s);
-  return b;
-}
-constexpr Bitboard DarkSquares = MakeDarkSquares();
-
-inline int Distance(int a, int b) {
-  int dr = RowOf(a) - RowOf(b), df = FileOf(a) - FileOf(b);
-  if (dr < 0) dr = -dr;
-  if (df < 0) df = -df;
-  return dr > df ? dr : df;
-}
-
 inline int CountUpToTwo(Bitboard b) { return b == 0 ? 0 : ((b & (b - 1)) ? 2 : 1); }
 
 // How open the king's file and its neighbours are (0..14, before the queen bonus).
@@ -219,7 +204,7 @@ int Knights(const Position& pos, const int16_t* nt, int enemyKing, int pawns, Pi
   for (Bitboard b = pos.PieceBB[S::Knight]; b; b &= b - 1) {
     const int s = BitScan(b);
     score += KnightValue + nt[S::TableSquare(s)] + pawns;
-    counts.Tropism += KnightTropism[Distance(s, enemyKing)];
+    counts.Tropism += KnightTropism[SquareDistance(s, enemyKing)];
     ++counts.Minors;
   }
   return score;
@@ -236,7 +221,7 @@ int Bishops(const Position& pos, const int16_t* bt, int enemyKing, int pawns, Bi
   for (Bitboard b = bishops; b; b &= b - 1) {
     const int s = BitScan(b);
     score += BishopValue + bt[S::TableSquare(s)] - pawns;
-    counts.Tropism += BishopTropism[Distance(s, enemyKing)];
+    counts.Tropism += BishopTropism[SquareDistance(s, enemyKing)];
     ++counts.Minors;
   }
   const auto trapped = [&](int bishop, int pawn) {
@@ -256,7 +241,7 @@ int Rooks(const Position& pos, const int16_t* rt, int enemyKing, Bitboard own, B
   for (Bitboard b = pos.PieceBB[S::Rook]; b; b &= b - 1) {
     const int s = BitScan(b);
     score += RookValue + rt[S::TableSquare(s)];
-    counts.Tropism += RookTropism[Distance(s, enemyKing)];
+    counts.Tropism += RookTropism[SquareDistance(s, enemyKing)];
     ++counts.Majors;
     const Bitboard file = FileExceptSquare[s];
     if (!(own & file)) {
@@ -287,7 +272,7 @@ int Queens(const Position& pos, const int16_t* qt, int enemyKing, PieceCounts& c
   for (Bitboard b = pos.PieceBB[S::Queen]; b; b &= b - 1) {
     const int s = BitScan(b);
     score += QueenValue + qt[S::TableSquare(s)];
-    counts.Tropism += QueenTropism[Distance(s, enemyKing)];
+    counts.Tropism += QueenTropism[SquareDistance(s, enemyKing)];
     ++counts.Majors;
   }
   return score;

@@ -20,20 +20,6 @@ constexpr int PhaseWeight[KindCount] = {0, 1, 1, 2, 4, 0};
 constexpr int OppositeBishopsScale = 64;
 constexpr int NoPawnsSmallEdgeScale = 16;
 
-constexpr Bitboard MakeDarkSquares() {
-  Bitboard b = 0;
-  for (int s = 0; s < SquareCount; ++s)
-    if ((RowOf(s) + FileOf(s)) & 1) b |= SquareBit(s);
-  return b;
-}
-constexpr Bitboard DarkSquares = MakeDarkSquares();
-
-inline int Distance(int a, int b) {
-  const int dr = RowOf(a) > RowOf(b) ? RowOf(a) - RowOf(b) : RowOf(b) - RowOf(a);
-  const int df = FileOf(a) > FileOf(b) ? FileOf(a) - FileOf(b) : FileOf(b) - FileOf(a);
-  return dr > df ? dr : df;
-}
-
 // The rank of s counted from colour c's own side (0 = its first rank).
 inline int RelativeRank(int c, int s) { return c == White ? 7 - RowOf(s) : RowOf(s); }
 // The square from White's side for the piece-square tables.
@@ -112,8 +98,8 @@ void EvaluatePassed(const Position& pos, int c, const SideInfo* si, Accumulator<
     acc.Add(W.PassedPawn[r], c);
     const int stop = s + Forward(c);
     if (!(pos.Occupied & SquareMask[stop]) && !(si[c ^ 1].All & SquareMask[stop])) acc.Add(W.PassedSafePush[r], c);
-    acc.Add(W.PassedOwnKingDistance[Distance(pos.KingSquare[c], stop)], c);
-    acc.Add(W.PassedEnemyKingDistance[Distance(pos.KingSquare[c ^ 1], stop)], c);
+    acc.Add(W.PassedOwnKingDistance[SquareDistance(pos.KingSquare[c], stop)], c);
+    acc.Add(W.PassedEnemyKingDistance[SquareDistance(pos.KingSquare[c ^ 1], stop)], c);
   }
 }
 

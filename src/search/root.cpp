@@ -423,22 +423,8 @@ void SearchThread::ThinkMultiPv(uint32_t lastDepth) {
       if (StopRequested()) break;
       const Move m = MoveOf(RootList()[0]);
       if (k == 0) first = MakeScored(m, v);
-      if (InfoWanted()) {
-        SearchInfo info;
-        info.Depth = int(IterationDepth);
-        info.Score = v;
-        info.Nodes = TotalNodes();
-        info.Pv[0] = m;
-        info.PvLength = 1;
-        PlyRecord& r = Plies[0];
-        SaveUndoState(Pos, r.Undo);
-        MakeMove(Pos, m, r.Undo);
-        Current = &Plies[1];
-        info.PvLength += CollectPrincipalVariation(info.Pv + 1, MaxPvLength - 1);
-        Current = &r;
-        UnmakeMove(Pos, m, r.Undo);
-        Report(info);
-      }
+      // The line's report: its move, then the table's line after it.
+      if (InfoWanted()) ReportNewBest(Plies[0], m, v);
       mate |= k == 0 && (v <= int(IterationDepth) - MateScore || v >= MateScore - int(IterationDepth));
       Excluded[ExcludedCount++] = m;
     }

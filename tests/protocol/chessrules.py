@@ -258,6 +258,24 @@ class Position:
                 ep = self.ep
         return (tuple(self.board), self.white_to_move, "".join(sorted(self.castling)), ep)
 
+    def fen(self, fullmove=1):
+        """The position as FEN, rank 8 first."""
+        rows = []
+        for rank in range(7, -1, -1):
+            row, empty = "", 0
+            for f in range(8):
+                piece = self.board[rank * 8 + f]
+                if piece is None:
+                    empty += 1
+                else:
+                    row += (str(empty) if empty else "") + piece
+                    empty = 0
+            rows.append(row + (str(empty) if empty else ""))
+        castling = "".join(c for c in "KQkq" if c in self.castling) or "-"
+        ep = square_name(self.ep) if self.ep is not None else "-"
+        return "%s %s %s %s %d %d" % ("/".join(rows), "w" if self.white_to_move else "b", castling, ep,
+                                      self.halfmove, fullmove)
+
     def insufficient_material(self):
         pieces = [p.upper() for p in self.board if p is not None and p.upper() != "K"]
         return all(p in "NB" for p in pieces) and len(pieces) <= 1
