@@ -127,7 +127,11 @@ void EvaluatePieces(const Position& pos, int c, SideInfo* si, Accumulator<Trace>
     const int r = RelativeRank(c, s);
     return r >= 3 && r <= 5 && (defenders[s] & ownPawns) && !(passedMask[s] & AdjacentFiles[s] & enemyPawns);
   };
-  auto behindPawn = [&](int s) { return (pos.PieceBB[PawnOf(c)] | enemyPawns) & SquareMask[s + Forward(c)]; };
+  // A minor piece with a pawn just in front of it (none in front of the last rank).
+  auto behindPawn = [&](int s) {
+    const int ahead = s + Forward(c);
+    return ahead >= 0 && ahead < SquareCount && ((ownPawns | enemyPawns) & SquareMask[ahead]);
+  };
 
   for (Bitboard b = pos.PieceBB[CodeOf(WhiteKnight, c)]; b; b &= b - 1) {
     const int s = BitScan(b);
