@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include "base/platform.h"
 #include "base/position.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -118,8 +119,10 @@ class HelperPool;
 // The strong search's own tables (history, continuation history, counter moves, its stack),
 // made on its first search; see search/strong_search.h.
 struct StrongState;
+// Its memory comes from the system as the search thread's own does (huge pages).
 struct StrongStateDeleter {
-  void operator()(StrongState* state) const;
+  ZeroedMemory Memory;
+  void operator()(StrongState* state);
 };
 
 // A search thread: the position it searches and everything the search writes but the table.

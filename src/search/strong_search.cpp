@@ -258,7 +258,11 @@ void StrongState::Clear() {
   std::memset(EvalCache, 0, sizeof EvalCache);
 }
 
-void StrongStateDeleter::operator()(StrongState* state) const { delete state; }
+void StrongStateDeleter::operator()(StrongState* state) {
+  state->~StrongState();
+  if (Memory.Address) ReleaseZeroed(Memory);
+  else ::operator delete(state);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The search.
@@ -935,7 +939,9 @@ Move StrongSearch::Run() {
 Move SearchThread::ThinkStrong() {
   std::call_once(TablesOnce, InitStrongTables);
   if (!Strong_) {
-    Strong_.reset(new StrongState);
+    StrongStateDeleter owner{AllocateZeroed(sizeof(StrongState))};
+    void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(StrongState));
+    Strong_ = std::unique_ptr<StrongState, StrongStateDeleter>(new (place) StrongState(), owner);
     Strong_->Clear();
   }
   Current = Plies;
