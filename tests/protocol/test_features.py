@@ -350,8 +350,11 @@ class TimeFaults(unittest.TestCase):
     def test_stop_is_noticed_inside_a_long_first_iteration(self):
         e = Engine()
         try:
+            # The clock starts once the position is set up (a first setup fills the table).
+            e.send("setboard " + MONSTER, "easy", "ping 1")
+            self.assertEqual(e.read_line(), "pong 1")
             start = time.monotonic()
-            e.send("setboard " + MONSTER, "easy", "time 50", "go")
+            e.send("time 50", "go")
             line = e.read_line(5)
             self.assertTrue(line.startswith("move "), line)
             # Half a second on the clock: the move must come well within it.

@@ -70,7 +70,9 @@ class ForceMode(unittest.TestCase):
         game = Game()
         self.play_force_moves(game, "e2e4 d7d5 e4e5 f7f5 e5f6 g8f6 g1f3 c8g4 f1e2 d8d6 e1g1 b8c6 "
                                     "d2d4 e8c8".split())
-        e.expect_silence()
+        # The pong comes once every move before it has been played: none answered anything.
+        e.send("ping 9")
+        self.assertEqual(e.read_line(), "pong 9")
         hashes = [l for l in e.log() if l.count(" ") == 1 and all(c in "0123456789abcdef " for c in l)]
         self.assertEqual(len(hashes), len(game.moves))
         e.send("go")

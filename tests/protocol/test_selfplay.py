@@ -72,7 +72,10 @@ class SelfPlay(unittest.TestCase):
         engines[True].send("hard")
         engines[False].send("easy")
         for e in engines.values():
-            e.send("level %d 0:%02d 0" % (MOVES_PER_CONTROL, BASE_MS // 1000), "setboard " + START)
+            e.send("level %d 0:%02d 0" % (MOVES_PER_CONTROL, BASE_MS // 1000), "setboard " + START, "ping 1")
+        # The clocks start once both are set up (a first setup fills the table).
+        for e in engines.values():
+            self.assertEqual(e.read_line(), "pong 1")
         game = Game(START)
         clocks = {True: BASE_MS, False: BASE_MS}
         moves_made = {True: 0, False: 0}
