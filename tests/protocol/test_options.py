@@ -166,7 +166,8 @@ class UciClient(unittest.TestCase):
         e.send("isready")
         self.assertEqual(e.until("readyok")[-1], "readyok")
         _, _, nodes = self.search("position fen " + MIDDLEGAME, "go nodes 300000")
-        self.assertTrue(300000 <= nodes < 310000, nodes)
+        # The budget is kept at checkpoints adding up both threads: a little over it at most.
+        self.assertTrue(300000 <= nodes < 330000, nodes)
         infos, _, _ = self.search("position fen " + MIDDLEGAME, "go movetime 500")
         self.assertTrue(infos)
 
