@@ -381,31 +381,24 @@ void ChangeSetting(const char* what, bool done, const std::string& why) {
   RestartAnalysis();
 }
 
-// "memory N": the engine may use N MB in all; the table gets what the search threads leave.
-void MemoryCommand() {
+// A setting given as a number on the command's line ("memory N", "cores N"): a word that is no
+// number is refused in the log; otherwise the engine stops and set takes the number.
+void NumberSetting(const char* what, bool (*set)(int64_t number, std::string& why)) {
   std::string word;
-  int64_t mb = 0;
-  if (!ReadWordInLine(word) || !ParseInteger(word, mb, MaxXboardNumber)) {
-    LogFormat("-M: memory needs a number of MB, not \"%s\"", PrintableText(word).c_str());
+  int64_t number = 0;
+  if (!ReadWordInLine(word) || !ParseInteger(word, number, MaxXboardNumber)) {
+    LogFormat("-M: %s needs a number, not \"%s\"", what, PrintableText(word).c_str());
     return;
   }
   StopThinking();
   std::string why;
-  ChangeSetting("memory", SetMemory(uint64_t(mb < 0 ? 0 : mb), why), why);
+  ChangeSetting(what, set(number, why), why);
 }
 
+// "memory N": the engine may use N MB in all; the table gets what the search threads leave.
+bool SetMemoryNumber(int64_t mb, std::string& why) { return SetMemory(uint64_t(mb < 0 ? 0 : mb), why); }
 // "cores N": the search threads.
-void CoresCommand() {
-  std::string word;
-  int64_t cores = 0;
-  if (!ReadWordInLine(word) || !ParseInteger(word, cores, MaxXboardNumber)) {
-    LogFormat("-M: cores needs a number, not \"%s\"", PrintableText(word).c_str());
-    return;
-  }
-  StopThinking();
-  std::string why;
-  ChangeSetting("cores", SetSearchThreads(int(cores), why), why);
-}
+bool SetCoresNumber(int64_t cores, std::string& why) { return SetSearchThreads(int(cores), why); }
 
 // "option NAME=VALUE", "option NAME" for a button.
 void OptionCommand() {
@@ -590,9 +583,9 @@ void RunCommandLoop() {
     } else if (word == "st") {
       MoveTimeCommand();
     } else if (word == "memory") {
-      MemoryCommand();
+      NumberSetting("memory", SetMemoryNumber);
     } else if (word == "cores") {
-      CoresCommand();
+      NumberSetting("cores", SetCoresNumber);
     } else if (word == "option") {
       OptionCommand();
     } else if (word == "hint") {
