@@ -529,7 +529,7 @@ EngineMoveResult FinishEngineMove(bool play) {
       result.MateSeenInTable = true;
     }
   }
-  // The reply the search expects: the second move of the line it reported last, else the
+  // The reply the search expects: the second move of the best line it reported last, else the
   // table's move.
   const Move* line = search.LastLine();
   Move ponder = line[0] == best ? line[1] : 0;

@@ -89,12 +89,15 @@ ScoredMove* SearchThread::KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end
   return kept;
 }
 
-// Hands a report to the layers above and keeps the start of its line.
-void SearchThread::Report(SearchInfo& info) {
+// Hands the report of line number `line` (1: the best) to the layers above; the best line's
+// start is kept for the expected reply.
+void SearchThread::Report(SearchInfo& info, int line) {
   info.RootKey = Pos.HashKey;
-  info.MultiPv = Limits.MultiPv > 1 ? ExcludedCount + 1 : 0;
-  LastLine_[0] = info.PvLength > 0 ? info.Pv[0] : 0;
-  LastLine_[1] = info.PvLength > 1 ? info.Pv[1] : 0;
+  info.MultiPv = Limits.MultiPv > 1 ? line : 0;
+  if (line == 1) {
+    LastLine_[0] = info.PvLength > 0 ? info.Pv[0] : 0;
+    LastLine_[1] = info.PvLength > 1 ? info.Pv[1] : 0;
+  }
   ReportSearchInfo(info);
 }
 
@@ -115,7 +118,7 @@ void SearchThread::ReportNewBest(PlyRecord& r, Move m, int score) {
     Current = &r;
     UnmakeMove(Pos, m, r.Undo);
   }
-  Report(info);
+  Report(info, ExcludedCount + 1);
 }
 
 // After an iteration: the table's line from the root.
@@ -125,7 +128,7 @@ void SearchThread::ReportIteration(int score) {
   info.Score = score;
   info.Nodes = TotalNodes();
   info.PvLength = CollectPrincipalVariation(info.Pv, MaxPvLength);
-  Report(info);
+  Report(info, ExcludedCount + 1);
 }
 
 int SearchThread::RootSearch(int alpha, int beta) {

@@ -147,7 +147,7 @@ class SearchThread {
   uint64_t TotalNodes() const;
   // A search about to start counts from nothing (before its thread has begun).
   void ResetNodes() { NodeCount.store(0, std::memory_order_relaxed); }
-  // The first two moves of the line the search reported last (0 where it had none).
+  // The first two moves of the best line the search reported last (0 where it had none).
   const Move* LastLine() const { return LastLine_; }
 
   // The table's line from Pos: at most max legal moves, into moves. Pos is unchanged after.
@@ -186,7 +186,7 @@ class SearchThread {
   ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const;
   void ReportNewBest(PlyRecord& r, Move m, int score);
   void ReportIteration(int score);
-  void Report(SearchInfo& info);
+  void Report(SearchInfo& info, int line);
   int StaticScore();
   // The strong style's search (search/strong_search.cpp).
   Move ThinkStrong();

@@ -4,6 +4,7 @@
 // first iteration always completes unless the stop is one at once.
 #include "search/strong_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -304,7 +305,9 @@ class StrongSearch {
   int16_t* ContinuationRow(PieceCode piece, int to) { return S.Continuation[piece * 64 + to]; }
   void UpdateQuietStats(int ply, Move best, int depth, const Move* quiets, int quietCount);
   void UpdatePv(int ply, Move m);
-  void ReportIteration(int depth, int score);
+  int AspirationSearch(int depth, int lastScore);
+  void KeepLine(StrongState::Line& line, int score) const;
+  void ReportLine(int depth, const StrongState::Line& line, int number);
   bool IsRootMoveAllowed(Move m) const;
 
   SearchThread& T;
@@ -320,7 +323,10 @@ class StrongSearch {
   int16_t NoContinuation[13 * 64] = {};
 };
 
+// A root move the search may choose: among the front end's moves, if it named any, and not the
+// move of a line already found in this iteration of a search showing several.
 bool StrongSearch::IsRootMoveAllowed(Move m) const {
+  if (T.ExcludedCount && T.IsExcluded(m)) return false;
   if (T.Limits.RootMoveCount == 0) return true;
   for (int i = 0; i < T.Limits.RootMoveCount; ++i)
     if (T.Limits.RootMoves[i] == m) return true;
@@ -636,7 +642,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
     }
     if (stage == 1) {
       end = MoveGenTable[(inCheck ? GenEvasions : GenAll) + side](Pos, begin, ss.Check);
-      if (root && T.Limits.RootMoveCount) {
+      if (root && (T.Limits.RootMoveCount || T.ExcludedCount)) {
         ScoredMove* kept = begin;
         for (ScoredMove* q = begin; q < end; ++q)
           if (IsRootMoveAllowed(MoveOf(*q))) *kept++ = *q;
@@ -812,27 +818,67 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
     }
   }
 
-  if (!excluded) {
+  // A root searched without the moves of the lines found before is no answer for the table.
+  if (!excluded && !(root && T.ExcludedCount)) {
     const uint32_t bound = best >= beta ? BoundLower : best > alphaAtStart ? BoundExact : BoundUpper;
     StoreStrong(Pos, bestMove, ScoreToTable(best, ply), depth, bound);
   }
   return best;
 }
 
-void StrongSearch::ReportIteration(int depth, int score) {
-  SearchInfo info;
-  info.Depth = depth;
-  info.Score = score;
-  info.Nodes = T.TotalNodes();
+// Keeps the root's line just searched: its principal variation, or the best move alone when the
+// search had no line to give (cut short before one was found).
+void StrongSearch::KeepLine(StrongState::Line& line, int score) const {
   int n = S.PvLength[0];
   if (n > MaxPvLength) n = MaxPvLength;
-  for (int i = 0; i < n; ++i) info.Pv[i] = S.Pv[0][i];
-  info.PvLength = n;
-  if (n == 0 && RootBest) {
-    info.Pv[0] = RootBest;
-    info.PvLength = 1;
+  for (int i = 0; i < n; ++i) line.Pv[i] = S.Pv[0][i];
+  line.PvLength = n;
+  if ((n == 0 || line.Pv[0] != RootBest) && RootBest) {
+    line.Pv[0] = RootBest;
+    line.PvLength = 1;
   }
-  if (T.HelperIndex == 0 && ReportSearchInfo && SearchInfoWanted.load(std::memory_order_relaxed)) T.Report(info);
+  line.Score = score;
+}
+
+void StrongSearch::ReportLine(int depth, const StrongState::Line& line, int number) {
+  if (T.HelperIndex != 0 || !ReportSearchInfo || !SearchInfoWanted.load(std::memory_order_relaxed)) return;
+  SearchInfo info;
+  info.Depth = depth;
+  info.Score = line.Score;
+  info.Nodes = T.TotalNodes();
+  for (int i = 0; i < line.PvLength; ++i) info.Pv[i] = line.Pv[i];
+  info.PvLength = line.PvLength;
+  T.Report(info, number);
+}
+
+int StrongSearch::AspirationSearch(int depth, int lastScore) {
+  const bool main = T.HelperIndex == 0;
+  int alpha = -MateScore, beta = MateScore;
+  int delta = AspirationDelta;
+  if (depth >= AspirationDepth) {
+    alpha = lastScore - delta > -MateScore ? lastScore - delta : -MateScore;
+    beta = lastScore + delta < MateScore ? lastScore + delta : MateScore;
+  }
+  int score;
+  for (;;) {
+    S.Stack[0].Excluded = 0;
+    S.Stack[0].DoubleExtensions = 0;
+    score = Search(alpha, beta, depth, 0, false);
+    if (Stop) break;
+    if (score <= alpha) {
+      if (main) RootFailState.store(-1, std::memory_order_relaxed);
+      beta = (alpha + beta) / 2;
+      alpha = score - delta > -MateScore ? score - delta : -MateScore;
+    } else if (score >= beta) {
+      if (main) RootFailState.store(1, std::memory_order_relaxed);
+      beta = score + delta < MateScore ? score + delta : MateScore;
+    } else {
+      break;
+    }
+    delta = delta * AspirationWidenPercent / 100;
+  }
+  if (main) RootFailState.store(0, std::memory_order_relaxed);
+  return score;
 }
 
 Move StrongSearch::Run() {
@@ -865,9 +911,12 @@ Move StrongSearch::Run() {
   const bool main = T.HelperIndex == 0;
   if (main) Progress.MoveCount.store(uint32_t(legalCount), std::memory_order_relaxed);
 
+  // Several lines: each iteration searches the root once per line, leaving out the moves of the
+  // lines found before; the lines are then shown best first and the best is the answer.
+  const int lines = T.Limits.MultiPv < legalCount ? T.Limits.MultiPv : legalCount;
+  for (int k = 0; k < lines; ++k) S.Lines[k].Score = 0;
   RootBest = 0;
   ListTop = T.MoveStack;
-  int score = 0, lastScore = 0;
   Move answer = firstLegal;
   int answerScore = 0;
   const int lastDepth = int(T.Limits.Depth) < MaxPly - 1 ? int(T.Limits.Depth) : MaxPly - 1;
@@ -878,53 +927,46 @@ Move StrongSearch::Run() {
     RootDepth = depth;
     T.IterationDepth = uint32_t(depth);
     if (main) Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
-    int alpha = -MateScore, beta = MateScore;
-    int delta = AspirationDelta;
-    if (depth >= AspirationDepth) {
-      alpha = lastScore - delta > -MateScore ? lastScore - delta : -MateScore;
-      beta = lastScore + delta < MateScore ? lastScore + delta : MateScore;
-    }
-    for (;;) {
-      S.Stack[0].Excluded = 0;
-      S.Stack[0].DoubleExtensions = 0;
-      score = Search(alpha, beta, depth, 0, false);
-      if (Stop) break;
-      if (score <= alpha) {
-        if (main) RootFailState.store(-1, std::memory_order_relaxed);
-        beta = (alpha + beta) / 2;
-        alpha = score - delta > -MateScore ? score - delta : -MateScore;
-      } else if (score >= beta) {
-        if (main) RootFailState.store(1, std::memory_order_relaxed);
-        beta = score + delta < MateScore ? score + delta : MateScore;
-      } else {
-        break;
+    for (int k = 0; k < lines; ++k) {
+      StrongState::Line& line = S.Lines[k];
+      T.ExcludedCount = k;
+      // The line's move of the last iteration goes first, unless an earlier line took it.
+      if (lines > 1) RootBest = depth > 1 && IsRootMoveAllowed(line.Pv[0]) ? line.Pv[0] : 0;
+      const int score = AspirationSearch(depth, line.Score);
+      if (k == 0 && RootBest) {
+        answer = RootBest;
+        answerScore = Stop ? RootBestScore : score;
       }
-      delta = delta * AspirationWidenPercent / 100;
+      if (Stop) break;
+      KeepLine(line, score);
+      T.Excluded[k] = line.Pv[0];
     }
-    if (main) RootFailState.store(0, std::memory_order_relaxed);
-    if (RootBest) {
-      answer = RootBest;
-      answerScore = Stop ? RootBestScore : score;
-    }
+    T.ExcludedCount = 0;
     if (Stop) break;
     CompletedDepth = depth;
-    lastScore = score;
-    ReportIteration(depth, score);
-    char line[256];
-    int len = std::snprintf(line, sizeof line, "-S: %d:\t%d\t", depth, score);
-    for (int i = 0; i < S.PvLength[0] && len < int(sizeof line) - 8; ++i) {
-      MoveToText(line + len, S.Pv[0][i]);
-      len += int(std::strlen(line + len));
-      line[len++] = ' ';
-      line[len] = 0;
+    if (lines > 1) {
+      std::stable_sort(S.Lines, S.Lines + lines,
+                       [](const StrongState::Line& a, const StrongState::Line& b) { return a.Score > b.Score; });
+      answer = S.Lines[0].Pv[0];
+      answerScore = S.Lines[0].Score;
     }
-    if (main) LogLine(line);
-    if (score >= MateScore - depth || score <= depth - MateScore) break;
+    for (int k = 0; k < lines; ++k) ReportLine(depth, S.Lines[k], k + 1);
+    const StrongState::Line& best = S.Lines[0];
+    char text[256];
+    int len = std::snprintf(text, sizeof text, "-S: %d:\t%d\t", depth, best.Score);
+    for (int i = 0; i < best.PvLength && len < int(sizeof text) - 8; ++i) {
+      MoveToText(text + len, best.Pv[i]);
+      len += int(std::strlen(text + len));
+      text[len++] = ' ';
+      text[len] = 0;
+    }
+    if (main) LogLine(text);
+    if (best.Score >= MateScore - depth || best.Score <= depth - MateScore) break;
 
     // Time: no new iteration once the soft limit, stretched while the best move keeps
     // changing and shrunk while it stays, has passed.
-    stableIterations = RootBest == previousBest ? stableIterations + 1 : 0;
-    previousBest = RootBest;
+    stableIterations = answer == previousBest ? stableIterations + 1 : 0;
+    previousBest = answer;
     const uint32_t soft = StrongSoftLimitMs.load(std::memory_order_relaxed);
     if (soft && depth >= FirstIterationDepth && !PonderSearch.load(std::memory_order_relaxed)) {
       const int percent = StabilityPercent[stableIterations < StabilitySteps - 1 ? stableIterations : StabilitySteps - 1];
@@ -946,6 +988,7 @@ Move SearchThread::ThinkStrong() {
   }
   Current = Plies;
   LastLine_[0] = LastLine_[1] = 0;
+  ExcludedCount = 0;
   const bool main = HelperIndex == 0;
   NodeCount.store(0, std::memory_order_relaxed);
   StartNodeBudget();

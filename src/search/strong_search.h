@@ -138,6 +138,13 @@ struct StrongState {
     int32_t Score;
   };
   CachedEval EvalCache[1 << strong::EvalCacheBits];
+  // The lines of a search that shows several: in the order found, then sorted by score.
+  struct Line {
+    Move Pv[MaxPvLength];
+    int PvLength;
+    int Score;
+  };
+  Line Lines[MaxMoves];
 
   void Clear();
 };

@@ -142,22 +142,25 @@ class UciClient(unittest.TestCase):
 
     def test_multipv_lines_each_with_its_own_move(self):
         e = self.engine
-        e.send("setoption name OwnBook value false", "setoption name MultiPV value 3")
-        infos, move, _ = self.search(START + " moves e2e4", "go depth 6")
-        by_depth = {}
-        for m in infos:
-            self.assertIsNotNone(m.group(3), m.group(0))
-            by_depth.setdefault(int(m.group(1)), {})[int(m.group(3))] = m
-        deepest = max(by_depth)
-        for depth, lines in by_depth.items():
-            self.assertEqual(sorted(lines), [1, 2, 3], depth)
-            firsts = [lines[k].group(6).split()[0] for k in (1, 2, 3)]
-            self.assertEqual(len(set(firsts)), 3, firsts)
-        self.assertEqual(move, by_depth[deepest][1].group(6).split()[0])
-        # One line again: no multipv field.
-        e.send("setoption name MultiPV value 1")
-        infos, _, _ = self.search(START + " moves e2e4", "go depth 5")
-        self.assertTrue(all(m.group(3) is None for m in infos))
+        e.send("setoption name OwnBook value false")
+        for style in ("Classic", "Strong"):
+            with self.subTest(style=style):
+                e.send("setoption name Style value " + style, "setoption name MultiPV value 3")
+                infos, move, _ = self.search(START + " moves e2e4", "go depth 6")
+                by_depth = {}
+                for m in infos:
+                    self.assertIsNotNone(m.group(3), m.group(0))
+                    by_depth.setdefault(int(m.group(1)), {})[int(m.group(3))] = m
+                deepest = max(by_depth)
+                for depth, lines in by_depth.items():
+                    self.assertEqual(sorted(lines), [1, 2, 3], depth)
+                    firsts = [lines[k].group(6).split()[0] for k in (1, 2, 3)]
+                    self.assertEqual(len(set(firsts)), 3, firsts)
+                self.assertEqual(move, by_depth[deepest][1].group(6).split()[0])
+                # One line again: no multipv field.
+                e.send("setoption name MultiPV value 1")
+                infos, _, _ = self.search(START + " moves e2e4", "go depth 5")
+                self.assertTrue(all(m.group(3) is None for m in infos))
 
     def test_two_threads_search_and_count_together(self):
         e = self.engine
