@@ -115,7 +115,13 @@ void EvaluatePieces(const Position& pos, int c, SideInfo* si, Accumulator<Trace>
   const Bitboard enemyZone = si[them].KingZone;
   SideInfo& mine = si[c];
 
-  auto kingAttack = [&](int kind, Bitboard a) {
+  // What every piece other than pawns and king scores: material, square, mobility, and its
+  // attacks (noted for threats, counted against the enemy king's zone).
+  auto pieceTerms = [&](int kind, int s, Bitboard a, const EvalPair& mobility) {
+    NoteAttacks(mine, kind, a);
+    acc.Add(W.Material[kind], c);
+    acc.Add(W.Pst[kind][RelativeSquare(c, s)], c);
+    acc.Add(mobility, c);
     const Bitboard hits = a & enemyZone;
     if (hits) {
       ++mine.KingAttackers;
@@ -136,47 +142,31 @@ void EvaluatePieces(const Position& pos, int c, SideInfo* si, Accumulator<Trace>
   for (Bitboard b = pos.PieceBB[CodeOf(WhiteKnight, c)]; b; b &= b - 1) {
     const int s = BitScan(b);
     const Bitboard a = KnightAttacks[s];
-    NoteAttacks(mine, KindKnight, a);
-    acc.Add(W.Material[KindKnight], c);
-    acc.Add(W.Pst[KindKnight][RelativeSquare(c, s)], c);
-    acc.Add(W.KnightMobility[PopCount(a & mobilityArea)], c);
+    pieceTerms(KindKnight, s, a, W.KnightMobility[PopCount(a & mobilityArea)]);
     if (outpost(s)) acc.Add(W.KnightOutpost, c);
     if (behindPawn(s)) acc.Add(W.MinorBehindPawn, c);
-    kingAttack(KindKnight, a);
   }
   const Bitboard bishops = pos.PieceBB[CodeOf(WhiteBishop, c)];
   if ((bishops & DarkSquares) && (bishops & ~DarkSquares)) acc.Add(W.BishopPair, c);
   for (Bitboard b = bishops; b; b &= b - 1) {
     const int s = BitScan(b);
     const Bitboard a = BishopAttacksOf(pos, s);
-    NoteAttacks(mine, KindBishop, a);
-    acc.Add(W.Material[KindBishop], c);
-    acc.Add(W.Pst[KindBishop][RelativeSquare(c, s)], c);
-    acc.Add(W.BishopMobility[PopCount(a & mobilityArea)], c);
+    pieceTerms(KindBishop, s, a, W.BishopMobility[PopCount(a & mobilityArea)]);
     if (outpost(s)) acc.Add(W.BishopOutpost, c);
     if (behindPawn(s)) acc.Add(W.MinorBehindPawn, c);
-    kingAttack(KindBishop, a);
   }
   for (Bitboard b = pos.PieceBB[CodeOf(WhiteRook, c)]; b; b &= b - 1) {
     const int s = BitScan(b);
     const Bitboard a = RookAttacksOf(pos, s);
-    NoteAttacks(mine, KindRook, a);
-    acc.Add(W.Material[KindRook], c);
-    acc.Add(W.Pst[KindRook][RelativeSquare(c, s)], c);
-    acc.Add(W.RookMobility[PopCount(a & mobilityArea)], c);
+    pieceTerms(KindRook, s, a, W.RookMobility[PopCount(a & mobilityArea)]);
     const Bitboard file = FileBits(FileOf(s));
     if (!(file & ownPawns)) acc.Add((file & enemyPawns) ? W.RookHalfOpenFile : W.RookOpenFile, c);
     if (RelativeRank(c, s) == 6 && RelativeRank(c, pos.KingSquare[them]) >= 6) acc.Add(W.RookOnSeventh, c);
-    kingAttack(KindRook, a);
   }
   for (Bitboard b = pos.PieceBB[CodeOf(WhiteQueen, c)]; b; b &= b - 1) {
     const int s = BitScan(b);
     const Bitboard a = QueenAttacksOf(pos, s);
-    NoteAttacks(mine, KindQueen, a);
-    acc.Add(W.Material[KindQueen], c);
-    acc.Add(W.Pst[KindQueen][RelativeSquare(c, s)], c);
-    acc.Add(W.QueenMobility[PopCount(a & mobilityArea)], c);
-    kingAttack(KindQueen, a);
+    pieceTerms(KindQueen, s, a, W.QueenMobility[PopCount(a & mobilityArea)]);
   }
   const int k = pos.KingSquare[c];
   acc.Add(W.Pst[KindKing][RelativeSquare(c, k)], c);

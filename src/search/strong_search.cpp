@@ -309,6 +309,7 @@ class StrongSearch {
   void KeepLine(StrongState::Line& line, int score) const;
   void ReportLine(int depth, const StrongState::Line& line, int number);
   bool IsRootMoveAllowed(Move m) const;
+  bool MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side);
 
   SearchThread& T;
   StrongState& S;
@@ -326,11 +327,7 @@ class StrongSearch {
 // A root move the search may choose: among the front end's moves, if it named any, and not the
 // move of a line already found in this iteration of a search showing several.
 bool StrongSearch::IsRootMoveAllowed(Move m) const {
-  if (T.ExcludedCount && T.IsExcluded(m)) return false;
-  if (T.Limits.RootMoveCount == 0) return true;
-  for (int i = 0; i < T.Limits.RootMoveCount; ++i)
-    if (T.Limits.RootMoves[i] == m) return true;
-  return false;
+  return !(T.ExcludedCount && T.IsExcluded(m)) && T.IsAllowedRootMove(m);
 }
 
 // Whether the search must stop now: told to stop at once, its node budget spent, or told to stop
@@ -341,6 +338,20 @@ bool StrongSearch::Stopped() {
   const uint8_t flag = StopFlag.load(std::memory_order_relaxed);
   if (flag == StopAtOnce || (flag != NoStop && CompletedDepth >= FirstIterationDepth)) Stop = true;
   return Stop;
+}
+
+// Makes m (a move of piece by side) at this ply unless it leaves the king in check; a move made
+// becomes the ply's current move and continuation row, and the child's table bucket is fetched.
+bool StrongSearch::MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side) {
+  MakeMove(Pos, m, ss.Undo);
+  if (KingLeftInCheck(Pos, m, side)) {
+    UnmakeMove(Pos, m, ss.Undo);
+    return false;
+  }
+  PrefetchTT(Pos);
+  ss.CurrentMove = m;
+  ss.Continuation = ContinuationRow(piece, MoveTo(m));
+  return true;
 }
 
 void StrongSearch::ScoreMoves(ScoredMove* begin, ScoredMove* end, int32_t* keys, int ply, Move hashMove, bool quiesce) {
@@ -490,16 +501,8 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
       if (!IsPromotionKind(MoveKindOf(m)) && standPat + DeltaMargin + SeeValue[CapturedPiece(Pos, m)] <= alpha) continue;
       if (!StrongSeeAtLeast(Pos, m, 0)) continue;
     }
-    const PieceCode piece = Pos.Board[MoveFrom(m)];
-    MakeMove(Pos, m, ss.Undo);
-    if (KingLeftInCheck(Pos, m, side)) {
-      UnmakeMove(Pos, m, ss.Undo);
-      continue;
-    }
-    PrefetchTT(Pos);
+    if (!MakeIfLegal(ss, m, Pos.Board[MoveFrom(m)], side)) continue;
     ++legal;
-    ss.CurrentMove = m;
-    ss.Continuation = ContinuationRow(piece, MoveTo(m));
     const int v = Pos.NoMatingMaterial() ? 0 : -Quiesce(-beta, -alpha, ply + 1);
     UnmakeMove(Pos, m, ss.Undo);
     if (Stop) return 0;
@@ -733,15 +736,8 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
       SaveUndoState(Pos, ss.Undo);
     }
 
-    MakeMove(Pos, m, ss.Undo);
-    if (KingLeftInCheck(Pos, m, side)) {
-      UnmakeMove(Pos, m, ss.Undo);
-      continue;
-    }
-    PrefetchTT(Pos);
+    if (!MakeIfLegal(ss, m, piece, side)) continue;
     ++legal;
-    ss.CurrentMove = m;
-    ss.Continuation = ContinuationRow(piece, to);
     if (root) {
       if (T.HelperIndex == 0) {
         Progress.MovesSearched.store(uint32_t(legal - 1), std::memory_order_relaxed);
@@ -882,24 +878,12 @@ int StrongSearch::AspirationSearch(int depth, int lastScore) {
 }
 
 Move StrongSearch::Run() {
-  // The legal root moves: none ends the game here.
-  ScoredMove* const list = T.MoveStack;
-  ScoredMove* end = MoveGenTable[(S.Stack[0].Check.Checkers ? GenEvasions : GenAll) + Pos.SideToMove](Pos, list, S.Stack[0].Check);
+  // The legal root moves the search may choose from: none ends the game here.
+  Move legal[MaxMoves];
   int legalCount = 0;
-  Move firstLegal = 0;
-  for (ScoredMove* p = list; p < end; ++p) {
-    const Move m = MoveOf(*p);
-    if (!IsRootMoveAllowed(m)) continue;
-    UndoRecord undo;
-    SaveUndoState(Pos, undo);
-    MakeMove(Pos, m, undo);
-    const bool legal = !KingLeftInCheck(Pos, m, Pos.SideToMove ^ 1);
-    UnmakeMove(Pos, m, undo);
-    if (legal) {
-      if (!firstLegal) firstLegal = m;
-      ++legalCount;
-    }
-  }
+  for (int i = 0, n = LegalMoves(Pos, legal); i < n; ++i)
+    if (IsRootMoveAllowed(legal[i])) legal[legalCount++] = legal[i];
+  const Move firstLegal = legalCount ? legal[0] : Move(0);
   if (legalCount == 0) {
     if (S.Stack[0].Check.Checkers) {
       T.RootList()[0] = MakeScored(ResultMate, -MateScore);
