@@ -5,7 +5,6 @@
 
 #include "bench.h"
 #include "base/tables.h"
-#include "game/game.h"
 #include "position/setup.h"
 #include "search/tt.h"
 
@@ -15,10 +14,7 @@ Position& BenchPosition() {
 }
 
 bool BenchSetup(const char* fen) {
-  if (SetupGame(fen ? fen : StartFen, false) != SetupOutcome::Rejected) {
-    BenchPosition() = GamePosition();
-    return true;
-  }
+  if (SetupPosition(BenchPosition(), fen ? fen : StartFen)) return true;
   std::fprintf(stderr, "rejected position: %s\n", fen ? fen : "");
   return false;
 }

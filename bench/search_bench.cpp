@@ -9,8 +9,6 @@
 #include "bench.h"
 #include "base/tables.h"
 #include "eval/eval.h"
-#include "game/engine.h"
-#include "game/game.h"
 #include "base/log.h"
 #include "position/notation.h"
 #include "search/search.h"
@@ -86,22 +84,25 @@ int ReadDepth(const char* text) {
   return depth < 1 ? 1 : depth > MaxBenchDepth ? MaxBenchDepth : depth;
 }
 
-// The search of the position set up last, to depth, on a cleared table.
-SearchThread& StartSearch(int depth, SearchStyle style = SearchStyle::Classic) {
-  SearchThread& search = Searcher();
-  search.Pos = BenchPosition();
-  search.Limits = SearchLimits{};
-  search.Limits.Depth = uint32_t(depth);
-  search.Limits.Style = style;
-  StopFlag.store(NoStop, std::memory_order_relaxed);
-  ClearTT();
-  return search;
+// The search threads of a suite: one, or N with --threads N.
+ThreadPool& BenchThreads() {
+  static ThreadPool threads;
+  return threads;
 }
 
-// The helper threads of a suite run with --threads N (none by default).
-HelperPool& BenchHelpers() {
-  static HelperPool helpers;
-  return helpers;
+// Every search starts as a new game's would: an empty table, fresh histories and caches.
+void ClearSearchTables() {
+  ClearTT();
+  SearchGeneration = 1;
+  BenchThreads().Clear();
+}
+
+// The limits of a search to depth.
+SearchLimits DepthLimits(int depth, SearchStyle style) {
+  SearchLimits limits;
+  limits.Depth = uint32_t(depth);
+  limits.Style = style;
+  return limits;
 }
 
 int SearchSuite(int depth, SearchStyle style) {
@@ -114,11 +115,15 @@ int SearchSuite(int depth, SearchStyle style) {
   for (const char* fen : BenchPositions) {
     ++index;
     if (!BenchSetup(fen)) return 2;
-    SearchThread& search = StartSearch(depth, style);
+    ClearSearchTables();
+    ThreadPool& threads = BenchThreads();
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t startCpu = std::clock();
-    BenchHelpers().Clear();
-    const Move best = SearchWithHelpers(search, BenchHelpers());
+    threads.Start(BenchPosition(), DepthLimits(depth, style));
+    while (!threads.WaitIdle(NoTimeLimit)) {
+    }
+    SearchThread& search = threads.Main();
+    const Move best = MoveOf(search.RootList()[0]);
     seconds += double(std::clock() - startCpu) / CLOCKS_PER_SEC;
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char text[8];
@@ -130,9 +135,9 @@ int SearchSuite(int depth, SearchStyle style) {
   // Processor time counts every thread's: with helpers, elapsed time tells the speed.
   std::printf("nodes/second %.0f (%.3f s processor time, %.3f s elapsed)\n",
               seconds > 0 ? double(total) / seconds : 0.0, seconds, wallSeconds);
-  if (BenchHelpers().Count() > 0)
+  if (BenchThreads().Count() > 1)
     std::printf("nodes/second elapsed %.0f with %d threads\n", wallSeconds > 0 ? double(total) / wallSeconds : 0.0,
-                BenchHelpers().Count() + 1);
+                BenchThreads().Count());
   return 0;
 }
 
@@ -148,7 +153,7 @@ int BenchSearch(int argc, char** argv) {
       const std::string_view word = argv[i];
       if (word == "--threads" && i + 1 < argc) {
         const int threads = std::atoi(argv[++i]);
-        if (threads < 1 || !BenchHelpers().Resize(threads - 1)) {
+        if (threads < 1 || !BenchThreads().Resize(threads)) {
           std::fprintf(stderr, "bad thread count: %s\n", argv[i]);
           return 2;
         }
@@ -180,7 +185,11 @@ int BenchSearch(int argc, char** argv) {
     }
     if (!BenchSetup(argc > 3 ? argv[3] : nullptr)) return 2;
     OpenLog();
-    SearchThread& search = StartSearch(ReadDepth(argv[2]));
+    ClearSearchTables();
+    static SearchThread search;
+    search.Clear();
+    search.Pos = BenchPosition();
+    search.Limits = DepthLimits(ReadDepth(argv[2]), SearchStyle::Classic);
     const Move best = search.Think();
     char text[8];
     std::printf("bestmove %s score %d nodes %" PRIu64 "\n", MoveName(best, text), ScoreOf(search.RootList()[0]),

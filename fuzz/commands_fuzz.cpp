@@ -15,11 +15,9 @@
 #include <string>
 
 #include "book/book.h"
-#include "frontend/commands.h"
+#include "frontend/xboard.h"
 #include "game/engine.h"
-#include "game/game.h"
 #include "base/log.h"
-#include "game/state.h"
 #include "position/setup.h"
 #include "search/search.h"
 #include "support.h"
@@ -46,7 +44,7 @@ void WriteSmallBook() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PrepareFuzzProcess(argc, argv);
   WriteSmallBook();
-  NodeCap = SearchNodeBudget;
+  FuzzEngine().SetNodeCap(SearchNodeBudget);
   return 0;
 }
 
@@ -57,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpoilFileCommands(text);
   if (text.empty()) text = "\n";  // fmemopen needs at least one byte
 
-  SetupGame("", false);  // rejected: no position, as at start-up
-  NodeCap = SearchNodeBudget;
+  FuzzEngine().SetupGame("", false);  // rejected: no position, as at start-up
+  FuzzEngine().SetNodeCap(SearchNodeBudget);
 
   FILE* in = fmemopen(text.data(), text.size(), "r");
   if (!in) {
@@ -66,11 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();
   }
   OpenLog();
-  CommandInput = in;
-  RunCommandLoop();
-  CommandInput = stdin;
+  RunCommandLoop(FuzzEngine(), in);
   fclose(in);
   CloseLog();
-  CheckPosition(GamePosition(), "after the command stream");
+  CheckPosition(FuzzEngine().GamePosition(), "after the command stream");
   return 0;
 }

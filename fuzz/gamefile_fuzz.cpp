@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "game/game.h"
 #include "position/setup.h"
 #include "base/types.h"
 #include "support.h"
@@ -20,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile("in.game", data, size);
   for (const char* out : {"out.pgn", "out.pos", "Horvel.book"}) std::remove(out);
   Game2Pgn("in.game", "out.pgn");
-  CheckPosition(GamePosition(), "after game2pgn");
+  CheckPosition(FuzzEngine().GamePosition(), "after game2pgn");
   Game2Pos("in.game", "out.pos");
-  CheckPosition(GamePosition(), "after game2pos");
+  CheckPosition(FuzzEngine().GamePosition(), "after game2pos");
   Game2Book("in.game", "Horvel.book");
-  CheckPosition(GamePosition(), "after game2book");
+  CheckPosition(FuzzEngine().GamePosition(), "after game2book");
   // Whatever the builder wrote, the standard start loads it as the engine's book.
-  if (SetupGame(StartFen, true) == SetupOutcome::Rejected) FuzzFailure("the standard start is rejected");
-  CheckPosition(GamePosition(), "after loading the built book");
+  if (FuzzEngine().SetupGame(StartFen, true) == SetupOutcome::Rejected) FuzzFailure("the standard start is rejected");
+  CheckPosition(FuzzEngine().GamePosition(), "after loading the built book");
   return 0;
 }

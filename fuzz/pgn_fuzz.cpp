@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "game/game.h"
 #include "position/setup.h"
 #include "support.h"
 #include "tools/converters.h"
@@ -53,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove("out.game");
   std::remove("out.pgn");
   Pgn2Game("in.pgn", "out.game");
-  CheckPosition(GamePosition(), "after pgn2game");
+  CheckPosition(FuzzEngine().GamePosition(), "after pgn2game");
   Game2Pgn("out.game", "out.pgn");
-  CheckPosition(GamePosition(), "after game2pgn");
+  CheckPosition(FuzzEngine().GamePosition(), "after game2pgn");
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "base/position.h"
 #include "board/invariants.h"
+#include "game/engine.h"
 
 // Once per process, from LLVMFuzzerInitialize with its arguments: makes a fresh directory under
 // $TMPDIR (or /tmp) the working directory, so the log, books and converter outputs land there,
@@ -30,3 +31,9 @@ void CheckPosition(const Position& pos, const char* where);
 // in check, that KingLeftInCheck agrees with a plain board scan, that each position reached is
 // consistent, and that unmake restores every field.
 void CheckMoveTree(const Position& pos, int depth);
+
+// The engine a fuzz target drives: one for the whole process, made on first use.
+inline Engine& FuzzEngine() {
+  static Engine engine;
+  return engine;
+}

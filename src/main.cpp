@@ -5,7 +5,8 @@
 
 #include "base/log.h"
 #include "base/tables.h"
-#include "frontend/commands.h"
+#include "frontend/xboard.h"
+#include "game/engine.h"
 #include "tools/converters.h"
 
 #ifndef HORVEL_VERSION
@@ -93,7 +94,10 @@ int main(int argc, char** argv) {
   // The constant tables are filled before any thread starts.
   InitTables();
   OpenLog();
-  RunCommandLoop();
+  {
+    Engine engine;
+    RunCommandLoop(engine);
+  }
   CloseLog();
   return 0;
 }

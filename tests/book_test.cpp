@@ -1,5 +1,6 @@
 // The opening book: loading "Horvel.book", playing book moves, and building books from games.
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 
 #include <unistd.h>
 
@@ -18,8 +19,6 @@
 #include "book/book.h"
 #include "movegen/movegen.h"
 #include "base/log.h"
-#include "game/state.h"
-#include "game/game.h"
 #include "position/setup.h"
 #include "search/tt.h"
 #include "tools/converters.h"
@@ -90,9 +89,9 @@ void Play(const Line& line) {
 
 // Sets up the initial position without a book, then loads Horvel.book; the board starts there.
 bool LoadFromStart() {
-  EXPECT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
-  pos = GamePosition();
-  return LoadBook(GamePosition(), "Horvel.book");
+  EXPECT_NE(TestEngine().SetupGame(StartFen, false), SetupOutcome::Rejected);
+  pos = TestEngine().GamePosition();
+  return LoadBook(TestEngine().GamePosition(), "Horvel.book");
 }
 
 // Every test runs in a fresh directory of its own: the book and the log live in the working
@@ -107,9 +106,7 @@ class BookTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     fs::current_path(dir_);
-    Game.BookMovePlayed = 0;
-    Game.MovesPerControl = 40;
-    Game.MoveTimeMs = 0;
+    TestEngine().ResetSettings();
   }
 
   void TearDown() override {
@@ -129,22 +126,22 @@ TEST_F(BookTest, OneLineBookPlaysItsMoveAndLeavingItRaisesTheNextAllotment) {
     SCOPED_TRACE(c.movesPerControl);
     OpenLog();
     ASSERT_TRUE(LoadFromStart());
-    Game.MovesPerControl = c.movesPerControl;
-    Game.MoveTimeMs = 1000;
+    TestEngine().SetLevel(c.movesPerControl, 0);
+    TestEngine().SetMoveTime(1000);
 
-    ASSERT_EQ(PlayBookMove(true), E2E4);
-    EXPECT_EQ(GamePosition().Board[Sq("e4")], WhitePawn);
-    EXPECT_EQ(Game.BookMovePlayed, 1);
-    EXPECT_EQ(EngineState, EngineWaiting);
-    EXPECT_EQ(Game.MoveTimeMs, 1000u);
+    ASSERT_EQ(TestEngine().PlayBookMove(true), E2E4);
+    EXPECT_EQ(TestEngine().GamePosition().Board[Sq("e4")], WhitePawn);
+    EXPECT_TRUE(TestEngine().Clock().BookBonusDue());
+    EXPECT_EQ(TestEngine().State(), EngineWaiting);
+    EXPECT_EQ(TestEngine().Clock().MoveTimeMs(), 1000u);
 
     // Black to move after 1.e4: out of book.
-    EXPECT_EQ(PlayBookMove(true), 0);
-    EXPECT_EQ(Game.MoveTimeMs, c.expectedMs);
-    EXPECT_EQ(Game.BookMovePlayed, 0);
+    EXPECT_EQ(TestEngine().PlayBookMove(true), 0);
+    EXPECT_EQ(TestEngine().Clock().MoveTimeMs(), c.expectedMs);
+    EXPECT_FALSE(TestEngine().Clock().BookBonusDue());
     // Only the first searched move gets the bonus.
-    EXPECT_EQ(PlayBookMove(true), 0);
-    EXPECT_EQ(Game.MoveTimeMs, c.expectedMs);
+    EXPECT_EQ(TestEngine().PlayBookMove(true), 0);
+    EXPECT_EQ(TestEngine().Clock().MoveTimeMs(), c.expectedMs);
 
     CloseLog();
     EXPECT_NE(ReadFile("Horvel.log").find("-M: move(book): e2e4\n"), std::string::npos);
@@ -218,9 +215,9 @@ TEST_F(BookTest, MalformedBooksFailCleanly) {
       }
     }
     // Whatever the file held, the position is the initial one again.
-    EXPECT_EQ(GamePosition().HashKey, StartPositionKey());
-    EXPECT_EQ(GamePosition().HistoryPlies(), 0);
-    EXPECT_EQ(GamePosition().Board[Sq("g1")], WhiteKnight);
+    EXPECT_EQ(TestEngine().GamePosition().HashKey, StartPositionKey());
+    EXPECT_EQ(TestEngine().GamePosition().HistoryPlies(), 0);
+    EXPECT_EQ(TestEngine().GamePosition().Board[Sq("g1")], WhiteKnight);
   }
   fs::remove("Horvel.book");
   EXPECT_FALSE(LoadFromStart());
@@ -236,19 +233,19 @@ TEST_F(BookTest, OnlyTheInitialPositionHasABook) {
   };
   for (const char* fen : others) {
     SCOPED_TRACE(fen);
-    EXPECT_EQ(SetupGame(fen, true), SetupOutcome::Ready) << "another position is no book failure";
-    EXPECT_FALSE(LoadBook(GamePosition(), "Horvel.book"));
-    EXPECT_EQ(PlayBookMove(true), 0);
+    EXPECT_EQ(TestEngine().SetupGame(fen, true), SetupOutcome::Ready) << "another position is no book failure";
+    EXPECT_FALSE(LoadBook(TestEngine().GamePosition(), "Horvel.book"));
+    EXPECT_EQ(TestEngine().PlayBookMove(true), 0);
   }
 
-  EXPECT_EQ(SetupGame(StartFen, true), SetupOutcome::Ready);
-  pos = GamePosition();
+  EXPECT_EQ(TestEngine().SetupGame(StartFen, true), SetupOutcome::Ready);
+  pos = TestEngine().GamePosition();
   EXPECT_EQ(BookMoveHere(), E2E4);
 
   // Without the file the load fails (a setup then looks further: see the protocol tests).
   fs::remove("Horvel.book");
-  EXPECT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
-  EXPECT_FALSE(LoadBook(GamePosition(), "Horvel.book"));
+  EXPECT_NE(TestEngine().SetupGame(StartFen, false), SetupOutcome::Rejected);
+  EXPECT_FALSE(LoadBook(TestEngine().GamePosition(), "Horvel.book"));
 }
 
 TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {
@@ -261,10 +258,10 @@ TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
-    ASSERT_NE(SetupGame(c.fen, false), SetupOutcome::Rejected);
-    StoreBookMove(GamePosition(), c.move);
-    EXPECT_EQ(PlayBookMove(true), 0);
-    EXPECT_EQ(Game.BookMovePlayed, 0);
+    ASSERT_NE(TestEngine().SetupGame(c.fen, false), SetupOutcome::Rejected);
+    StoreBookMove(TestEngine().GamePosition(), c.move);
+    EXPECT_EQ(TestEngine().PlayBookMove(true), 0);
+    EXPECT_FALSE(TestEngine().Clock().BookBonusDue());
   }
 }
 

@@ -1,5 +1,6 @@
 // The command loop driven in-process through a memory stream.
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,8 +8,7 @@
 
 #include "base/position.h"
 #include "base/tables.h"
-#include "frontend/commands.h"
-#include "game/game.h"
+#include "frontend/xboard.h"
 #include "board/invariants.h"
 #include "position/setup.h"
 
@@ -18,9 +18,7 @@ void RunCommands(const std::string& text) {
   FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   ASSERT_NE(in, nullptr);
   InitTables();  // main's first step
-  CommandInput = in;
-  RunCommandLoop();
-  CommandInput = stdin;
+  RunCommandLoop(TestEngine(), in);
   std::fclose(in);
 }
 
@@ -32,7 +30,7 @@ TEST(CommandLoopTest, SideChangeDropsTheEnPassantSquare) {
   RunCommands("xboard\nprotover 2\nsetboard 4k3/2p5/8/3pP3/8/8/8/4K3 w - d6\nblack\nc7d6\n");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Illegal move: c7d6\n"), std::string::npos) << out;
-  const Position& pos = GamePosition();
+  const Position& pos = TestEngine().GamePosition();
   EXPECT_EQ(pos.SideToMove, uint32_t(Black));
   EXPECT_EQ(pos.EpSquare, 0);
   EXPECT_EQ(pos.Board[SquareOf(2, 1)], BlackPawn);  // c7
@@ -48,7 +46,7 @@ TEST(CommandLoopTest, PonderHitEndingTheGameKeepsTheGameBoard) {
               "time 100\notim 100\ngo\nh8a8\n");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("move a1a2\n0-1 {Horvel mated 0}\n"), std::string::npos) << out;
-  const Position& pos = GamePosition();
+  const Position& pos = TestEngine().GamePosition();
   EXPECT_EQ(pos.Board[0], BlackRook);
   EXPECT_EQ(pos.SideToMove, uint32_t(White));
   EXPECT_TRUE(PositionInvariantsHold(pos));

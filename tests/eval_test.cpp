@@ -1,13 +1,13 @@
 // Static evaluation: hand-computed scores of small positions, one feature at a time,
 // and the pawn-structure cache.
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 
 #include <memory>
 
 #include "base/tables.h"
 #include "eval/eval.h"
 #include "base/position.h"
-#include "game/game.h"
 #include "position/setup.h"
 
 namespace {
@@ -19,13 +19,13 @@ const std::unique_ptr<PawnCache> Cache = [] {
   return cache;
 }();
 
-int16_t Evaluate() { return Evaluate(GamePosition(), *Cache); }
+int16_t Evaluate() { return Evaluate(TestEngine().GamePosition(), *Cache); }
 
 class EvalTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
   static int16_t EvalOf(const char* fen) {
-    EXPECT_NE(SetupGame(fen, false), SetupOutcome::Rejected) << fen;
+    EXPECT_NE(TestEngine().SetupGame(fen, false), SetupOutcome::Rejected) << fen;
     return Evaluate();
   }
 };
@@ -125,7 +125,7 @@ TEST_F(EvalTest, BareMaterialIsDrawn) {
 TEST_F(EvalTest, PawnCacheHoldsTheStructureScore) {
   const char* fen = "4k3/pp3p2/8/3p4/3P4/8/PP3P2/4K3 w - -";
   const int16_t first = EvalOf(fen);
-  const uint32_t pawnKey = GamePosition().PawnHashKey;
+  const uint32_t pawnKey = TestEngine().GamePosition().PawnHashKey;
   const uint32_t index = pawnKey & 0x7ffff;
   uint32_t* const PawnHashTable = Cache->Entries;
   EXPECT_EQ(&Cache->EntryOf(pawnKey), &PawnHashTable[index]);

@@ -1,6 +1,7 @@
 // The game layer: takebacks rebuild the earlier position exactly, a change of side is a pass
 // kept in the game's record, and the game is untouched by a setup of another board.
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 
 #include <cstring>
 #include <sstream>
@@ -9,8 +10,6 @@
 
 #include "base/position.h"
 #include "base/tables.h"
-#include "game/game.h"
-#include "game/state.h"
 #include "position/notation.h"
 #include "board/invariants.h"
 #include "position/setup.h"
@@ -26,18 +25,18 @@ class GameTest : public ::testing::Test {
   // Plays coordinate words as game moves; each must be legal.
   static void Play(const std::vector<const char*>& words) {
     for (const char* w : words) {
-      const Move m = ParseGameMove(w);
-      ASSERT_TRUE(IsLegalGameMove(m)) << w;
-      ASSERT_TRUE(PlayMove(m)) << w;
+      const Move m = TestEngine().ParseGameMove(w);
+      ASSERT_TRUE(TestEngine().IsLegalGameMove(m)) << w;
+      ASSERT_TRUE(TestEngine().PlayMove(m)) << w;
     }
   }
 
-  static PositionSnapshot Game() { return PositionSnapshot::TakeWithHistory(GamePosition()); }
+  static PositionSnapshot Game() { return PositionSnapshot::TakeWithHistory(TestEngine().GamePosition()); }
 
   static void ExpectSameGame(const PositionSnapshot& before) {
     const char* difference = SnapshotDifference(before, Game());
     EXPECT_EQ(difference, nullptr) << difference;
-    EXPECT_TRUE(PositionInvariantsHold(GamePosition()));
+    EXPECT_TRUE(PositionInvariantsHold(TestEngine().GamePosition()));
   }
 };
 
@@ -51,7 +50,7 @@ TEST_F(GameTest, TakebacksRebuildTheEarlierPositionExactly) {
   };
   for (size_t g = 0; g < games.size(); ++g) {
     SCOPED_TRACE(setups[g]);
-    ASSERT_NE(SetupGame(setups[g], false), SetupOutcome::Rejected);
+    ASSERT_NE(TestEngine().SetupGame(setups[g], false), SetupOutcome::Rejected);
     std::vector<PositionSnapshot> positions{Game()};
     for (const char* w : games[g]) {
       Play({w});
@@ -60,14 +59,14 @@ TEST_F(GameTest, TakebacksRebuildTheEarlierPositionExactly) {
     // One back, two back, then all the way.
     int count = int(games[g].size());
     for (int plies : {1, 2, 3}) {
-      ASSERT_TRUE(TakeBackMoves(plies));
+      ASSERT_TRUE(TestEngine().TakeBack(plies));
       count -= plies;
       ExpectSameGame(positions[count]);
     }
-    ASSERT_TRUE(TakeBackMoves(count));
+    ASSERT_TRUE(TestEngine().TakeBack(count));
     ExpectSameGame(positions[0]);
     // More than the game holds: refused, nothing changes.
-    EXPECT_FALSE(TakeBackMoves(1));
+    EXPECT_FALSE(TestEngine().TakeBack(1));
     ExpectSameGame(positions[0]);
     // The game goes on from there as if nothing had happened.
     Play({games[g][0]});
@@ -76,40 +75,40 @@ TEST_F(GameTest, TakebacksRebuildTheEarlierPositionExactly) {
 }
 
 TEST_F(GameTest, ChangingTheSideIsAPassInTheGameRecord) {
-  ASSERT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
+  ASSERT_NE(TestEngine().SetupGame(StartFen, false), SetupOutcome::Rejected);
   Play({"g1f3", "g8f6", "f3g1", "f6g8"});
   const PositionSnapshot beforePass = Game();
-  ASSERT_TRUE(SetSideToMove(Black));
-  EXPECT_EQ(GameMoveCount(), 5);
+  ASSERT_TRUE(TestEngine().SetSideToMove(Black));
+  EXPECT_EQ(TestEngine().GameMoveCount(), 5);
   Play({"g8f6", "g1f3", "f6g8", "f3g1"});
   // The start position with Black to move has occurred twice: no draw claim yet.
-  EXPECT_EQ(DetectDraw(GamePosition(), 2), 0);
-  EXPECT_TRUE(PositionInvariantsHold(GamePosition()));
+  EXPECT_EQ(DetectDraw(TestEngine().GamePosition(), 2), 0);
+  EXPECT_TRUE(PositionInvariantsHold(TestEngine().GamePosition()));
   // Takebacks go back to the pass, and past it to the position before the side change.
-  ASSERT_TRUE(TakeBackMoves(4));
-  EXPECT_EQ(GamePosition().SideToMove, uint32_t(Black));
-  ASSERT_TRUE(TakeBackMoves(1));
-  EXPECT_EQ(GamePosition().SideToMove, uint32_t(White));
+  ASSERT_TRUE(TestEngine().TakeBack(4));
+  EXPECT_EQ(TestEngine().GamePosition().SideToMove, uint32_t(Black));
+  ASSERT_TRUE(TestEngine().TakeBack(1));
+  EXPECT_EQ(TestEngine().GamePosition().SideToMove, uint32_t(White));
   ExpectSameGame(beforePass);
-  EXPECT_FALSE(TakeBackMoves(5));
+  EXPECT_FALSE(TestEngine().TakeBack(5));
 }
 
 TEST_F(GameTest, TheGameIsRebuiltAfterAnotherBoardWasSetUp) {
   const char* fen = "4k3/8/8/8/8/8/8/4K2Q w - - 0 1";
-  ASSERT_NE(SetupGame(fen, false), SetupOutcome::Rejected);
+  ASSERT_NE(TestEngine().SetupGame(fen, false), SetupOutcome::Rejected);
   Play({"h1h5", "e8d7"});
   const PositionSnapshot before = Game();
   // A maintenance command sets up the start position on a board of its own.
   Position other;
   ASSERT_TRUE(SetupPosition(other, StartFen));
   ExpectSameGame(before);
-  ASSERT_TRUE(RebuildGame(GameMoveCount()));
+  ASSERT_TRUE(TestEngine().RebuildGame(TestEngine().GameMoveCount()));
   ExpectSameGame(before);
   // Without any setup there is nothing to rebuild: the position stays unusable.
-  SetupGame("", false);
+  TestEngine().SetupGame("", false);
   ASSERT_TRUE(SetupPosition(other, StartFen));
-  RebuildGame(GameMoveCount());
-  EXPECT_FALSE(GameIsSetUp());
+  TestEngine().RebuildGame(TestEngine().GameMoveCount());
+  EXPECT_FALSE(TestEngine().GameIsSetUp());
 }
 
 }  // namespace

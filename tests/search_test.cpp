@@ -1,6 +1,7 @@
 // The search: draw detection, move ordering, quiescence with book entries, the root's answers
 // and log lines, and the stop rule of the first iteration.
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,7 +21,6 @@
 #include "movegen/movegen.h"
 #include "movegen/scores.h"
 #include "position/notation.h"
-#include "game/game.h"
 #include "board/invariants.h"
 #include "position/setup.h"
 #include "search/ordering.h"
@@ -67,9 +67,9 @@ void SetUpPosition(const char* fen) {
     InitTables();
     tablesReady = true;
   }
-  ASSERT_NE(SetupGame(fen, false), SetupOutcome::Rejected) << fen;
+  ASSERT_NE(TestEngine().SetupGame(fen, false), SetupOutcome::Rejected) << fen;
   SearchThread& t = T();
-  t.Pos = GamePosition();
+  t.Pos = TestEngine().GamePosition();
   t.Limits = SearchLimits{};
   t.ClearMoveHistory();
   for (PlyRecord& r : t.Plies) r.Killer1 = r.Killer2 = 0;
@@ -107,7 +107,7 @@ void Play(std::initializer_list<const char*> moves) {
 void PrepareSearch(uint32_t depth) {
   ClearTT();
   T().Limits.Depth = depth;
-  StopFlag.store(0);
+  T().Control->Stop.store(NoStop);
 }
 
 Move Think() { return T().Think(); }
@@ -454,10 +454,10 @@ TEST(Think, DepthTwoCompletesDespiteARaisedStopFlag) {
 
   SetUpPosition(fen);
   PrepareSearch(127);
-  StopFlag.store(1);
+  T().Control->Stop.store(StopAfterFirstIteration);
   Move best = 0;
   const auto log = WithLog([&] { best = Think(); });
-  StopFlag.store(0);
+  T().Control->Stop.store(NoStop);
   EXPECT_EQ(best, depthTwo);
   EXPECT_EQ(ScoreOf(RootList()[0]), depthTwoScore);
   ASSERT_EQ(log.size(), 3u);

@@ -12,8 +12,7 @@
 #include "board/makemove.h"
 #include "base/log.h"
 #include "eval/strong_eval.h"
-#include "game/state.h"
-#include "game/strong_clock.h"
+#include "search/timeman.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
@@ -79,7 +78,7 @@ std::string FlipFen(const std::string& fen) {
   std::string ordered;
   for (char c : std::string("KQkq"))
     if (swapped.find(c) != std::string::npos) ordered += c;
-  if (ordered.empty()) ordered = "-";
+  if (ordered.empty()) ordered.assign(1, '-');
   std::string ep = rest.substr(rest.find(' ', 2) + 1);
   if (ep != "-") ep = std::string(1, ep[0]) + char('1' + ('8' - ep[1]));
   return flipped + " " + side + " " + ordered + " " + ep;
@@ -102,7 +101,7 @@ SearchThread& SearchStrong(const std::string& fen, uint32_t depth, uint64_t node
   ClearTT();
   SearchGeneration = 1;
   t.Clear();
-  StopFlag.store(NoStop);
+  Thread().Control->Stop.store(NoStop);
   t.Think();
   return t;
 }
@@ -324,7 +323,7 @@ TEST(StrongSearch, RespectsNodeBudgetAndAllowedRootMoves) {
   t.Limits.RootMoveCount = 2;
   t.Limits.RootMoves[0] = Parse(t.Pos, "a2a4");
   t.Limits.RootMoves[1] = Parse(t.Pos, "h2h4");
-  StopFlag.store(NoStop);
+  Thread().Control->Stop.store(NoStop);
   t.Think();
   const std::string answer = Text(MoveOf(t.RootList()[0]));
   EXPECT_TRUE(answer == "a2a4" || answer == "h2h4") << answer;
@@ -335,10 +334,10 @@ TEST(StrongSearch, RespectsNodeBudgetAndAllowedRootMoves) {
 TEST(StrongSearch, StopsKeepALegalAnswer) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
   static int deepest = 0;
-  ReportSearchInfo = [](const SearchInfo& info) {
+  Thread().Control->Report = [](const SearchInfo& info) {
     if (info.Depth > deepest) deepest = info.Depth;
   };
-  SearchInfoWanted.store(true);
+  Thread().Control->InfoWanted.store(true);
   for (uint8_t stop : {StopAfterFirstIteration, StopAtOnce}) {
     SearchThread& t = Thread();
     t.Pos = PositionOf(fen);
@@ -346,68 +345,40 @@ TEST(StrongSearch, StopsKeepALegalAnswer) {
     t.Limits.Style = SearchStyle::Strong;
     ClearTT();
     deepest = 0;
-    StopFlag.store(stop);
+    Thread().Control->Stop.store(stop);
     t.Think();
     EXPECT_TRUE(IsLegal(fen, MoveOf(t.RootList()[0]))) << int(stop);
     if (stop == StopAfterFirstIteration) {
       EXPECT_EQ(deepest, FirstIterationDepth);
     }
   }
-  StopFlag.store(NoStop);
-  SearchInfoWanted.store(false);
-  ReportSearchInfo = nullptr;
+  Thread().Control->Stop.store(NoStop);
+  Thread().Control->InfoWanted.store(false);
+  Thread().Control->Report = nullptr;
 }
 
 // Once the soft limit has passed, no new iteration starts after the first one.
 TEST(StrongSearch, StartsNoIterationPastTheSoftLimit) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
   static int deepest = 0;
-  ReportSearchInfo = [](const SearchInfo& info) {
+  Thread().Control->Report = [](const SearchInfo& info) {
     if (info.Depth > deepest) deepest = info.Depth;
   };
-  SearchInfoWanted.store(true);
-  StrongSoftLimitStartMs.store(ElapsedMs() - 1000);
-  StrongSoftLimitMs.store(10);
+  Thread().Control->InfoWanted.store(true);
+  Thread().Control->SoftStartMs.store(ElapsedMs() - 1000);
+  Thread().Control->SoftMs.store(10);
   SearchThread& t = Thread();
   t.Pos = PositionOf(fen);
   t.Limits = SearchLimits{};
   t.Limits.Style = SearchStyle::Strong;
   ClearTT();
-  StopFlag.store(NoStop);
+  Thread().Control->Stop.store(NoStop);
   t.Think();
   EXPECT_EQ(deepest, FirstIterationDepth);
   EXPECT_TRUE(IsLegal(fen, MoveOf(t.RootList()[0])));
-  ClearStrongClock();
-  SearchInfoWanted.store(false);
-  ReportSearchInfo = nullptr;
-}
-
-// The game layer's plan: a soft limit only for a timed move without a fixed time; a deadline
-// past the allotment, but within a share of what the clock holds.
-TEST(StrongClock, PlansASoftLimitWithinTheClock) {
-  const GameSettings kept = Game;
-  Game.FixedMoveTimeMs = 0;
-  Game.ClockLimitMs = NoClockLimit;
-  EXPECT_EQ(PlanStrongClock(false, 1000, 100, 150, 950), 950u);
-  EXPECT_EQ(StrongSoftLimitMs.load(), 0u);
-
-  const uint32_t wait = PlanStrongClock(true, 1000, 100, 150, 950);
-  EXPECT_GT(wait, 950u);
-  EXPECT_EQ(StrongSoftLimitStartMs.load(), 100u);
-  EXPECT_GT(StrongSoftLimitMs.load(), 0u);
-
-  // A short clock: the deadline stays within the allotment's reach of it.
-  Game.ClockLimitMs = 3000;
-  EXPECT_EQ(PlanStrongClock(true, 1000, 0, 0, 1000), 1000u);
-  Game.ClockLimitMs = 10000;
-  const uint32_t longer = PlanStrongClock(true, 1000, 0, 0, 1000);
-  EXPECT_GT(longer, 1000u);
-  EXPECT_LE(longer, 10000u / 4);
-
-  Game.FixedMoveTimeMs = 500;
-  EXPECT_EQ(PlanStrongClock(true, 500, 0, 0, 500), 500u);
-  EXPECT_EQ(StrongSoftLimitMs.load(), 0u);
-  Game = kept;
+  Thread().Control->SoftMs.store(0);
+  Thread().Control->InfoWanted.store(false);
+  Thread().Control->Report = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SAN and PGN reading, the GAME file and the converter commands.
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,7 +24,6 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "base/tables.h"
-#include "game/game.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
@@ -69,7 +69,7 @@ std::string Words(const std::vector<uint16_t>& words) {
 
 // Every position-changing routine must leave the start position as it found it: the board a
 // reader plays on, and the game's position, which no converter may touch.
-void ExpectStartPosition(const Position& p = GamePosition()) {
+void ExpectStartPosition(const Position& p = TestEngine().GamePosition()) {
   EXPECT_EQ(p.HashKey, StartPositionKey());
   char fen[96];
   PositionToFen(p, fen);
@@ -347,7 +347,7 @@ class ConverterTest : public testing::Test {
  protected:
   void SetUp() override {
     UsePosition(StartFen);
-    ASSERT_NE(SetupGame(StartFen, false), SetupOutcome::Rejected);
+    ASSERT_NE(TestEngine().SetupGame(StartFen, false), SetupOutcome::Rejected);
     dir_ = fs::temp_directory_path() /
            ("horvel-tools-" + std::to_string(getpid()) + "-" +
             testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -9,8 +9,7 @@
 
 #include "base/log.h"
 #include "frontend/input.h"
-#include "game/game.h"
-#include "game/state.h"
+#include "game/engine.h"
 #include "search/tt.h"
 
 namespace {
@@ -22,28 +21,28 @@ struct Option {
   Kind Type;
   int64_t Default, Min, Max;
   bool Uci, Xboard;  // shown to this protocol
-  bool (*Set)(int64_t value, std::string& message);
+  bool (*Set)(Engine& engine, int64_t value, std::string& message);
   // A combo's choices, the default first; its value is the choice's index.
   std::vector<const char*> Choices = {};
 };
 
-bool SetThreads(int64_t value, std::string& message) { return SetSearchThreads(int(value), message); }
-bool SetHash(int64_t value, std::string& message) { return SetHashSize(uint64_t(value), message); }
-bool SetLines(int64_t value, std::string& message) { return SetMultiPv(int(value), message); }
-bool SetPonderOption(int64_t value, std::string&) {
-  SetPondering(value != 0);
+bool SetThreads(Engine& e, int64_t value, std::string& message) { return e.SetSearchThreads(int(value), message); }
+bool SetHash(Engine& e, int64_t value, std::string& message) { return e.SetHashSize(uint64_t(value), message); }
+bool SetLines(Engine& e, int64_t value, std::string& message) { return e.SetMultiPv(int(value), message); }
+bool SetPonderOption(Engine& e, int64_t value, std::string&) {
+  e.SetPondering(value != 0);
   return true;
 }
-bool SetOwnBookOption(int64_t value, std::string&) {
-  SetOwnBook(value != 0);
+bool SetOwnBookOption(Engine& e, int64_t value, std::string&) {
+  e.SetOwnBook(value != 0);
   return true;
 }
-bool SetStyleOption(int64_t value, std::string&) {
-  SetSearchStyle(value == 1 ? SearchStyle::Strong : SearchStyle::Classic);
+bool SetStyleOption(Engine& e, int64_t value, std::string&) {
+  e.SetSearchStyle(value == 1 ? SearchStyle::Strong : SearchStyle::Classic);
   return true;
 }
-bool PressClearHash(int64_t, std::string&) {
-  ClearHash();
+bool PressClearHash(Engine& e, int64_t, std::string&) {
+  e.ClearHash();
   return true;
 }
 
@@ -116,7 +115,7 @@ void PrintOptions(Protocol protocol) {
   }
 }
 
-bool SetOption(Protocol protocol, const std::string& name, const std::string& value, std::string& message) {
+bool SetOption(Engine& engine, Protocol protocol, const std::string& name, const std::string& value, std::string& message) {
   for (const Option& o : Options) {
     if (!SameName(name, o.Name) || (protocol == Protocol::Uci ? !o.Uci : !o.Xboard)) continue;
     int64_t v = 0;
@@ -150,7 +149,7 @@ bool SetOption(Protocol protocol, const std::string& name, const std::string& va
       }
     }
     std::string why;
-    if (!o.Set(v, why)) {
+    if (!o.Set(engine, v, why)) {
       message = std::string("option ") + o.Name + " not set: " + why;
       return false;
     }

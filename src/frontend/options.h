@@ -3,11 +3,13 @@
 #pragma once
 #include <string>
 
+class Engine;
+
 enum class Protocol { Uci, Xboard };
 
 // Writes the option declarations of the protocol (UCI: one "option name" line each; xboard: one
 // "feature option=..." line each).
 void PrintOptions(Protocol protocol);
 // Sets the named option (any letter case) to value ("" for a button). True when it was set; else
-// message says why, and nothing changed. The engine must be idle.
-bool SetOption(Protocol protocol, const std::string& name, const std::string& value, std::string& message);
+// message says why, and nothing changed. The engine stops for it.
+bool SetOption(Engine& engine, Protocol protocol, const std::string& name, const std::string& value, std::string& message);

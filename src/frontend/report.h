@@ -1,16 +1,29 @@
 // What the xboard front end sees of a search: thinking output, the status line, the hint and
 // the book's moves.
 #pragma once
+#include <atomic>
+#include <cstdint>
+
 #include "search/search.h"
 
-// Thinking output: "DEPTH SCORE TIME NODES PV" (engine thread).
-void PrintThinking(const SearchInfo& info);
+class Engine;
+
+// The first move of the last line shown, with the key of the position searched: the
+// analysis's best move while that position is the game's. Written by the search thread's
+// reports, read by the front end's.
+struct ShownLine {
+  std::atomic<Move> First{0};
+  std::atomic<uint64_t> RootKey{0};
+};
+
+// Thinking output: "DEPTH SCORE TIME NODES PV" (on the main search thread).
+void PrintThinking(const Engine& engine, ShownLine& shown, const SearchInfo& info);
 // "stat01: TIME NODES DEPTH MOVESLEFT TOTALMOVES MOVE" of the running search.
-void PrintStatus();
+void PrintStatus(const Engine& engine);
 // "Hint: MOVE": the reply the engine expects, or the best move of the analysis.
-void PrintHint();
+void PrintHint(const Engine& engine, const ShownLine& shown);
 // The book's moves for the game position, each line starting with a blank, then an empty line.
-void PrintBookMoves();
+void PrintBookMoves(const Engine& engine);
 // xboard's score: centipawns, or 100000 + N for a mate in N moves (negative when mated).
 int XboardScore(int score);
 // The moves to mate of a mate score (at MateThreshold or beyond): N for a mate in N moves,

@@ -7,19 +7,18 @@
 
 #include "frontend/input.h"
 #include "game/engine.h"
-#include "game/game.h"
 
-bool AwaitEngineMoveOrInput() {
+bool AwaitEngineMoveOrInput(Engine& engine) {
   for (;;) {
     uint32_t wait;
-    if (PollEngineMove(wait)) return true;
+    if (engine.PollEngineMove(wait)) return true;
     // Once the search has been told to stop, its move comes first: the input waits for it.
-    if (!EngineMoveFinishing() && InputReady()) return false;
-    WaitEngineStopped(wait < InputPollMs ? wait : InputPollMs);
+    if (!engine.EngineMoveFinishing() && InputReady()) return false;
+    engine.WaitSearchStopped(wait < InputPollMs ? wait : InputPollMs);
   }
 }
 
-void AwaitEngineMove() {
+void AwaitEngineMove(Engine& engine) {
   uint32_t wait;
-  while (!PollEngineMove(wait)) WaitEngineStopped(wait);
+  while (!engine.PollEngineMove(wait)) engine.WaitSearchStopped(wait);
 }

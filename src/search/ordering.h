@@ -24,9 +24,10 @@ constexpr int HistorySize = HistoryIndexBits + 1;
 // so they never cut a node off or narrow its window; their move still serves as the hash move.
 // The root must produce its move: a mate score found in the table never ends its iteration
 // (the hash move of the previous iteration stays), and its window is left alone while a failed
-// iteration is searched again.
+// iteration is searched again (rootFailing).
 template <bool Root>
-inline bool ProbeNode(PlyRecord& r, const TTSlot* slot, int depth, int& alpha, int& beta, int& score) {
+inline bool ProbeNode(PlyRecord& r, const TTSlot* slot, int depth, int& alpha, int& beta, int& score,
+                      bool rootFailing = false) {
   if (!slot) {
     r.TTDepth = 0;
     r.HashMove = 0;
@@ -44,7 +45,7 @@ inline bool ProbeNode(PlyRecord& r, const TTSlot* slot, int depth, int& alpha, i
       score = s;
       return true;
     }
-    const bool narrow = !Root || RootFailState.load(std::memory_order_relaxed) == 0;
+    const bool narrow = !Root || !rootFailing;
     if (bound == BoundLower) {
       if (s > alpha && narrow) alpha = s;
     } else if (s < beta && narrow) {

@@ -13,12 +13,11 @@
 #include "position/setup.h"
 #include "search/ordering.h"
 #include "search/threads.h"
+#include "search/search.h"
 
 namespace {
 
 constexpr int AspirationWindow = 30;
-
-bool InfoWanted() { return ReportSearchInfo && SearchInfoWanted.load(std::memory_order_relaxed); }
 
 // Appends text, never past end (which keeps room for the terminator).
 char* Append(char* buffer, char* end, const char* text) {
@@ -29,7 +28,18 @@ char* Append(char* buffer, char* end, const char* text) {
 
 }  // namespace
 
-uint64_t SearchThread::TotalNodes() const { return Nodes() + (Helpers ? Helpers->Nodes() : 0); }
+void SearchControl::Begin(uint32_t nowMs) {
+  Stop.store(NoStop, std::memory_order_relaxed);
+  RootFail.store(0, std::memory_order_relaxed);
+  Progress.StartMs.store(nowMs, std::memory_order_relaxed);
+  Progress.Depth.store(0, std::memory_order_relaxed);
+  Progress.MovesSearched.store(0, std::memory_order_relaxed);
+  Progress.MoveCount.store(0, std::memory_order_relaxed);
+  Progress.CurrentMove.store(0, std::memory_order_relaxed);
+  Progress.Nodes.store(0, std::memory_order_relaxed);
+}
+
+uint64_t SearchThread::TotalNodes() const { return Pool ? Pool->Nodes() : Nodes(); }
 
 // The node budget (the search's own and the cap on every search) is the main thread's to keep.
 // Alone it looks at its count exactly at the budget; with helpers beside it, at checkpoints a
@@ -37,16 +47,18 @@ uint64_t SearchThread::TotalNodes() const { return Nodes() + (Helpers ? Helpers-
 void SearchThread::StartNodeBudget() {
   NodeCheck = NoNodeLimit;
   if (HelperIndex != 0) return;
-  const uint64_t budget = Limits.Nodes < NodeCap ? Limits.Nodes : NodeCap;
+  const uint64_t cap = Control->NodeCap;
+  const uint64_t budget = Limits.Nodes < cap ? Limits.Nodes : cap;
   if (budget == NoNodeLimit) return;
-  NodeCheck = Helpers && Helpers->Count() ? (budget < NodeCheckInterval ? budget : NodeCheckInterval) : budget;
+  NodeCheck = Pool && Pool->Count() > 1 ? (budget < NodeCheckInterval ? budget : NodeCheckInterval) : budget;
 }
 
 void SearchThread::CheckNodeBudget() {
-  const uint64_t budget = Limits.Nodes < NodeCap ? Limits.Nodes : NodeCap;
+  const uint64_t cap = Control->NodeCap;
+  const uint64_t budget = Limits.Nodes < cap ? Limits.Nodes : cap;
   const uint64_t total = TotalNodes();
   if (total >= budget) {
-    StopFlag.store(StopAtOnce, std::memory_order_relaxed);
+    Control->Stop.store(StopAtOnce, std::memory_order_relaxed);
     NodeCheck = NoNodeLimit;
     return;
   }
@@ -98,7 +110,7 @@ void SearchThread::Report(SearchInfo& info, int line) {
     LastLine_[0] = info.PvLength > 0 ? info.Pv[0] : 0;
     LastLine_[1] = info.PvLength > 1 ? info.Pv[1] : 0;
   }
-  ReportSearchInfo(info);
+  Control->Report(info);
 }
 
 // Tells the layers above about a new best root move: its line is the move and, after it, the
@@ -138,7 +150,7 @@ int SearchThread::RootSearch(int alpha, int beta) {
   const int s = Pos.SideToMove;
   int score;
   if (Limits.MultiPv == 1) {
-    if (ProbeNode<true>(r, ProbeRootEntry(), depth, alpha, beta, score)) return score;
+    if (ProbeNode<true>(r, ProbeRootEntry(), depth, alpha, beta, score, Control->RootFail.load(std::memory_order_relaxed) != 0)) return score;
   } else {
     // Each line must come from a search of its own moves: the table orders them, no more.
     const TTSlot* slot = ProbeRootEntry();
@@ -159,10 +171,10 @@ int SearchThread::RootSearch(int alpha, int beta) {
   Rescore<false>(r, RootList(), end);
   // The main thread reports; a new best move is shown when one line is asked for.
   const bool main = HelperIndex == 0;
-  const bool infoWanted = main && Limits.MultiPv == 1 && InfoWanted();
+  const bool infoWanted = main && Limits.MultiPv == 1 && Control->Reporting();
   if (main) {
-    Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
-    Progress.MoveCount.store(uint32_t(end - RootList()), std::memory_order_relaxed);
+    Control->Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
+    Control->Progress.MoveCount.store(uint32_t(end - RootList()), std::memory_order_relaxed);
   }
 
   TwoPhasePicker picker(RootList());
@@ -171,9 +183,9 @@ int SearchThread::RootSearch(int alpha, int beta) {
     const Move m = MoveOf(*r.ListCursor);
     if (ExcludedCount && IsExcluded(m)) continue;
     if (main) {
-      Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList()), std::memory_order_relaxed);
-      Progress.CurrentMove.store(m, std::memory_order_relaxed);
-      Progress.Nodes.store(TotalNodes(), std::memory_order_relaxed);
+      Control->Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList()), std::memory_order_relaxed);
+      Control->Progress.CurrentMove.store(m, std::memory_order_relaxed);
+      Control->Progress.Nodes.store(TotalNodes(), std::memory_order_relaxed);
     }
     MakeMove(Pos, m, r.Undo);
     PrefetchTT(Pos);
@@ -290,7 +302,7 @@ Move SearchThread::Think() {
   ExcludedCount = 0;
   NodeCount.store(0, std::memory_order_relaxed);
   StartNodeBudget();
-  if (main) Progress.Nodes.store(0, std::memory_order_relaxed);
+  if (main) Control->Progress.Nodes.store(0, std::memory_order_relaxed);
   PlyRecord& root = Plies[0];
   if (const Move draw = DetectDraw(Pos, 2)) {
     RootList()[0] = MakeScored(draw, 0);
@@ -352,23 +364,23 @@ Move SearchThread::Think() {
     if (v <= alpha || v >= beta) {
       int low, high;
       if (v <= alpha) {
-        if (main) RootFailState.store(-1, std::memory_order_relaxed);
+        if (main) Control->RootFail.store(-1, std::memory_order_relaxed);
         low = -MateScore;
         high = v + 1;
       } else {
-        if (main) RootFailState.store(1, std::memory_order_relaxed);
+        if (main) Control->RootFail.store(1, std::memory_order_relaxed);
         low = v - 1;
         high = MateScore - 1;
       }
       v = RootSearch(low, high);
       if (v <= low || v >= high) v = RootSearch(-MateScore, MateScore - 1);
-      if (main) RootFailState.store(0, std::memory_order_relaxed);
+      if (main) Control->RootFail.store(0, std::memory_order_relaxed);
     }
     if (StopRequested() || MoveOf(RootList()[0]) == ResultStalemate) break;
     const int depth = int(IterationDepth);
     if (main) {
-      if (InfoWanted()) ReportIteration(v);
-      if (PonderSearch.load(std::memory_order_relaxed)) LogLine("-PONDER:");
+      if (Control->Reporting()) ReportIteration(v);
+      if (Control->Pondering.load(std::memory_order_relaxed)) LogLine("-PONDER:");
       int len = std::snprintf(line, 64, "-E: %d:\t%d\t", depth, v);
       FormatPrincipalVariation(line + len, line + sizeof line, depth);
       LogLine(line);
@@ -427,7 +439,7 @@ void SearchThread::ThinkMultiPv(uint32_t lastDepth) {
       const Move m = MoveOf(RootList()[0]);
       if (k == 0) first = MakeScored(m, v);
       // The line's report: its move, then the table's line after it.
-      if (InfoWanted()) ReportNewBest(Plies[0], m, v);
+      if (Control->Reporting()) ReportNewBest(Plies[0], m, v);
       mate |= k == 0 && (v <= int(IterationDepth) - MateScore || v >= MateScore - int(IterationDepth));
       Excluded[ExcludedCount++] = m;
     }

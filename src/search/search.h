@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include "base/platform.h"
 #include "base/position.h"
@@ -40,9 +41,19 @@ constexpr int PlyRecordCount = 136;
 constexpr int MoveStackSize = PlyRecordCount * MaxMoves;
 
 // What one search may do: its deepest iteration, its node budget, the root moves it may choose
-// from (a front end's "searchmoves"; none listed: every move), and whether it runs on the
-// opponent's time. Times are the game layer's business: the search never reads a clock.
+// from (a front end's "searchmoves"; none listed: every move), whether it runs on the
+// opponent's time, how many lines it shows, its style and its time budget.
 constexpr uint64_t NoNodeLimit = ~uint64_t(0);
+// No limit of time.
+constexpr uint32_t NoTimeLimit = 0xffffffffu;
+// A search's time budget from the time manager, in ElapsedMs. The soft limit is the search's
+// own to keep (a style that ends its iterations itself); the hard limit is kept by the one who
+// started the search, which stops it there wherever it stands.
+struct TimeBudget {
+  uint32_t StartMs = 0;  // when the engine's clock began running for the move
+  uint32_t SoftMs = 0;   // 0: none
+  uint32_t HardMs = NoTimeLimit;
+};
 // How the search plays: Classic is the engine's reference search and evaluation, reproduced
 // node for node; Strong is the stronger search and evaluation of search/strong_search.cpp.
 enum class SearchStyle : uint8_t { Classic, Strong };
@@ -56,23 +67,15 @@ struct SearchLimits {
   bool Ponder = false;
   int MultiPv = 1;
   SearchStyle Style = SearchStyle::Classic;
+  TimeBudget Time;
 };
 
 // With helpers searching beside it, the main thread adds up every thread's nodes this often.
 constexpr uint64_t NodeCheckInterval = 1024;
 
-// A cap on the nodes of every search, whatever its own limit (for fuzzing: every search stays
-// short). Set while no search runs.
-inline uint64_t NodeCap = NoNodeLimit;
-
 // The stop of a running search. A search told to stop finishes its first iteration before it
 // stops, unless told to stop at once: the clock is running out, or the node budget is spent.
 enum : uint8_t { NoStop = 0, StopAfterFirstIteration = 1, StopAtOnce = 2 };
-inline std::atomic<uint8_t> StopFlag{NoStop};
-// True while the search runs on the opponent's time (its iterations are logged as such).
-inline std::atomic<bool> PonderSearch{false};
-// Written by the search: -1 while re-searching a fail low, 1 a fail high, else 0.
-inline std::atomic<int32_t> RootFailState{0};
 
 // What the search tells about itself while it runs: after each completed iteration and when
 // the root's best move changes. Depth is the iteration, Score from the mover's view, Nodes
@@ -87,10 +90,9 @@ struct SearchInfo {
   int PvLength;
   Move Pv[MaxPvLength];
 };
-// Called on the searching thread while SearchInfoWanted is set; installed before any search
-// starts and never changed while one runs.
-inline void (*ReportSearchInfo)(const SearchInfo& info) = nullptr;
-inline std::atomic<bool> SearchInfoWanted{false};
+// Called on the main search thread with each report, while InfoWanted is set.
+using SearchReporter = std::function<void(const SearchInfo& info)>;
+
 // Progress of the running search for status requests from the other thread: the iteration,
 // the root moves searched of the total, the move being searched and the nodes so far.
 struct SearchProgress {
@@ -101,7 +103,34 @@ struct SearchProgress {
   std::atomic<uint16_t> CurrentMove{0};
   std::atomic<uint64_t> Nodes{0};
 };
-inline SearchProgress Progress;
+
+// What the one who starts and stops a search shares with the threads that run it: the stop,
+// whether it runs on the opponent's time, the root's fail state, its progress, its reports and
+// the soft limit of its clock (which may arrive after it has started: a ponder hit). One per
+// thread pool; a search thread made on its own has one of its own.
+struct SearchControl {
+  std::atomic<uint8_t> Stop{NoStop};
+  // True while the search runs on the opponent's time (its iterations are logged as such).
+  std::atomic<bool> Pondering{false};
+  // Written by the main search thread: -1 while re-searching a fail low, 1 a fail high, else 0.
+  std::atomic<int32_t> RootFail{0};
+  SearchProgress Progress;
+  // Installed before any search starts and never changed while one runs.
+  SearchReporter Report;
+  std::atomic<bool> InfoWanted{false};
+  // The time budget of a search that ends itself (the strong style): after an iteration it
+  // starts no new one once the clock (ElapsedMs) has passed SoftStartMs + SoftMs scaled by how
+  // stable its best move has been. SoftMs 0: none (the search runs until it is stopped).
+  std::atomic<uint32_t> SoftStartMs{0};
+  std::atomic<uint32_t> SoftMs{0};
+  // A cap on the nodes of every search, whatever its own limit (for fuzzing: every search
+  // stays short). Set while no search runs.
+  uint64_t NodeCap = NoNodeLimit;
+
+  bool Reporting() const { return Report && InfoWanted.load(std::memory_order_relaxed); }
+  // A search about to start: no stop, and nothing of the last search's progress shows.
+  void Begin(uint32_t nowMs);
+};
 
 // Draws by rule in pos: no mating material, fifty moves, or the position seen occurrences
 // times before on the path since the last irreversible move. The result marker, or 0.
@@ -115,7 +144,7 @@ int MoveRepeats(const Position& pos, Move move);
 void MakeNullMove(Position& pos, UndoRecord& undo);
 void UnmakeNullMove(Position& pos, const UndoRecord& undo);
 
-class HelperPool;
+class ThreadPool;
 // The strong search's own tables (history, continuation history, counter moves, its stack),
 // made on its first search; see search/strong_search.h.
 struct StrongState;
@@ -128,21 +157,24 @@ struct StrongStateDeleter {
 // A search thread: the position it searches and everything the search writes but the table.
 // Large (a few MB): made once and kept. The main search thread reports, logs and answers; a
 // helper (Lazy SMP) searches the same root beside it, sharing only the table, and stops when
-// StopFlag says so at once.
+// its control says so at once.
 class SearchThread {
  public:
   Position Pos;
   SearchLimits Limits;
   // 0 for the main search thread, 1.. for helpers.
   int HelperIndex = 0;
-  // The main thread's helpers, whose nodes count with its own (nullptr: none).
-  const HelperPool* Helpers = nullptr;
+  // The pool the thread searches in, whose nodes count together (nullptr: a thread of its own).
+  const ThreadPool* Pool = nullptr;
+  // The stop, reports and progress of its searches: the pool's, or its own.
+  SearchControl* Control = &OwnControl;
+  SearchControl OwnControl;
 
   // Searches Pos within Limits until it is done or stopped; the answer is RootList()[0] (the
   // best move and its score, or a result marker when the game is over).
   Move Think();
   ScoredMove* RootList() { return MoveStack; }
-  // Nodes visited by this thread in its last search; with its helpers'.
+  // Nodes visited by this thread in its last search; with the other threads of its pool.
   uint64_t Nodes() const { return NodeCount.load(std::memory_order_relaxed); }
   uint64_t TotalNodes() const;
   // A search about to start counts from nothing (before its thread has begun).
@@ -173,7 +205,7 @@ class SearchThread {
   // the stop is one at once; the node budget is checked when the count reaches NodeCheck.
   bool StopRequested() {
     if (NodeCount.load(std::memory_order_relaxed) >= NodeCheck) CheckNodeBudget();
-    const uint8_t stop = StopFlag.load(std::memory_order_relaxed);
+    const uint8_t stop = Control->Stop.load(std::memory_order_relaxed);
     return stop == StopAtOnce || (stop != NoStop && IterationDepth > FirstIterationDepth);
   }
   void CountNode() { NodeCount.store(NodeCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }

@@ -335,7 +335,7 @@ bool StrongSearch::IsRootMoveAllowed(Move m) const {
 bool StrongSearch::Stopped() {
   if (Stop) return true;
   if (T.Nodes() >= T.NodeCheck) T.CheckNodeBudget();
-  const uint8_t flag = StopFlag.load(std::memory_order_relaxed);
+  const uint8_t flag = T.Control->Stop.load(std::memory_order_relaxed);
   if (flag == StopAtOnce || (flag != NoStop && CompletedDepth >= FirstIterationDepth)) Stop = true;
   return Stop;
 }
@@ -740,9 +740,9 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
     ++legal;
     if (root) {
       if (T.HelperIndex == 0) {
-        Progress.MovesSearched.store(uint32_t(legal - 1), std::memory_order_relaxed);
-        Progress.CurrentMove.store(m, std::memory_order_relaxed);
-        Progress.Nodes.store(T.TotalNodes(), std::memory_order_relaxed);
+        T.Control->Progress.MovesSearched.store(uint32_t(legal - 1), std::memory_order_relaxed);
+        T.Control->Progress.CurrentMove.store(m, std::memory_order_relaxed);
+        T.Control->Progress.Nodes.store(T.TotalNodes(), std::memory_order_relaxed);
       }
     }
     // A check extends by a ply where the singular test did not already decide.
@@ -837,7 +837,7 @@ void StrongSearch::KeepLine(StrongState::Line& line, int score) const {
 }
 
 void StrongSearch::ReportLine(int depth, const StrongState::Line& line, int number) {
-  if (T.HelperIndex != 0 || !ReportSearchInfo || !SearchInfoWanted.load(std::memory_order_relaxed)) return;
+  if (T.HelperIndex != 0 || !T.Control->Reporting()) return;
   SearchInfo info;
   info.Depth = depth;
   info.Score = line.Score;
@@ -862,18 +862,18 @@ int StrongSearch::AspirationSearch(int depth, int lastScore) {
     score = Search(alpha, beta, depth, 0, false);
     if (Stop) break;
     if (score <= alpha) {
-      if (main) RootFailState.store(-1, std::memory_order_relaxed);
+      if (main) T.Control->RootFail.store(-1, std::memory_order_relaxed);
       beta = (alpha + beta) / 2;
       alpha = score - delta > -MateScore ? score - delta : -MateScore;
     } else if (score >= beta) {
-      if (main) RootFailState.store(1, std::memory_order_relaxed);
+      if (main) T.Control->RootFail.store(1, std::memory_order_relaxed);
       beta = score + delta < MateScore ? score + delta : MateScore;
     } else {
       break;
     }
     delta = delta * AspirationWidenPercent / 100;
   }
-  if (main) RootFailState.store(0, std::memory_order_relaxed);
+  if (main) T.Control->RootFail.store(0, std::memory_order_relaxed);
   return score;
 }
 
@@ -893,7 +893,7 @@ Move StrongSearch::Run() {
     return ResultStalemate;
   }
   const bool main = T.HelperIndex == 0;
-  if (main) Progress.MoveCount.store(uint32_t(legalCount), std::memory_order_relaxed);
+  if (main) T.Control->Progress.MoveCount.store(uint32_t(legalCount), std::memory_order_relaxed);
 
   // Several lines: each iteration searches the root once per line, leaving out the moves of the
   // lines found before; the lines are then shown best first and the best is the answer.
@@ -910,7 +910,7 @@ Move StrongSearch::Run() {
   for (int depth = 1; depth <= (lastDepth > 1 ? lastDepth : 1); ++depth) {
     RootDepth = depth;
     T.IterationDepth = uint32_t(depth);
-    if (main) Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
+    if (main) T.Control->Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
     for (int k = 0; k < lines; ++k) {
       StrongState::Line& line = S.Lines[k];
       T.ExcludedCount = k;
@@ -951,10 +951,10 @@ Move StrongSearch::Run() {
     // changing and shrunk while it stays, has passed.
     stableIterations = answer == previousBest ? stableIterations + 1 : 0;
     previousBest = answer;
-    const uint32_t soft = StrongSoftLimitMs.load(std::memory_order_relaxed);
-    if (soft && depth >= FirstIterationDepth && !PonderSearch.load(std::memory_order_relaxed)) {
+    const uint32_t soft = T.Control->SoftMs.load(std::memory_order_relaxed);
+    if (soft && depth >= FirstIterationDepth && !T.Control->Pondering.load(std::memory_order_relaxed)) {
       const int percent = StabilityPercent[stableIterations < StabilitySteps - 1 ? stableIterations : StabilitySteps - 1];
-      const uint32_t spent = ElapsedMs() - StrongSoftLimitStartMs.load(std::memory_order_relaxed);
+      const uint32_t spent = ElapsedMs() - T.Control->SoftStartMs.load(std::memory_order_relaxed);
       if (uint64_t(spent) * 100 >= uint64_t(soft) * uint64_t(percent)) break;
     }
   }
@@ -976,7 +976,7 @@ Move SearchThread::ThinkStrong() {
   const bool main = HelperIndex == 0;
   NodeCount.store(0, std::memory_order_relaxed);
   StartNodeBudget();
-  if (main) Progress.Nodes.store(0, std::memory_order_relaxed);
+  if (main) Control->Progress.Nodes.store(0, std::memory_order_relaxed);
   if (const Move draw = DetectDraw(Pos, 2)) {
     RootList()[0] = MakeScored(draw, 0);
     return draw;
@@ -1004,6 +1004,6 @@ Move SearchThread::ThinkStrong() {
   }
   StrongSearch search(*this, state);
   const Move best = search.Run();
-  if (main) Progress.Nodes.store(TotalNodes(), std::memory_order_relaxed);
+  if (main) Control->Progress.Nodes.store(TotalNodes(), std::memory_order_relaxed);
   return best;
 }

@@ -149,13 +149,6 @@ struct StrongState {
   void Clear();
 };
 
-// Soft time limit of the strong search, in ElapsedMs: after an iteration the search starts no
-// new one once the clock has passed StrongSoftLimitMs scaled by how stable its best move has
-// been. 0: none (the search runs until it is stopped). Written by the game layer before it
-// lets a search run on its clock; read by the search after each iteration.
-inline std::atomic<uint32_t> StrongSoftLimitStartMs{0};
-inline std::atomic<uint32_t> StrongSoftLimitMs{0};
-
 // Static exchange: whether move (by the side to move) wins at least threshold centipawns once
 // every capture on its target square has been played out.
 bool StrongSeeAtLeast(const Position& pos, Move move, int threshold);

@@ -1,18 +1,20 @@
-// Helper threads: each sleeps until a search starts, searches, and reports that it is idle.
+// The search threads: each worker sleeps until a search is handed over, searches, and says
+// that it is idle. The main worker hands the root to the helpers and stops them when it ends.
 #include "search/threads.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <new>
 #include <system_error>
 #include <thread>
 
+#include "base/log.h"
 #include "base/platform.h"
 
 namespace {
 
-// A helper's search object in memory of its own from the system, as the main one's: a few huge
-// pages instead of the heap's many small ones (the search runs faster on them).
+// A search object in memory of its own from the system: a few huge pages instead of the heap's
+// many small ones (the search runs faster on them, and the first search does not fault in
+// hundreds of pages).
 struct SearchThreadMemory {
   ZeroedMemory Memory;
   void operator()(SearchThread* search) {
@@ -31,7 +33,7 @@ SearchThreadPtr MakeSearchThread() {
 
 }  // namespace
 
-struct HelperPool::Worker {
+struct ThreadPool::Worker {
   SearchThreadPtr Search;
   std::thread Thread;
   std::mutex Mutex;
@@ -39,42 +41,75 @@ struct HelperPool::Worker {
   bool Searching = false;  // a search was handed over and has not finished
   bool Quit = false;
 
-  void Main() {
+  // Sleeps until a search is handed over, then runs it with job, and once it is marked idle
+  // again calls done; until told to quit.
+  template <typename Job, typename Done>
+  void Loop(Job job, Done done) {
     std::unique_lock<std::mutex> lock(Mutex);
     for (;;) {
       Wake.wait(lock, [this] { return Searching || Quit; });
       if (Quit) return;
       lock.unlock();
-      Search->Think();
+      job();
       lock.lock();
       Searching = false;
       Wake.notify_all();
+      lock.unlock();
+      done();
+      lock.lock();
     }
+  }
+  void HandOver() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Searching = true;
+    Wake.notify_all();
+  }
+  void WaitDone() {
+    std::unique_lock<std::mutex> lock(Mutex);
+    Wake.wait(lock, [this] { return !Searching; });
+  }
+  void End() {
+    {
+      std::lock_guard<std::mutex> lock(Mutex);
+      Quit = true;
+      Wake.notify_all();
+    }
+    Thread.join();
   }
 };
 
-HelperPool::HelperPool() = default;
+ThreadPool::ThreadPool() {
+  if (!Resize(1)) throw std::bad_alloc();
+}
 
-HelperPool::~HelperPool() { Resize(0); }
-
-bool HelperPool::Resize(int helpers) {
-  if (helpers < 0) return false;
-  while (int(Workers.size()) > helpers) {
-    Worker& w = *Workers.back();
-    {
-      std::lock_guard<std::mutex> lock(w.Mutex);
-      w.Quit = true;
-      w.Wake.notify_all();
-    }
-    w.Thread.join();
+ThreadPool::~ThreadPool() {
+  while (!Workers.empty()) {
+    Workers.back()->End();
     Workers.pop_back();
   }
-  while (int(Workers.size()) < helpers) {
+}
+
+SearchThread& ThreadPool::Main() { return *Workers[0]->Search; }
+const SearchThread& ThreadPool::Main() const { return *Workers[0]->Search; }
+
+bool ThreadPool::Resize(int threads) {
+  if (threads < 1) return false;
+  while (int(Workers.size()) > threads) {
+    Workers.back()->End();
+    Workers.pop_back();
+  }
+  while (int(Workers.size()) < threads) {
     try {
       auto w = std::make_unique<Worker>();
       w->Search = MakeSearchThread();
-      w->Search->HelperIndex = int(Workers.size()) + 1;
-      w->Thread = std::thread(&Worker::Main, w.get());
+      w->Search->HelperIndex = int(Workers.size());
+      w->Search->Pool = this;
+      w->Search->Control = &Control_;
+      Worker* const raw = w.get();
+      if (Workers.empty())
+        w->Thread = std::thread([this, raw] { raw->Loop([this] { RunMain(); }, [this] { MarkIdle(); }); });
+      else
+        w->Thread = std::thread([raw] { raw->Loop([raw] { raw->Search->Think(); }, [] {}); });
       Workers.push_back(std::move(w));
     } catch (const std::bad_alloc&) {
       return false;
@@ -85,48 +120,68 @@ bool HelperPool::Resize(int helpers) {
   return true;
 }
 
-void HelperPool::Start(const SearchThread& main) {
-  for (auto& w : Workers) {
-    SearchThread& s = *w->Search;
-    s.Pos = main.Pos;
-    s.Limits = main.Limits;
+// The main worker's search: the helpers start on its root, are stopped at once when it ends,
+// and the pool is idle once every one of them has finished.
+void ThreadPool::RunMain() {
+  LogFormat("-------------- STARTED%u", ElapsedMs());
+  SearchThread& main = Main();
+  for (size_t i = 1; i < Workers.size(); ++i) {
+    SearchThread& helper = *Workers[i]->Search;
+    helper.Pos = main.Pos;
+    helper.Limits = main.Limits;
     // The main thread alone keeps the budget, the root filter's lines and the reports.
-    s.Limits.Nodes = NoNodeLimit;
-    s.Limits.MultiPv = 1;
-    s.ResetNodes();
-    std::lock_guard<std::mutex> lock(w->Mutex);
-    w->Searching = true;
-    w->Wake.notify_all();
+    helper.Limits.Nodes = NoNodeLimit;
+    helper.Limits.MultiPv = 1;
+    helper.ResetNodes();
+    Workers[i]->HandOver();
   }
+  main.Think();
+  // The main thread is done: whatever it was told, the helpers stop now.
+  if (Workers.size() > 1) Control_.Stop.store(StopAtOnce, std::memory_order_relaxed);
+  for (size_t i = 1; i < Workers.size(); ++i) Workers[i]->WaitDone();
+  LogFormat("-------------- STOPPED%u", ElapsedMs());
 }
 
-void HelperPool::Wait() {
-  for (auto& w : Workers) {
-    std::unique_lock<std::mutex> lock(w->Mutex);
-    w->Wake.wait(lock, [&w] { return !w->Searching; });
-  }
+// The main worker is ready for the next hand-over: the pool is idle.
+void ThreadPool::MarkIdle() {
+  std::lock_guard<std::mutex> lock(Mutex);
+  Searching = false;
+  Idle.notify_all();
 }
 
-uint64_t HelperPool::Nodes() const {
+void ThreadPool::Start(const Position& pos, const SearchLimits& limits) {
+  SearchThread& main = Main();
+  main.Pos = pos;
+  main.Limits = limits;
+  for (auto& w : Workers) w->Search->ResetNodes();
+  Control_.Begin(ElapsedMs());
+  Control_.Pondering.store(limits.Ponder, std::memory_order_relaxed);
+  Control_.SoftStartMs.store(limits.Time.StartMs, std::memory_order_relaxed);
+  Control_.SoftMs.store(limits.Time.SoftMs, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Searching = true;
+  }
+  Workers[0]->HandOver();
+}
+
+bool ThreadPool::WaitIdle(uint32_t ms) {
+  std::unique_lock<std::mutex> lock(Mutex);
+  return Idle.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !Searching; });
+}
+
+void ThreadPool::Stop(uint8_t stop) {
+  Control_.Stop.store(stop, std::memory_order_relaxed);
+  std::unique_lock<std::mutex> lock(Mutex);
+  Idle.wait(lock, [this] { return !Searching; });
+}
+
+uint64_t ThreadPool::Nodes() const {
   uint64_t nodes = 0;
   for (const auto& w : Workers) nodes += w->Search->Nodes();
   return nodes;
 }
 
-void HelperPool::Clear() {
+void ThreadPool::Clear() {
   for (auto& w : Workers) w->Search->Clear();
-}
-
-Move SearchWithHelpers(SearchThread& main, HelperPool& helpers) {
-  if (helpers.Count() == 0) {
-    main.Helpers = nullptr;
-    return main.Think();
-  }
-  main.Helpers = &helpers;
-  helpers.Start(main);
-  const Move best = main.Think();
-  // The main thread is done: whatever it was told, the helpers stop now.
-  StopFlag.store(StopAtOnce, std::memory_order_relaxed);
-  helpers.Wait();
-  return best;
 }

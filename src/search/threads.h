@@ -1,39 +1,56 @@
-// The helper threads of a search (Lazy SMP): each owns a search thread of its own and searches
-// the main thread's root beside it, sharing only the transposition table; the main thread's
-// answer is played.
+// The search threads: a pool whose worker 0 is the main search thread and whose other workers
+// are its helpers (Lazy SMP). Each worker owns a search thread of its own (position, stacks,
+// histories, caches); they share the transposition table and the pool's control (the stop,
+// the reports, the progress). Every worker sleeps until a search is handed over, searches and
+// reports that it is idle again: one hand-over for all.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "search/search.h"
 
-class HelperPool {
+class ThreadPool {
  public:
-  HelperPool();
-  ~HelperPool();
-  HelperPool(const HelperPool&) = delete;
-  HelperPool& operator=(const HelperPool&) = delete;
+  // One worker (the main search thread), idle.
+  ThreadPool();
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // Sets how many helpers search beside the main thread (the threads of a search less one).
-  // Only while no search runs. False, with the old count kept, when the memory or the threads
-  // cannot be had.
-  bool Resize(int helpers);
+  // Sets how many threads search (the main one and its helpers). Only while no search runs.
+  // False, with the old count kept, when the memory or the threads cannot be had.
+  bool Resize(int threads);
   int Count() const { return int(Workers.size()); }
-  // Starts every helper on a copy of main's root position and limits.
-  void Start(const SearchThread& main);
-  // Waits until every helper has finished its search.
-  void Wait();
-  // Nodes the helpers have visited in the running (or last) search.
+  // The main search thread: its answer is the search's (RootList()[0], LastLine()).
+  SearchThread& Main();
+  const SearchThread& Main() const;
+  SearchControl& Control() { return Control_; }
+  const SearchControl& Control() const { return Control_; }
+
+  // Starts a search of pos within limits and returns at once: the main thread searches, the
+  // helpers search the same root beside it and are stopped at once when it ends.
+  void Start(const Position& pos, const SearchLimits& limits);
+  // Waits up to ms milliseconds for the search to end; true when the pool is idle.
+  bool WaitIdle(uint32_t ms);
+  // Stops the running search with the given kind of stop (an answer after the first
+  // iteration, or at once) and waits until the pool is idle.
+  void Stop(uint8_t stop);
+  // Nodes every thread has visited in the running (or last) search.
   uint64_t Nodes() const;
-  // A new game: every helper's history, killers and pawn cache start afresh.
+  // A new game: every thread's history, killers and caches start afresh.
   void Clear();
 
  private:
   struct Worker;
+  void RunMain();
+  void MarkIdle();
   std::vector<std::unique_ptr<Worker>> Workers;
+  SearchControl Control_;
+  // Guards Searching, which is true from a search's hand-over until every worker is idle.
+  std::mutex Mutex;
+  std::condition_variable Idle;
+  bool Searching = false;
 };
-
-// The search of main's position with the helpers beside it: they start with it and are
-// stopped at once when it ends. The answer is main's.
-Move SearchWithHelpers(SearchThread& main, HelperPool& helpers);

@@ -21,21 +21,19 @@ class StartAndEnd(unittest.TestCase):
                 self.assertEqual(out, "\n".join(warning + HANDSHAKE) + "\n")
                 self.assertTrue(in_order(log, ["::cmd:: protover", "::cmd:: 2", "::cmd:: quit"]), log)
 
-    def test_quit_while_idle_wakes_and_ends_the_engine_thread(self):
+    def test_quit_while_idle_stops_and_ends(self):
         status, _, log = run_session(XBOARD + ["quit"])
         self.assertEqual(status, 0)
         tail = log[log.index("::cmd:: quit"):]
-        self.assertTrue(in_order(tail, ["-M: entered StopEngine", "-M: exited StopEngine",
-                                        "-M: entered StartEngine"]), tail)
-        else_at = next(i for i, l in enumerate(tail) if l.startswith("-------------- ELSE  "))
-        self.assertRegex(tail[else_at], r"^-------------- ELSE  \d+$")
-        self.assertEqual(tail[else_at + 1:else_at + 3], ["-------------- STARTED", "-M: exited StartEngine"])
+        self.assertTrue(in_order(tail, ["-M: entered StopEngine", "-M: exited StopEngine"]), tail)
+        self.assertFalse(any(l.startswith("-------------- STARTED") for l in tail), tail)
 
     def test_end_of_input_ends_like_quit(self):
         status, out, log = run_session(XBOARD + ["new", "force", "e2e4"], timeout=5)
         self.assertEqual(status, 0)
         self.assertEqual(output_lines(out), HANDSHAKE + [""])
-        self.assertIn("-------------- STARTED", log)
+        tail = log[log.index("-M: end of input"):]
+        self.assertTrue(in_order(tail, ["-M: entered StopEngine", "-M: exited StopEngine"]), tail)
 
     def test_benchmark_and_unknown_words(self):
         status, out, log = run_session(XBOARD + ["post", "computer", "easy2", "benchmark", "quit"])

@@ -1,0 +1,74 @@
+// The time manager: the control (moves per control, increment, a fixed time per move), the
+// engine's clock, and from them each move's allotment and time budget, for both styles. The
+// classic plan gives the move its allotment and the one who started the search stops it there
+// (extra time for a failing root, never past the clock); the strong plan lets the search end its
+// own iterations at a soft limit and moves the deadline out to a multiple of the allotment.
+#pragma once
+#include <cstdint>
+
+#include "search/search.h"
+
+// Moves per control when a level gives none (an incremental or sudden-death control).
+constexpr uint32_t DefaultMovesPerControl = 40;
+// No allotment is longer than this, whatever the clock and the increment say.
+constexpr uint32_t MaxMoveTimeMs = 60 * 60 * 1000;
+// No limit on the engine's next move yet (no clock has arrived since the game began).
+constexpr uint32_t NoClockLimit = NoTimeLimit;
+// The shortest allotment and fixed move time.
+constexpr uint32_t MinimumMoveMs = 10;
+
+class TimeManager {
+ public:
+  // The control and the clock back to their start: 40 moves, no increment, no clock.
+  void Reset() { *this = TimeManager(); }
+
+  // "level": moves per control (0: the whole game, planned as DefaultMovesPerControl; negative:
+  // unchanged) and the increment; a fixed move time ends.
+  void SetLevel(int64_t movesPerControl, uint32_t incrementMs);
+  // The engine's remaining clock in milliseconds (negative: already out of time): the next
+  // move's allotment and the clock's limit for it.
+  void SetClock(int64_t clockMs);
+  // "st": every move gets ms milliseconds instead of the clock's allotment, until the next level.
+  void SetFixedMoveTime(uint32_t ms);
+  // The allotment of the engine's next move, set directly.
+  void SetMoveTime(uint64_t ms);
+  // The last clock says nothing about the next move (a new game, a search without a clock).
+  void ForgetClock() { ClockLimitMs_ = NoClockLimit; }
+  // A book move was played: the first searched move after the book gets extra time.
+  void BookMovePlayed() { BookMovePlayed_ = true; }
+  // The out-of-book bonus is due at the next move out of book.
+  bool BookBonusDue() const { return BookMovePlayed_; }
+  // The book's last move lapses: no out-of-book bonus is due.
+  void ForgetBookBonus() { BookMovePlayed_ = false; }
+  // The book has no move: the first searched move after it gets three allotments, at most a
+  // tenth of the whole control and never more than the clock holds.
+  void LeaveBook();
+
+  uint32_t MovesPerControl() const { return MovesPerControl_; }
+  uint32_t IncrementMs() const { return IncrementMs_; }
+  uint32_t MoveTimeMs() const { return MoveTimeMs_; }
+  uint32_t FixedMoveTimeMs() const { return FixedMoveTimeMs_; }
+  // The longest the engine's next move may take, all extra time included, without running out
+  // of clock: the remaining clock less a reserve. NoClockLimit until a clock arrives.
+  uint32_t ClockLimitMs() const { return ClockLimitMs_; }
+  // The longest the move may take from when its clock began: the clock's limit or the fixed
+  // move time, whichever is shorter (NoClockLimit: none).
+  uint32_t HardLimitMs() const;
+
+  // The budget of a move of the given style whose clock began at startMs, planned at nowMs
+  // (later than startMs after pondering): the soft limit the search keeps itself and the end of
+  // the allotment, where the search is stopped. Untimed: no soft limit, the allotment alone.
+  TimeBudget Plan(SearchStyle style, bool timed, uint32_t startMs, uint32_t nowMs) const;
+  // Whether a search failing at the root at the end of its allotment gets extra time (not after
+  // a short allotment, nor with a fixed move time), and how much, spentMs after its clock began.
+  bool ExtraTimeDue() const;
+  uint32_t ExtraTimeMs(uint32_t spentMs) const;
+
+ private:
+  uint32_t MovesPerControl_ = DefaultMovesPerControl;
+  uint32_t IncrementMs_ = 0;
+  uint32_t MoveTimeMs_ = 0;
+  uint32_t ClockLimitMs_ = NoClockLimit;
+  uint32_t FixedMoveTimeMs_ = 0;
+  bool BookMovePlayed_ = false;
+};

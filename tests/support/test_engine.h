@@ -1,0 +1,9 @@
+// The engine the unit tests drive the game through: one for the whole test program, made on
+// first use (after the constant tables).
+#pragma once
+#include "game/engine.h"
+
+inline Engine& TestEngine() {
+  static Engine engine;
+  return engine;
+}

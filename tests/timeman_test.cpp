@@ -1,0 +1,103 @@
+// The time manager: allotments and clock limits from the control and the clock, the extra time
+// of a failing root, and the budgets of both styles' plans.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "search/timeman.h"
+
+namespace {
+
+// The classic plan: the clock less a second in hand, shared over the moves of the control, plus
+// the increment; never more than the clock less a second (half of a clock under two seconds).
+TEST(TimeManagerTest, ClassicAllotmentsForEachControl) {
+  const struct {
+    const char* control;
+    int64_t moves;
+    uint32_t incrementMs;
+    int64_t clockMs;
+    uint32_t allotmentMs, clockLimitMs;
+  } cases[] = {
+      {"40 moves in 5 minutes", 40, 0, 300000, 7470, 299000},
+      {"sudden death with 2 s increment", 0, 2000, 60000, 3470, 59000},
+      {"a clock under two seconds", 40, 0, 1500, 30, 750},
+      {"an increment larger than the clock", 0, 5000, 3000, 2000, 2000},
+      {"one move per control", 1, 0, 10000, 9000, 9000},
+      {"a clock of a few milliseconds", 40, 0, 5, 0, MinimumMoveMs},
+      {"already out of time", 40, 0, -1, MinimumMoveMs, MinimumMoveMs},
+      {"out of time with an increment", 40, 500, -1, 500, 500},
+      {"days on the clock", 1, 0, int64_t(1) << 40, MaxMoveTimeMs, NoClockLimit - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    TimeManager time;
+    time.SetLevel(c.moves, c.incrementMs);
+    time.SetClock(c.clockMs);
+    EXPECT_EQ(time.MoveTimeMs(), c.allotmentMs);
+    EXPECT_EQ(time.ClockLimitMs(), c.clockLimitMs);
+    EXPECT_EQ(time.HardLimitMs(), c.clockLimitMs);
+  }
+}
+
+TEST(TimeManagerTest, FixedMoveTimeHoldsUntilTheNextLevel) {
+  TimeManager time;
+  time.SetClock(60000);
+  time.SetFixedMoveTime(2500);
+  EXPECT_EQ(time.HardLimitMs(), 2500u);
+  const TimeBudget budget = time.Plan(SearchStyle::Classic, true, 100, 100);
+  EXPECT_EQ(budget.HardMs, 2500u);
+  EXPECT_FALSE(time.ExtraTimeDue());
+  time.SetFixedMoveTime(1);  // below the minimum
+  EXPECT_EQ(time.FixedMoveTimeMs(), MinimumMoveMs);
+  time.SetLevel(40, 0);
+  EXPECT_EQ(time.FixedMoveTimeMs(), 0u);
+  EXPECT_EQ(time.HardLimitMs(), 59000u);
+}
+
+// A failing root gets twice its allotment more, never past the clock; short allotments get none.
+TEST(TimeManagerTest, ExtraTimeStaysWithinTheClock) {
+  TimeManager time;
+  time.SetMoveTime(7000);
+  ASSERT_TRUE(time.ExtraTimeDue());
+  EXPECT_EQ(time.ExtraTimeMs(7000), 14000u);  // no clock known
+  time.SetClock(20000);
+  time.SetMoveTime(7000);
+  EXPECT_EQ(time.ExtraTimeMs(7000), 12000u);  // the clock's limit of 19 s less the 7 s spent
+  EXPECT_EQ(time.ExtraTimeMs(25000), 0u);
+  time.SetMoveTime(6000);
+  EXPECT_FALSE(time.ExtraTimeDue());
+}
+
+// The strong plan: a soft limit only for a timed move without a fixed time; a deadline past the
+// allotment, but within a share of what the clock holds and never before the allotment's end.
+TEST(TimeManagerTest, StrongPlanKeepsItsDeadlineWithinTheClock) {
+  TimeManager time;
+  time.SetMoveTime(1000);
+  TimeBudget untimed = time.Plan(SearchStyle::Strong, false, 100, 150);
+  EXPECT_EQ(untimed.SoftMs, 0u);
+  EXPECT_EQ(untimed.HardMs, 1000u);
+
+  const TimeBudget timed = time.Plan(SearchStyle::Strong, true, 100, 150);
+  EXPECT_EQ(timed.StartMs, 100u);
+  EXPECT_GT(timed.SoftMs, 0u);
+  EXPECT_GT(timed.HardMs, 1000u);
+  EXPECT_EQ(time.Plan(SearchStyle::Classic, true, 100, 150).SoftMs, 0u) << "the classic search has no soft limit";
+
+  time.SetClock(4000);  // a limit of 3 s: a fifth of it is less than the allotment
+  time.SetMoveTime(1000);
+  EXPECT_EQ(time.Plan(SearchStyle::Strong, true, 0, 0).HardMs, 1000u);
+  time.SetClock(11000);  // a limit of 10 s
+  time.SetMoveTime(1000);
+  const uint32_t longer = time.Plan(SearchStyle::Strong, true, 0, 0).HardMs;
+  EXPECT_GT(longer, 1000u);
+  EXPECT_LE(longer, 10000u / 4);
+  // Planned late, after pondering past the deadline: the deadline is now.
+  EXPECT_EQ(time.Plan(SearchStyle::Strong, true, 0, 9000).HardMs, 9000u);
+
+  time.SetFixedMoveTime(500);
+  const TimeBudget fixed = time.Plan(SearchStyle::Strong, true, 0, 0);
+  EXPECT_EQ(fixed.SoftMs, 0u);
+  EXPECT_EQ(fixed.HardMs, 500u);
+}
+
+}  // namespace
