@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "base/tables.h"
 
@@ -304,10 +305,22 @@ int StrongEvaluateTraced(const Position& pos, StrongTrace& trace) {
   return Evaluate<true>(pos, &trace);
 }
 
+// The number of weight pairs in a member of StrongWeights: one for a single pair, else the
+// array's elements (of every dimension).
+template <class Member>
+constexpr int PairsIn() {
+  if constexpr (std::is_array_v<Member>) {
+    return int(std::extent_v<Member>) * PairsIn<std::remove_extent_t<Member>>();
+  } else {
+    static_assert(std::is_same_v<Member, EvalPair>);
+    return 1;
+  }
+}
+
 #define HORVEL_WEIGHT_GROUP(member)                                                       \
   WeightGroup {                                                                           \
     #member, int(offsetof(StrongWeights, member) / sizeof(EvalPair)),                     \
-        int(sizeof(StrongWeights::member) / sizeof(EvalPair))                             \
+        PairsIn<decltype(StrongWeights::member)>()                                        \
   }
 const WeightGroup StrongWeightGroups[] = {
     HORVEL_WEIGHT_GROUP(Material),        HORVEL_WEIGHT_GROUP(Pst),
