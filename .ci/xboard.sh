@@ -12,5 +12,5 @@ book=()
 rm -rf build/xboard-games
 timeout 560 python3 tests/xboard/run_games.py --engine build/horvel "${book[@]}" \
   --opponent /usr/games/fairymax --keep build/xboard-games
-timeout 60 python3 tests/xboard/analysis_session.py --engine build/horvel --keep build/xboard-games/analysis
+PYTHONPATH=python timeout 60 python3 tests/xboard/analysis_session.py --engine build/horvel --keep build/xboard-games/analysis
 echo "xboard games: ${SECONDS}s"

@@ -10,12 +10,10 @@ Usage: check_pgn.py FILE.pgn [--min-plies N] [--max-plies N]
 Exit status 0 when every game passes, 1 otherwise.
 """
 import argparse
-import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "protocol"))
-import chessrules  # noqa: E402
+import horvelrules
 
 TAG = re.compile(r'^\[(\w+)\s+"([^"]*)"\]\s*$')
 RESULTS = ("1-0", "0-1", "1/2-1/2")
@@ -68,7 +66,7 @@ def check_game(tags, movetext):
     tokens = movetext_tokens(movetext)
     if not tokens or tokens[-1] != result:
         return [], f'movetext does not end in "{result}"'
-    pos, played = chessrules.Position(), []
+    pos, played = horvelrules.Position(), []
     for ply, token in enumerate(tokens[:-1], 1):
         bare = token.rstrip("!?")
         sans = pos.san_moves()

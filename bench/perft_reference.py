@@ -1,16 +1,14 @@
 #!/usr/bin/env python3
 """A slow, plain perft written independently of the engine, to check suite counts.
 
-It counts with the rules model the tests share (tests/protocol/chessrules.py): mailbox board, a
+It counts with the rules model the tests share (python/horvelrules): mailbox board, a
 copy of the position per move, legality by testing the mover's king after each move. Usage:
   perft_reference.py "FEN" DEPTH          prints the leaf count
   perft_reference.py --divide "FEN" DEPTH prints the count under each root move
 """
-import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "protocol"))
-import chessrules  # noqa: E402
+import horvelrules
 
 # --divide lists the root moves by square from a8 to h1; a knight's or king's moves by target
 # square in the same order, a slider's line by line in this order (nearest square first), a
@@ -24,7 +22,7 @@ def from_a8(s):
 
 
 def listing_key(position, move):
-    fr, to = chessrules.square(move[0:2]), chessrules.square(move[2:4])
+    fr, to = horvelrules.square(move[0:2]), horvelrules.square(move[2:4])
     kind = position.board[fr].upper()
     if kind == "K" and abs(to - fr) == 2:
         return (1, 0, 0)
@@ -42,16 +40,16 @@ def main():
     divide = args and args[0] == "--divide"
     if divide:
         args = args[1:]
-    p = chessrules.Position(args[0])
+    p = horvelrules.Position(args[0])
     depth = int(args[1])
     if divide:
         total = 0
-        for m, n in sorted(chessrules.divide(p, depth), key=lambda entry: listing_key(p, entry[0])):
+        for m, n in sorted(horvelrules.divide(p, depth), key=lambda entry: listing_key(p, entry[0])):
             total += n
             print(f"{m}: {n}")
         print("total", total)
     else:
-        print(chessrules.perft(p, depth))
+        print(horvelrules.perft(p, depth))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,12 @@
 # The engine's layers, bottom to top: each folder under src/ is a static library that links
 # only the layers below it (listed with it here). A source file that includes a header of a
 # layer its own may not use fails the build (check_layers.cmake), so no back-edge can creep in.
-set(HORVEL_LAYERS base eval board position movegen search book tools game frontend)
+set(HORVEL_LAYERS base eval board movegen position search book tools game frontend)
 set(HORVEL_USES_base)
 set(HORVEL_USES_eval base)
 set(HORVEL_USES_board base)
-set(HORVEL_USES_position base board)
 set(HORVEL_USES_movegen base board eval)
+set(HORVEL_USES_position base board movegen)
 set(HORVEL_USES_search base board position movegen eval)
 set(HORVEL_USES_book base board position movegen search)
 set(HORVEL_USES_tools base board position movegen)

@@ -1,7 +1,6 @@
 # The book through the protocol: the engine driven over pipes, and the default book it ships.
-find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
-  set(horvel_book_env HORVEL=$<TARGET_FILE:horvel>)
+  set(horvel_book_env ${HORVEL_PYTHON_ENV} HORVEL=$<TARGET_FILE:horvel>)
   if(EXISTS ${CMAKE_SOURCE_DIR}/data/openings.pgn)
     list(APPEND horvel_book_env HORVEL_DEFAULT_BOOK=${CMAKE_BINARY_DIR}/Horvel.book)
   endif()

@@ -1,9 +1,8 @@
 # The program's command line (--help, --version, refused arguments) and a start where the log
 # cannot be created, over the built binary.
-find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   add_test(NAME startup
-    COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 HORVEL_ENGINE=$<TARGET_FILE:horvel>
+    COMMAND ${CMAKE_COMMAND} -E env ${HORVEL_PYTHON_ENV} HORVEL_ENGINE=$<TARGET_FILE:horvel>
             HORVEL_VERSION=${PROJECT_VERSION}
             ${Python3_EXECUTABLE} -m unittest -v test_startup
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/protocol)

@@ -9,17 +9,16 @@ name), ce and acd (the reference score for the side to move, and the depth), and
 in coordinates, which lets an xboard engine without setboard play the opening from the initial
 position. Lines that reach a position already kept are dropped.
 
-  python3 bench/match/make_openings.py > bench/match/openings.epd
+  PYTHONPATH=python python3 bench/match/make_openings.py > bench/match/openings.epd
 """
 import argparse
-import os
 import shutil
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import engines  # noqa: E402
-import referee  # noqa: E402
+import engines
+import horvelrules
+import referee
 
 LINES = [
     ("Ruy Lopez, Morphy Defence", "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6"),
@@ -126,7 +125,7 @@ LINES = [
 
 
 def coordinates(san_line):
-    position = referee.chessrules.Position()
+    position = horvelrules.Position()
     moves = []
     for san in san_line.split():
         by_san = position.san_moves()

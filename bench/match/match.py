@@ -3,7 +3,7 @@
 difference in strength.
 
 Every opening is played twice, each engine once with White. Every move is checked by the
-independent rules model (tests/protocol/chessrules.py), which also ends the game by rule: mate,
+independent rules model (python/horvelrules), which also ends the game by rule: mate,
 stalemate, threefold repetition, the fifty-move rule, material that cannot mate. An engine that
 sends an illegal move, crashes, loses on time, refuses a legal move or claims a result falsely loses
 the game. Games longer than --max-plies are drawn; with --adjudicate, games are also ended by the
@@ -22,17 +22,16 @@ import datetime
 import os
 import queue
 import random
-import shlex
 import shutil
 import signal
 import sys
 import tempfile
 import threading
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import engines  # noqa: E402
-import referee  # noqa: E402
-import stats  # noqa: E402
+import engines
+import horvelrules
+import referee
+import stats
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OPENINGS = os.path.join(HERE, "openings.epd")
@@ -107,14 +106,14 @@ def parse_opening(number, line):
     _check_position(fen, number)
     if moves is not None:
         game = _replay(moves, number)
-        if game.position.key() != referee.chessrules.Position(fen).key():
+        if game.position.key() != horvelrules.Position(fen).key():
             raise ValueError("opening %d: its moves lead to %s, not to its position" % (number, game.fen()))
     return Opening(number, fen, moves, name)
 
 
 def _check_position(fen, number):
     try:
-        position = referee.chessrules.Position(fen)
+        position = horvelrules.Position(fen)
         ok = (position.board.count("K") == 1 and position.board.count("k") == 1
               and not position.in_check(not position.white_to_move))
         ok = ok and bool(position.legal_moves())

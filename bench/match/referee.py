@@ -1,5 +1,5 @@
 """The referee of a match game: reads the engines' move words, keeps the game by the independent
-rules model (tests/protocol/chessrules.py), decides when the game is over by rule, and writes it
+rules model (python/horvelrules), decides when the game is over by rule, and writes it
 as PGN.
 
 The rules model knows mate, stalemate, repetition, the fifty-move rule and the bare material that
@@ -7,14 +7,11 @@ cannot mate (king against king, king and one minor piece against king). A game a
 bishops are left and all of them stand on squares of one colour: no sequence of moves can then give
 mate, so the position is dead. That rule and the PGN output live here, beside the model.
 """
-import os
 import re
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "protocol"))
-import chessrules  # noqa: E402
+import horvelrules
 
-START_FEN = chessrules.START_FEN
+START_FEN = horvelrules.START_FEN
 
 # Result, the reason shown to people, and PGN's Termination for each way a game ends by rule.
 RULE_ENDS = {
@@ -67,11 +64,11 @@ def read_move(position, word, legal=None):
         move = m.group(1) + m.group(2) + m.group(3).lower()
         if move in legal:
             return move
-        fr, to = chessrules.SQUARES[m.group(1)], chessrules.SQUARES[m.group(2)]
+        fr, to = horvelrules.SQUARES[m.group(1)], horvelrules.SQUARES[m.group(2)]
         king = position.board[fr]
         rook = "R" if position.white_to_move else "r"
         if king in ("K", "k") and position.board[to] == rook and not m.group(3):
-            castle = m.group(1) + chessrules.square_name(fr + (2 if to > fr else -2))
+            castle = m.group(1) + horvelrules.square_name(fr + (2 if to > fr else -2))
             if castle in legal:
                 return castle
         return None
@@ -92,7 +89,7 @@ class Game:
     def __init__(self, start_fen=START_FEN, opening_moves=()):
         self.start_fen = start_fen
         self.fullmove = fullmove_of(start_fen)
-        self.model = chessrules.Game(start_fen)
+        self.model = horvelrules.Game(start_fen)
         self.before = []   # the position before each move, for its SAN
         self.opening_plies = 0
         for move in opening_moves:

@@ -7,7 +7,7 @@ result from White's side:
 
     FEN | 1      (White won)   FEN | 0.5   (drawn)   FEN | 0   (Black won)
 
-Games end by the rules (the independent rules model of tests/protocol/chessrules.py judges
+Games end by the rules (the independent rules model of python/horvelrules judges
 them), or when both sides' scores agree on a win, or on a long quiet draw.
 
     make_data.py --engine build/horvel --games 2000 --out data.txt [--nodes 3000] [--jobs 2]
@@ -17,13 +17,11 @@ import os
 import random
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "protocol"))
-import chessrules  # noqa: E402
+import horvelrules
 
 # Adjudication: a score this big for both sides' last RESIGN_PLIES moves decides the game; a
 # game this long whose last DRAW_PLIES scores stayed this small is drawn.
@@ -92,7 +90,7 @@ class Engine:
 
 
 def play_game(engine, rng, nodes, random_plies):
-    game = chessrules.Game()
+    game = horvelrules.Game()
     for _ in range(random_plies):
         legal = game.position.legal_moves()
         if not legal:
@@ -109,8 +107,8 @@ def play_game(engine, rng, nodes, random_plies):
         budget = int(nodes * rng.uniform(0.7, 1.3))
         move, score = engine.best(start, moves, budget)
         white = position.white_to_move
-        capture = position.board[chessrules.SQUARES[move[2:4]]] is not None or len(move) > 4 or (
-            position.board[chessrules.SQUARES[move[0:2]]].upper() == "P" and move[0] != move[2])
+        capture = position.board[horvelrules.SQUARES[move[2:4]]] is not None or len(move) > 4 or (
+            position.board[horvelrules.SQUARES[move[0:2]]].upper() == "P" and move[0] != move[2])
         if len(moves) >= SKIP_PLIES and not position.in_check() and not capture and score is not None and abs(score) < RESIGN_SCORE:
             quiet.append(fen(position))
         game.play(move)

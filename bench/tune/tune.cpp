@@ -209,21 +209,20 @@ bool Write(const char* fileName, const double* w) {
                "// The strong evaluation's weights as (middlegame, endgame) pairs in centipawns, in the order of\n"
                "// StrongWeights. Written by horvel-bench tune (bench/tune/README.md); edit by hand only to try a\n"
                "// change before tuning again.\n"
-               "#include <cstring>\n#include <iterator>\n\n#include \"eval/strong_eval.h\"\n\nnamespace {\n\n"
+               "#include <bit>\n#include <iterator>\n\n#include \"eval/strong_eval.h\"\n\nnamespace {\n\n"
                "constexpr EvalPair Tuned[] = {\n");
   for (int g = 0; g < StrongWeightGroupCount; ++g) {
     const WeightGroup& group = StrongWeightGroups[g];
     std::fprintf(out, "    // %s\n", group.Name);
     for (int i = 0; i < group.Count; ++i) {
       const int index = group.First + i;
-      std::fprintf(out, "%sS(%d, %d),%s", i % 8 == 0 ? "    " : " ", int(std::lround(w[2 * index])),
+      std::fprintf(out, "%sPair(%d, %d),%s", i % 8 == 0 ? "    " : " ", int(std::lround(w[2 * index])),
                    int(std::lround(w[2 * index + 1])), (i % 8 == 7 || i == group.Count - 1) ? "\n" : "");
     }
   }
   std::fprintf(out,
                "};\nstatic_assert(std::size(Tuned) == StrongWeightCount, \"one pair for every weight\");\n\n"
-               "StrongWeights FromTable() {\n  StrongWeights w;\n  std::memcpy(&w, Tuned, sizeof w);\n  return w;\n}\n\n"
-               "}  // namespace\n\nStrongWeights StrongParams = FromTable();\n");
+               "}  // namespace\n\nconstexpr StrongWeights StrongParams = std::bit_cast<StrongWeights>(Tuned);\n");
   return std::fclose(out) == 0;
 }
 

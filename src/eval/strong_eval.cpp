@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "base/tables.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr Bitboard FileA = FileBits(0), FileH = FileBits(7);
 
 // Phase weight of each piece kind: 24 with every piece on the board.
-constexpr int PhaseWeight[KindCount] = {0, 1, 1, 2, 4, 0};
+constexpr int PhaseWeight[EvalPieceCount] = {0, 1, 1, 2, 4, 0};
 
 // Endings with opposite-coloured bishops and nothing else but pawns are drawish; so is an
 // ending where the side ahead has no pawns and at most a minor piece more.
@@ -47,12 +48,12 @@ struct Accumulator {
 // What the second pass needs of each side: its attacks by piece kind, squares it attacks twice,
 // its king zone and the king attackers it has.
 struct SideInfo {
-  Bitboard Attacks[KindCount];
+  Bitboard Attacks[EvalPieceCount];
   Bitboard All;
   Bitboard Twice;
   Bitboard KingZone;
   int KingAttackers;
-  int KingZoneHits[KindCount];
+  int KingZoneHits[EvalPieceCount];
 };
 
 inline void NoteAttacks(SideInfo& si, int kind, Bitboard a) {
@@ -72,8 +73,8 @@ void EvaluatePawns(const Position& pos, int c, Accumulator<Trace>& acc) {
   for (Bitboard b = own; b; b &= b - 1) {
     const int s = BitScan(b);
     const int r = RelativeRank(c, s);
-    acc.Add(W.Material[KindPawn], c);
-    acc.Add(W.Pst[KindPawn][RelativeSquare(c, s)], c);
+    acc.Add(W.Material[EvalPawn], c);
+    acc.Add(W.Pst[EvalPawn][RelativeSquare(c, s)], c);
     if (frontFile[s] & own) acc.Add(W.DoubledPawn, c);
     const bool isolated = !(AdjacentFiles[s] & own);
     if (isolated) acc.Add(W.IsolatedPawn, c);
@@ -108,7 +109,7 @@ void EvaluatePieces(const Position& pos, int c, SideInfo* si, Accumulator<Trace>
   const StrongWeights& W = StrongParams;
   const int them = c ^ 1;
   const Bitboard ownPawns = pos.PieceBB[PawnOf(c)], enemyPawns = pos.PieceBB[PawnOf(them)];
-  const Bitboard enemyPawnAttacks = si[them].Attacks[KindPawn];
+  const Bitboard enemyPawnAttacks = si[them].Attacks[EvalPawn];
   const Bitboard mobilityArea = ~(ownPawns | SquareMask[pos.KingSquare[c]] | enemyPawnAttacks);
   const Bitboard* passedMask = c == White ? WhitePassedMask : BlackPassedMask;
   const Bitboard* defenders = c == White ? BlackPawnAttacks : WhitePawnAttacks;
@@ -142,7 +143,7 @@ void EvaluatePieces(const Position& pos, int c, SideInfo* si, Accumulator<Trace>
   for (Bitboard b = pos.PieceBB[CodeOf(WhiteKnight, c)]; b; b &= b - 1) {
     const int s = BitScan(b);
     const Bitboard a = KnightAttacks[s];
-    pieceTerms(KindKnight, s, a, W.KnightMobility[PopCount(a & mobilityArea)]);
+    pieceTerms(EvalKnight, s, a, W.KnightMobility[PopCount(a & mobilityArea)]);
     if (outpost(s)) acc.Add(W.KnightOutpost, c);
     if (behindPawn(s)) acc.Add(W.MinorBehindPawn, c);
   }
@@ -151,14 +152,14 @@ void EvaluatePieces(const Position& pos, int c, SideInfo* si, Accumulator<Trace>
   for (Bitboard b = bishops; b; b &= b - 1) {
     const int s = BitScan(b);
     const Bitboard a = BishopAttacksOf(pos, s);
-    pieceTerms(KindBishop, s, a, W.BishopMobility[PopCount(a & mobilityArea)]);
+    pieceTerms(EvalBishop, s, a, W.BishopMobility[PopCount(a & mobilityArea)]);
     if (outpost(s)) acc.Add(W.BishopOutpost, c);
     if (behindPawn(s)) acc.Add(W.MinorBehindPawn, c);
   }
   for (Bitboard b = pos.PieceBB[CodeOf(WhiteRook, c)]; b; b &= b - 1) {
     const int s = BitScan(b);
     const Bitboard a = RookAttacksOf(pos, s);
-    pieceTerms(KindRook, s, a, W.RookMobility[PopCount(a & mobilityArea)]);
+    pieceTerms(EvalRook, s, a, W.RookMobility[PopCount(a & mobilityArea)]);
     const Bitboard file = FileBits(FileOf(s));
     if (!(file & ownPawns)) acc.Add((file & enemyPawns) ? W.RookHalfOpenFile : W.RookOpenFile, c);
     if (RelativeRank(c, s) == 6 && RelativeRank(c, pos.KingSquare[them]) >= 6) acc.Add(W.RookOnSeventh, c);
@@ -166,10 +167,10 @@ void EvaluatePieces(const Position& pos, int c, SideInfo* si, Accumulator<Trace>
   for (Bitboard b = pos.PieceBB[CodeOf(WhiteQueen, c)]; b; b &= b - 1) {
     const int s = BitScan(b);
     const Bitboard a = QueenAttacksOf(pos, s);
-    pieceTerms(KindQueen, s, a, W.QueenMobility[PopCount(a & mobilityArea)]);
+    pieceTerms(EvalQueen, s, a, W.QueenMobility[PopCount(a & mobilityArea)]);
   }
   const int k = pos.KingSquare[c];
-  acc.Add(W.Pst[KindKing][RelativeSquare(c, k)], c);
+  acc.Add(W.Pst[EvalKing][RelativeSquare(c, k)], c);
 }
 
 // The nearest pawn of pawns on file f in front of a king on rank row, by its rank counted from
@@ -203,19 +204,19 @@ void EvaluateKing(const Position& pos, int c, const SideInfo* si, Accumulator<Tr
   // The enemy's attack on this king: scored for the enemy.
   const SideInfo& attacker = si[them];
   if (attacker.KingAttackers >= 2 || (attacker.KingAttackers >= 1 && pos.PieceBB[CodeOf(WhiteQueen, them)])) {
-    for (int kind = KindKnight; kind <= KindQueen; ++kind)
+    for (int kind = EvalKnight; kind <= EvalQueen; ++kind)
       if (attacker.KingZoneHits[kind]) acc.Add(W.KingZoneAttack[kind], them, attacker.KingZoneHits[kind]);
   }
   const Bitboard safe = ~si[c].All & ~pos.ColorBB[them];
-  const Bitboard knightChecks = KnightAttacks[k] & attacker.Attacks[KindKnight] & safe;
+  const Bitboard knightChecks = KnightAttacks[k] & attacker.Attacks[EvalKnight] & safe;
   const Bitboard bishopLines = BishopAttacksOf(pos, k), rookLines = RookAttacksOf(pos, k);
-  const Bitboard bishopChecks = bishopLines & attacker.Attacks[KindBishop] & safe;
-  const Bitboard rookChecks = rookLines & attacker.Attacks[KindRook] & safe;
-  const Bitboard queenChecks = (bishopLines | rookLines) & attacker.Attacks[KindQueen] & safe;
-  if (knightChecks) acc.Add(W.SafeCheck[KindKnight], them, PopCount(knightChecks));
-  if (bishopChecks) acc.Add(W.SafeCheck[KindBishop], them, PopCount(bishopChecks));
-  if (rookChecks) acc.Add(W.SafeCheck[KindRook], them, PopCount(rookChecks));
-  if (queenChecks) acc.Add(W.SafeCheck[KindQueen], them, PopCount(queenChecks));
+  const Bitboard bishopChecks = bishopLines & attacker.Attacks[EvalBishop] & safe;
+  const Bitboard rookChecks = rookLines & attacker.Attacks[EvalRook] & safe;
+  const Bitboard queenChecks = (bishopLines | rookLines) & attacker.Attacks[EvalQueen] & safe;
+  if (knightChecks) acc.Add(W.SafeCheck[EvalKnight], them, PopCount(knightChecks));
+  if (bishopChecks) acc.Add(W.SafeCheck[EvalBishop], them, PopCount(bishopChecks));
+  if (rookChecks) acc.Add(W.SafeCheck[EvalRook], them, PopCount(rookChecks));
+  if (queenChecks) acc.Add(W.SafeCheck[EvalQueen], them, PopCount(queenChecks));
 }
 
 template <bool Trace>
@@ -223,15 +224,15 @@ void EvaluateThreats(const Position& pos, int c, const SideInfo* si, Accumulator
   const StrongWeights& W = StrongParams;
   const int them = c ^ 1;
   const Bitboard enemyPieces = pos.ColorBB[them] & ~pos.PieceBB[PawnOf(them)] & ~SquareMask[pos.KingSquare[them]];
-  const Bitboard byPawns = si[c].Attacks[KindPawn] & enemyPieces;
+  const Bitboard byPawns = si[c].Attacks[EvalPawn] & enemyPieces;
   if (byPawns) acc.Add(W.ThreatByPawn, c, PopCount(byPawns));
   const Bitboard targets = pos.ColorBB[them] & ~SquareMask[pos.KingSquare[them]];
-  const Bitboard minor = si[c].Attacks[KindKnight] | si[c].Attacks[KindBishop];
-  for (int kind = KindPawn; kind <= KindQueen; ++kind) {
+  const Bitboard minor = si[c].Attacks[EvalKnight] | si[c].Attacks[EvalBishop];
+  for (int kind = EvalPawn; kind <= EvalQueen; ++kind) {
     const Bitboard victims = pos.PieceBB[CodeOf(PieceCode(WhitePawn + 2 * kind), them)] & targets;
     if (!victims) continue;
     if (const Bitboard m = victims & minor) acc.Add(W.ThreatByMinor[kind], c, PopCount(m));
-    if (const Bitboard r = victims & si[c].Attacks[KindRook]) acc.Add(W.ThreatByRook[kind], c, PopCount(r));
+    if (const Bitboard r = victims & si[c].Attacks[EvalRook]) acc.Add(W.ThreatByRook[kind], c, PopCount(r));
   }
   const Bitboard hanging = targets & si[c].All & ~si[them].All;
   if (hanging) acc.Add(W.Hanging, c, PopCount(hanging));
@@ -258,14 +259,14 @@ int Evaluate(const Position& pos, StrongTrace* trace) {
   int phase = 0;
   for (int c = Black; c <= White; ++c) {
     const Bitboard pawnAttacks = PawnAttacksOf(c, pos.PieceBB[PawnOf(c)]);
-    si[c].Attacks[KindPawn] = pawnAttacks;
+    si[c].Attacks[EvalPawn] = pawnAttacks;
     si[c].All = pawnAttacks;
     const int k = pos.KingSquare[c];
     si[c].KingZone = KingAttacks[k] | SquareMask[k];
-    phase += PhaseWeight[KindKnight] * PopCount(pos.PieceBB[CodeOf(WhiteKnight, c)]) +
-             PhaseWeight[KindBishop] * PopCount(pos.PieceBB[CodeOf(WhiteBishop, c)]) +
-             PhaseWeight[KindRook] * PopCount(pos.PieceBB[CodeOf(WhiteRook, c)]) +
-             PhaseWeight[KindQueen] * PopCount(pos.PieceBB[CodeOf(WhiteQueen, c)]);
+    phase += PhaseWeight[EvalKnight] * PopCount(pos.PieceBB[CodeOf(WhiteKnight, c)]) +
+             PhaseWeight[EvalBishop] * PopCount(pos.PieceBB[CodeOf(WhiteBishop, c)]) +
+             PhaseWeight[EvalRook] * PopCount(pos.PieceBB[CodeOf(WhiteRook, c)]) +
+             PhaseWeight[EvalQueen] * PopCount(pos.PieceBB[CodeOf(WhiteQueen, c)]);
   }
   if (phase > PhaseFull) phase = PhaseFull;
   for (int c = Black; c <= White; ++c) {
@@ -276,7 +277,7 @@ int Evaluate(const Position& pos, StrongTrace* trace) {
     const Bitboard ka = KingAttacks[pos.KingSquare[c]];
     si[c].Twice |= si[c].All & ka;
     si[c].All |= ka;
-    si[c].Attacks[KindKing] = ka;
+    si[c].Attacks[EvalKing] = ka;
   }
   for (int c = Black; c <= White; ++c) {
     EvaluatePassed(pos, c, si, acc);
@@ -304,10 +305,22 @@ int StrongEvaluateTraced(const Position& pos, StrongTrace& trace) {
   return Evaluate<true>(pos, &trace);
 }
 
+// The number of weight pairs in a member of StrongWeights: one for a single pair, else the
+// array's elements (of every dimension).
+template <class Member>
+constexpr int PairsIn() {
+  if constexpr (std::is_array_v<Member>) {
+    return int(std::extent_v<Member>) * PairsIn<std::remove_extent_t<Member>>();
+  } else {
+    static_assert(std::is_same_v<Member, EvalPair>);
+    return 1;
+  }
+}
+
 #define HORVEL_WEIGHT_GROUP(member)                                                       \
   WeightGroup {                                                                           \
     #member, int(offsetof(StrongWeights, member) / sizeof(EvalPair)),                     \
-        int(sizeof(StrongWeights::member) / sizeof(EvalPair))                             \
+        PairsIn<decltype(StrongWeights::member)>()                                        \
   }
 const WeightGroup StrongWeightGroups[] = {
     HORVEL_WEIGHT_GROUP(Material),        HORVEL_WEIGHT_GROUP(Pst),

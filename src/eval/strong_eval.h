@@ -8,14 +8,14 @@
 struct EvalPair {
   int16_t Mg, Eg;
 };
-constexpr EvalPair S(int mg, int eg) { return {int16_t(mg), int16_t(eg)}; }
+constexpr EvalPair Pair(int mg, int eg) { return {int16_t(mg), int16_t(eg)}; }
 
-// Piece kinds as the weights index them.
-enum : int { KindPawn = 0, KindKnight, KindBishop, KindRook, KindQueen, KindKing, KindCount };
+// Piece kinds as the weights index them (colourless, pawn first; not the move kinds of types.h).
+enum : int { EvalPawn = 0, EvalKnight, EvalBishop, EvalRook, EvalQueen, EvalKing, EvalPieceCount };
 
 struct StrongWeights {
-  EvalPair Material[KindCount];     // the king's entry stays 0
-  EvalPair Pst[KindCount][64];      // from White's side, a8 first; Black reads the mirrored square
+  EvalPair Material[EvalPieceCount];     // the king's entry stays 0
+  EvalPair Pst[EvalPieceCount][64];      // from White's side, a8 first; Black reads the mirrored square
   EvalPair KnightMobility[9];
   EvalPair BishopMobility[14];
   EvalPair RookMobility[15];
@@ -36,13 +36,13 @@ struct StrongWeights {
   EvalPair KnightOutpost;
   EvalPair BishopOutpost;
   EvalPair MinorBehindPawn;
-  EvalPair KingZoneAttack[KindCount];   // per king-zone square a knight/bishop/rook/queen attacks
-  EvalPair SafeCheck[KindCount];        // per safe checking square of a knight/bishop/rook/queen
+  EvalPair KingZoneAttack[EvalPieceCount];   // per king-zone square a knight/bishop/rook/queen attacks
+  EvalPair SafeCheck[EvalPieceCount];        // per safe checking square of a knight/bishop/rook/queen
   EvalPair KingShelter[2][8];       // [own king's file][nearest own pawn's rank, 0 = none]
   EvalPair KingStorm[2][8];         // [own king's file][nearest enemy pawn's rank, 0 = none]
   EvalPair ThreatByPawn;            // a pawn attacks an enemy piece
-  EvalPair ThreatByMinor[KindCount];    // a knight or bishop attacks an enemy piece of that kind
-  EvalPair ThreatByRook[KindCount];
+  EvalPair ThreatByMinor[EvalPieceCount];    // a knight or bishop attacks an enemy piece of that kind
+  EvalPair ThreatByRook[EvalPieceCount];
   EvalPair Hanging;                 // an enemy piece attacked and not defended
   EvalPair Tempo;
 };
@@ -50,9 +50,10 @@ struct StrongWeights {
 constexpr int StrongWeightCount = int(sizeof(StrongWeights) / sizeof(EvalPair));
 static_assert(sizeof(StrongWeights) == StrongWeightCount * sizeof(EvalPair));
 
-// The weights in force (strong_weights.cpp holds the tuned values).
-extern StrongWeights StrongParams;
-inline EvalPair* WeightArray(StrongWeights& w) { return reinterpret_cast<EvalPair*>(&w); }
+// The weights in force, fixed when the program is built (strong_weights.cpp holds the tuned
+// values; the tuner works on its own copy and writes a new file).
+extern const StrongWeights StrongParams;
+inline const EvalPair* WeightArray(const StrongWeights& w) { return reinterpret_cast<const EvalPair*>(&w); }
 
 // The game phase: 24 with all pieces on the board, 0 with pawns and kings only.
 constexpr int PhaseFull = 24;

@@ -117,11 +117,6 @@ void ReadTag(std::istream& in, char (&line)[512]) {
 
 }  // namespace
 
-Move ReadSanToken(Position& pos, std::istream& in, GameRecord& record) {
-  ReadToken(in, record);
-  return ParseSan(pos, record.Token);
-}
-
 bool ReadTags(std::istream& in, GameResult& result) {
   result.Text[0] = 0;
   result.Code = '?';

@@ -4,6 +4,7 @@
 #include <istream>
 #include <stdexcept>
 #include "base/position.h"
+#include "position/san.h"
 
 struct GameResult {
   char Text[8];  // "1-0", "0-1", "1/2-1/2", "*" or empty
@@ -37,12 +38,6 @@ struct GameRecord {
   Move Moves[MaxGameMoves];    // follows Header as consecutive 16-bit words on disk
 };
 
-Move ParseSan(Position& pos, const char* token);
-Move ParseLongMove(Position& pos, const char* text);
-Move ResolveSanMove(Position& pos, const char* token, int to, Bitboard allowedFrom);
-int PromotionKind(char letter);
-int CapturePromotionKind(char letter);
-Move ReadSanToken(Position& pos, std::istream& in, GameRecord& record);
 bool ReadTags(std::istream& in, GameResult& result);
 struct ToolBoard;
 uint16_t ReadGame(ToolBoard& board, std::istream& in, GameRecord& record);

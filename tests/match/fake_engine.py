@@ -17,8 +17,7 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "protocol"))
-from chessrules import Position  # noqa: E402
+from horvelrules import Position
 
 proto = sys.argv[1]
 fault = sys.argv[2] if len(sys.argv) > 2 else None

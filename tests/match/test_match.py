@@ -20,6 +20,7 @@ FAKE = os.path.join(HERE, "fake_engine.py")
 ENGINE = os.path.abspath(os.environ.get("HORVEL_ENGINE", os.path.join(ROOT, "build", "horvel")))
 sys.path.insert(0, os.path.join(ROOT, "bench", "match"))
 import referee  # noqa: E402
+import horvelrules  # noqa: E402
 import stats  # noqa: E402
 
 GAME_LINE = re.compile(r"^Game (\d+) \(opening (\d+)\) (.+) - (.+): (1-0|0-1|1/2-1/2) \{(.*)\} (\d+) plies")
@@ -196,12 +197,12 @@ class Referee(unittest.TestCase):
         ]
         for fen, word, move in cases:
             with self.subTest(word=word):
-                self.assertEqual(referee.read_move(referee.chessrules.Position(fen), word), move)
+                self.assertEqual(referee.read_move(horvelrules.Position(fen), word), move)
 
     def test_fen_written_back_reads_the_same(self):
         game = referee.Game(referee.START_FEN, ["e2e4", "c7c5", "g1f3", "d7d6", "e1e2"])
         self.assertEqual(game.fen(), "rnbqkbnr/pp2pppp/3p4/2p5/4P3/5N2/PPPPKPPP/RNBQ1B1R b kq - 1 3")
-        self.assertEqual(referee.chessrules.Position(game.fen()).key(), game.position.key())
+        self.assertEqual(horvelrules.Position(game.fen()).key(), game.position.key())
 
 
 class Strength(unittest.TestCase):

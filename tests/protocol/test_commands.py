@@ -2,7 +2,7 @@
 import signal
 import unittest
 
-from chessrules import Game
+from horvelrules import Game
 from harness import BOOK_ERROR, HANDSHAKE, Engine, in_order, run_session
 
 XBOARD = ["xboard", "protover 2"]

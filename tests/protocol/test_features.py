@@ -7,7 +7,7 @@ import struct
 import time
 import unittest
 
-from chessrules import START_FEN, Game, Position
+from horvelrules import START_FEN, Game, Position
 from harness import Engine, run_session
 
 XBOARD = ["xboard", "protover 2"]

@@ -2,8 +2,8 @@
 import time
 import unittest
 
-import chessrules
-from chessrules import Game, Position
+import horvelrules
+from horvelrules import Game, Position
 from harness import BOOK_ERROR, HANDSHAKE, Engine, run_session
 
 XBOARD = ["xboard", "protover 2"]
@@ -21,7 +21,7 @@ class RulesModel(unittest.TestCase):
 
     def test_perft_counts(self):
         cases = [
-            (chessrules.START_FEN, 3, 8902),
+            (horvelrules.START_FEN, 3, 8902),
             ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, 2039),
             ("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 3, 2812),
             ("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 2, 264),
@@ -29,12 +29,12 @@ class RulesModel(unittest.TestCase):
         ]
         for fen, depth, nodes in cases:
             with self.subTest(fen=fen):
-                self.assertEqual(chessrules.perft(Position(fen), depth), nodes)
+                self.assertEqual(horvelrules.perft(Position(fen), depth), nodes)
 
     def test_san_of_each_kind_of_move(self):
         cases = [
-            (chessrules.START_FEN, "g1f3", "Nf3"),
-            (chessrules.START_FEN, "e2e4", "e4"),
+            (horvelrules.START_FEN, "g1f3", "Nf3"),
+            (horvelrules.START_FEN, "e2e4", "e4"),
             ("rnbqkbnr/pppppppp/8/8/8/3P1N2/PPP1PPPP/RNBQKB1R w KQkq - 0 1", "b1d2", "Nbd2"),
             ("4k3/8/8/1N6/8/8/8/1N2K3 w - - 0 1", "b5c3", "N5c3"),
             ("4k3/8/8/8/8/Q7/8/Q1Q1K3 w - - 0 1", "a1b2", "Qa1b2"),

@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from chessrules import START_FEN, Position
+from horvelrules import START_FEN, Position
 from harness import Engine, bare_engine
 from test_uci import FINAL_INFO, START, UciEngine, model
 

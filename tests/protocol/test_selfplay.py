@@ -7,7 +7,7 @@ import sys
 import time
 import unittest
 
-from chessrules import Game
+from horvelrules import Game
 from harness import RESULT_LINE, Engine
 
 # Black plays without its queen, so that the game reaches a result in reasonable time.

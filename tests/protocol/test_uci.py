@@ -5,7 +5,7 @@ import re
 import time
 import unittest
 
-from chessrules import Position
+from horvelrules import Position
 from harness import Engine, book_path
 
 IDENTITY = [

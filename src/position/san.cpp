@@ -5,7 +5,7 @@
 #include "base/tables.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
-#include "tools/pgn.h"
+#include "position/san.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ Move CastleIfAllowed(const Position& pos, bool kingSide) {
 
 // One step back towards the mover's side.
 int StepBack(const Position& pos, int to) { return pos.SideToMove == White ? to + 8 : to - 8; }
-
-}  // namespace
 
 int PromotionKind(char letter) { return PromotionLetterKind(letter, true); }
 
@@ -79,6 +77,8 @@ Move ResolveSanMove(Position& pos, const char* token, int to, Bitboard allowedFr
   }
   return found;
 }
+
+}  // namespace
 
 Move ParseSan(Position& pos, const char* token) {
   char text[10];

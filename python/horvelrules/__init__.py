@@ -3,8 +3,10 @@ notation, perft, and game end by rule.
 
 Written from the rules of chess alone, so that the engine's moves, claims and counts can be
 checked by something that shares no code with the engine. The protocol tests and the bench
-scripts share this one model; scripts outside this folder import it by path. Squares are 0..63
-with a1 = 0, h1 = 7, a8 = 56; moves are in coordinate notation ("e2e4", "e7e8q").
+scripts share this one model and import it as `horvelrules`, with this package's parent folder
+(python/) on PYTHONPATH: ctest sets it; by hand, `PYTHONPATH=python` from the top folder.
+Squares are 0..63 with a1 = 0, h1 = 7, a8 = 56; moves are in coordinate notation ("e2e4",
+"e7e8q").
 """
 
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
