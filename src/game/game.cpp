@@ -13,7 +13,7 @@
 #include "position/notation.h"
 #include "position/setup.h"
 #include "search/tt.h"
-#include "tools/pgn.h"
+#include "position/san.h"
 
 namespace {
 
