@@ -61,6 +61,8 @@ constexpr int ColorOf(PieceCode p) { return p & 1; }
 constexpr PieceCode CodeOf(PieceCode whiteCode, int color) { return PieceCode(whiteCode + 1 - color); }
 constexpr PieceCode PawnOf(int color) { return color == White ? WhitePawn : BlackPawn; }
 constexpr const char PieceLetters[] = ".PpNnBbRrQqKk";
+// Tables by piece code have a row for every code from NoPiece to BlackKing.
+constexpr int PieceCodeCount = 13;
 
 // Centipawn values by piece code (ordering, exchange and evaluation).
 constexpr int16_t PieceValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 950, 950, 2000, 2000};
@@ -85,6 +87,10 @@ enum : int {
 constexpr int MoveTo(Move m) { return m & 63; }
 constexpr int MoveFrom(Move m) { return (m >> 6) & 63; }
 constexpr int MoveKindOf(Move m) { return m >> 12; }
+// A move's from and to squares together (its low 12 bits): the index of tables kept by move.
+constexpr Move FromToMask = 0xfff;
+constexpr int FromToCount = FromToMask + 1;
+constexpr int FromToOf(Move m) { return m & FromToMask; }
 constexpr Move MakeMoveWord(int from, int to, int kind) { return Move((kind << 12) | (from << 6) | to); }
 constexpr bool IsPromotionKind(int kind) { return kind >= 4 && kind <= 11; }
 // The capturing form of a promotion kind (KindPromoQueen .. KindPromoBishop).
