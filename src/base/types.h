@@ -101,6 +101,23 @@ constexpr int PromotionRow(int color) { return color == White ? RowOf(A8) : RowO
 constexpr bool OnPromotionRank(int s) { return RowOf(s) == RowOf(A8) || RowOf(s) == RowOf(A1); }
 constexpr bool IsCastleKind(int kind) { return kind >= 12; }
 
+// Move classes. A capture takes a piece (en passant and capturing promotions included); a quiet
+// move neither captures nor promotes (castling is quiet).
+constexpr bool IsCaptureMove(Move m) {
+  const int kind = MoveKindOf(m);
+  return kind == KindCapture || kind == KindEnPassant || (kind >= KindCapturePromoQueen && kind <= KindCapturePromoBishop);
+}
+constexpr bool IsQuietMove(Move m) { return !IsCaptureMove(m) && !IsPromotionKind(MoveKindOf(m)); }
+// A promotion to anything but a queen, capturing or not.
+constexpr bool IsUnderPromotion(Move m) {
+  const int kind = MoveKindOf(m);
+  return IsPromotionKind(kind) && kind != KindPromoQueen && kind != KindCapturePromoQueen;
+}
+// The White piece a promotion kind makes, by kind & 3 (queen, knight, rook, bishop).
+constexpr PieceCode PromotionPieceByKind[4] = {WhiteQueen, WhiteKnight, WhiteRook, WhiteBishop};
+// The piece a promotion by side makes.
+constexpr PieceCode PromotedPiece(int side, Move m) { return CodeOf(PromotionPieceByKind[MoveKindOf(m) & 3], side); }
+
 // The four castling moves as whole words.
 constexpr Move BlackShortCastle = 0xc106, WhiteShortCastle = 0xdf3e;
 constexpr Move BlackLongCastle = 0xe102, WhiteLongCastle = 0xff3a;

@@ -10,6 +10,13 @@ using MoveGenerator = ScoredMove* (*)(const Position& pos, ScoredMove* list, con
 extern const MoveGenerator MoveGenTable[6];
 enum : int { GenAll = 0, GenCaptures = 2, GenEvasions = 4 };
 
+// The piece move captures (en passant: a pawn of the side not to move); NoPiece for a move that
+// captures nothing.
+inline PieceCode CapturedPiece(const Position& pos, Move m) {
+  if (MoveKindOf(m) == KindEnPassant) return PawnOf(pos.SideToMove ^ 1);
+  return pos.Board[MoveTo(m)];
+}
+
 // Exchange score of moving piece from -> to (see the generator scores).
 int16_t StaticExchange(const Position& pos, int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders);
 

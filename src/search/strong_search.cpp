@@ -21,6 +21,7 @@
 #include "movegen/scores.h"
 #include "position/notation.h"
 #include "position/setup.h"
+#include "search/picker.h"
 #include "search/tt.h"
 
 using namespace strong;
@@ -74,29 +75,6 @@ inline Bitboard RookAttacksWith(int s, Bitboard occupied) {
 inline Bitboard BishopAttacksWith(int s, Bitboard occupied) {
   return RayAttacks(4, s, occupied) | RayAttacks(5, s, occupied) | RayAttacks(6, s, occupied) |
          RayAttacks(7, s, occupied);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Move classes.
-
-inline bool IsCaptureMove(Move m) {
-  const int kind = MoveKindOf(m);
-  return kind == KindCapture || kind == KindEnPassant || (kind >= KindCapturePromoQueen && kind <= KindCapturePromoBishop);
-}
-inline bool IsQuietMove(Move m) { return !IsCaptureMove(m) && !IsPromotionKind(MoveKindOf(m)); }
-inline bool IsUnderPromotion(Move m) {
-  const int kind = MoveKindOf(m);
-  return IsPromotionKind(kind) && kind != KindPromoQueen && kind != KindCapturePromoQueen;
-}
-// The piece a move captures (en passant: a pawn of the other colour).
-inline PieceCode CapturedPiece(const Position& pos, Move m) {
-  if (MoveKindOf(m) == KindEnPassant) return PawnOf(pos.SideToMove ^ 1);
-  return pos.Board[MoveTo(m)];
-}
-inline PieceCode PromotedPiece(int side, Move m) {
-  static constexpr PieceCode byKind[4] = {WhiteQueen, WhiteKnight, WhiteRook, WhiteBishop};
-  const int kind = MoveKindOf(m);
-  return CodeOf(byKind[(kind - KindPromoQueen) & 3], side);
 }
 
 // The squares attacking s under occupied, both colours, kings included.
@@ -357,8 +335,6 @@ class StrongSearch {
     entry.Score = e;
     return e;
   }
-  void ScoreMoves(ScoredMove* begin, ScoredMove* end, int32_t* keys, int ply, Move hashMove, bool quiesce);
-  static void PickBest(ScoredMove* cursor, ScoredMove* end, int32_t* keys);
   int16_t* ContinuationRow(PieceCode piece, int to) { return S.Continuation[piece * SquareCount + to]; }
   // The capture history of a capture (or a promotion: victim NoPiece).
   int16_t& CaptureHistoryOf(Move m) {
@@ -370,7 +346,8 @@ class StrongSearch {
   int AspirationSearch(int depth, int lastScore);
   void KeepLine(StrongState::Line& line, int score) const;
   void ReportLine(int depth, const StrongState::Line& line, int number);
-  bool IsRootMoveAllowed(Move m) const;
+  static bool AllowedAtRoot(const SearchThread& t, Move m);
+  bool IsRootMoveAllowed(Move m) const { return AllowedAtRoot(T, m); }
   bool MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side);
 
   SearchThread& T;
@@ -389,8 +366,8 @@ class StrongSearch {
 
 // A root move the search may choose: among the front end's moves, if it named any, and not the
 // move of a line already found in this iteration of a search showing several.
-bool StrongSearch::IsRootMoveAllowed(Move m) const {
-  return !(T.ExcludedCount && T.IsExcluded(m)) && T.IsAllowedRootMove(m);
+bool StrongSearch::AllowedAtRoot(const SearchThread& t, Move m) {
+  return !(t.ExcludedCount && t.IsExcluded(m)) && t.IsAllowedRootMove(m);
 }
 
 // Whether the search must stop now: told to stop at once, its node budget spent, or told to stop
@@ -415,63 +392,6 @@ bool StrongSearch::MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side)
   ss.CurrentMove = m;
   ss.Continuation = ContinuationRow(piece, MoveTo(m));
   return true;
-}
-
-void StrongSearch::ScoreMoves(ScoredMove* begin, ScoredMove* end, int32_t* keys, int ply, Move hashMove, bool quiesce) {
-  const int side = Pos.SideToMove;
-  const StrongPly& ss = S.Stack[ply];
-  const int16_t* c1 = ply >= 1 ? S.Stack[ply - 1].Continuation : NoContinuation;
-  const int16_t* c2 = ply >= 2 ? S.Stack[ply - 2].Continuation : NoContinuation;
-  Move counter = 0;
-  if (ply >= 1 && S.Stack[ply - 1].CurrentMove && S.Stack[ply - 1].CurrentMove != NullMoveMarker) {
-    const Move prev = S.Stack[ply - 1].CurrentMove;
-    counter = S.CounterMove[Pos.Board[MoveTo(prev)]][MoveTo(prev)];
-  }
-  for (ScoredMove* p = begin; p < end; ++p) {
-    const Move m = MoveOf(*p);
-    const int gen = ScoreOf(*p);
-    int32_t key;
-    if (m == hashMove) {
-      key = HashMoveKey;
-    } else if (IsCaptureMove(m) || MoveKindOf(m) == KindPromoQueen) {
-      const PieceCode victim = IsCaptureMove(m) ? CapturedPiece(Pos, m) : PieceCode(0);
-      const int value = MoveKindOf(m) == KindPromoQueen || MoveKindOf(m) == KindCapturePromoQueen
-                            ? PieceValue[victim] + PieceValue[WhiteQueen]
-                            : PieceValue[victim];
-      const int history = S.CaptureHistory[Pos.Board[MoveFrom(m)]][MoveTo(m)][victim];
-      if (IsUnderPromotion(m))
-        key = UnderPromotionBand + gen;
-      else
-        key = (gen >= PromisingFloor ? GoodCaptureBand : BadCaptureBand) + CaptureValueWeight * value + history;
-    } else if (IsUnderPromotion(m)) {
-      key = UnderPromotionBand + gen;
-    } else if (quiesce) {
-      key = gen;  // evasions in quiescence: the generator's order
-    } else if (m == ss.Killers[0]) {
-      key = FirstKillerKey;
-    } else if (m == ss.Killers[1]) {
-      key = SecondKillerKey;
-    } else if (m == counter) {
-      key = CounterMoveKey;
-    } else {
-      const int index = Pos.Board[MoveFrom(m)] * SquareCount + MoveTo(m);
-      key = S.History[side][FromToOf(m)] + c1[index] + c2[index];
-    }
-    keys[p - begin] = key;
-  }
-}
-
-void StrongSearch::PickBest(ScoredMove* cursor, ScoredMove* end, int32_t* keys) {
-  ScoredMove* best = cursor;
-  int32_t bestKey = keys[0];
-  for (ScoredMove* p = cursor + 1; p < end; ++p)
-    if (keys[p - cursor] > bestKey) {
-      bestKey = keys[p - cursor];
-      best = p;
-    }
-  const long i = best - cursor;
-  std::swap(*best, *cursor);
-  std::swap(keys[i], keys[0]);
 }
 
 void StrongSearch::UpdatePv(int ply, Move m) {
@@ -543,17 +463,13 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
 
   ScoredMove* const begin = ListTop;
   if (begin + MaxMoves > T.MoveStack + MoveStackSize) return inCheck ? 0 : standPat;
-  ScoredMove* const end = MoveGenTable[(inCheck ? GenEvasions : GenCaptures) + Pos.SideToMove](Pos, begin, ss.Check);
-  const ListGuard guard(ListTop, begin, end);
-  int32_t* const keys = S.Keys + (begin - T.MoveStack);
-  ScoreMoves(begin, end, keys, ply, hashMove, true);
+  MovePicker picker(Pos, S, ply, NoContinuation, ss.Check, begin, S.Keys + (begin - T.MoveStack), hashMove);
+  const ListGuard guard(ListTop, begin, picker.ListEnd());
   SaveUndoState(Pos, ss.Undo);
   const int side = Pos.SideToMove;
   Move bestMove = 0;
   int legal = 0;
-  for (ScoredMove* p = begin; p < end; ++p) {
-    PickBest(p, end, keys + (p - begin));
-    const Move m = MoveOf(*p);
+  while (const Move m = picker.Next()) {
     if (!inCheck) {
       // Futility of a capture that cannot reach alpha, and of one that loses material.
       if (!IsPromotionKind(MoveKindOf(m)) && standPat + DeltaMargin + SeeValue[CapturedPiece(Pos, m)] <= alpha) continue;
@@ -582,6 +498,8 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
 
 // The search of one node, in the order its steps are taken: the early exits, the table, the
 // static evaluation, the pruning before any move, the moves, and the result for the table.
+// The steps taken at every node or for every move are inlined where they are called: measured,
+// as separate calls they cost the search a few percent of its speed.
 int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) {
   if (depth <= 0) return Quiesce(alpha, beta, ply);
   T.CountNode();
@@ -610,7 +528,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
 
 // A drawn position, the deepest ply, or mate-distance pruning: no line from here beats a mate
 // found nearer the root.
-std::optional<int> StrongSearch::EndsBeforeTable(Node& n) {
+[[gnu::always_inline]] inline std::optional<int> StrongSearch::EndsBeforeTable(Node& n) {
   if (DetectDraw(Pos, 1) != 0) return 0;
   if (n.Ply >= MaxPly - 1) return n.InCheck ? 0 : Evaluate();
   const int lo = n.Ply - MateScore, hi = MateScore - n.Ply - 1;
@@ -622,7 +540,7 @@ std::optional<int> StrongSearch::EndsBeforeTable(Node& n) {
 
 // The table's entry: its move for the ordering, and outside PV nodes its score when deep enough
 // and on the right side of the window.
-std::optional<int> StrongSearch::ProbeTable(Node& n) {
+[[gnu::always_inline]] inline std::optional<int> StrongSearch::ProbeTable(Node& n) {
   const TTSlot* slot = ProbeTT(Pos);
   if (!slot) return std::nullopt;
   n.HashMove = SlotMove(*slot);
@@ -638,7 +556,7 @@ std::optional<int> StrongSearch::ProbeTable(Node& n) {
 
 // The static evaluation, improved by the table's bound when it is on the right side, and whether
 // the side to move stands better than two plies ago (four when it was in check then).
-void StrongSearch::EvaluateNode(Node& n, StrongPly& ss) {
+[[gnu::always_inline]] inline void StrongSearch::EvaluateNode(Node& n, StrongPly& ss) {
   if (n.InCheck) {
     n.Eval = ss.StaticEval = NoScore;
   } else if (n.Excluded) {
@@ -696,7 +614,7 @@ std::optional<int> StrongSearch::NullMove(Node& n, StrongPly& ss) {
 // Pruning of one move before it is made: late quiet moves, quiet moves with no hope of reaching
 // alpha or a bad history, and moves that lose too much material. Sets skipQuiets when no later
 // quiet move of the node can do better.
-bool StrongSearch::PrunesMove(const Node& n, const MoveFacts& f, int legal, bool& skipQuiets) {
+[[gnu::always_inline]] inline bool StrongSearch::PrunesMove(const Node& n, const MoveFacts& f, int legal, bool& skipQuiets) {
   if (f.Quiet && !f.GivesCheck) {
     if (skipQuiets) return true;
     const int moveIndex = std::min(legal + 1, LmrTableSize - 1);
@@ -714,7 +632,7 @@ bool StrongSearch::PrunesMove(const Node& n, const MoveFacts& f, int legal, bool
 
 // Whether the table move is tested for being singular: a deep enough entry that is no upper
 // bound and no mate score.
-bool StrongSearch::SingularCandidate(const Node& n, Move m) const {
+[[gnu::always_inline]] inline bool StrongSearch::SingularCandidate(const Node& n, Move m) const {
   return !n.Root && m == n.HashMove && !n.Excluded && n.Depth >= SingularDepth &&
          n.TTDepth >= n.Depth - SingularDepthMargin && n.TTBound != BoundUpper && n.TTScore > -MateBound &&
          n.TTScore < MateBound;
@@ -748,7 +666,7 @@ std::optional<int> StrongSearch::SingularExtension(Node& n, StrongPly& ss, Move 
 // Late-move reduction of a quiet move or a losing capture: by depth and move number, for quiet
 // moves more outside the principal variation, when not improving and at expected cut nodes, less
 // for killers, checks and a good history. Never into the quiescence search.
-int StrongSearch::Reduction(const Node& n, const MoveFacts& f, int legal, int newDepth) const {
+[[gnu::always_inline]] inline int StrongSearch::Reduction(const Node& n, const MoveFacts& f, int legal, int newDepth) const {
   const int d = std::min(n.Depth, LmrTableSize - 1), moves = std::min(legal, LmrTableSize - 1);
   int r = f.Quiet ? LmrTable[d][moves] : LmrCaptureTable[d][moves];
   if (f.Quiet) {
@@ -767,7 +685,7 @@ int StrongSearch::Reduction(const Node& n, const MoveFacts& f, int legal, int ne
 // The move just made, searched as principal-variation search: late moves first reduced with a
 // null window, the rest with a null window at full depth, and at PV nodes the first move and
 // any that beats alpha with the full window.
-int StrongSearch::SearchMadeMove(const Node& n, const MoveFacts& f, int legal, int newDepth) {
+[[gnu::always_inline]] inline int StrongSearch::SearchMadeMove(const Node& n, const MoveFacts& f, int legal, int newDepth) {
   const int alpha = n.Alpha, beta = n.Beta, ply = n.Ply;
   const bool lateMove = legal > 1 + (n.PvNode ? 1 : 0) + (n.Root ? 1 : 0);
   int v;
@@ -790,45 +708,16 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
   const int ply = n.Ply, side = Pos.SideToMove;
   ScoredMove* const begin = ListTop;
   if (begin + MaxMoves > T.MoveStack + MoveStackSize) return n.InCheck ? 0 : Evaluate();
-  ScoredMove* end = begin;
-  ListGuard guard(ListTop, begin, begin);
-  int32_t* const keys = S.Keys + (begin - T.MoveStack);
+  const ListGuard guard(ListTop, begin, begin);
   SaveUndoState(Pos, ss.Undo);
 
   // The table's move goes first, before any generation: it often ends the node at once.
   const Move hashMove = n.HashMove;
   const bool hashFirst = hashMove && hashMove != n.Excluded && !n.InCheck && !IsCastleKind(MoveKindOf(hashMove)) &&
                          (!n.Root || IsRootMoveAllowed(hashMove)) && IsGeneratedMove(Pos, hashMove, ss.Check);
-  int stage = hashFirst ? 0 : 1;
-  ScoredMove* cursor = begin;
-  auto nextMove = [&](Move& m, int32_t& key) {
-    if (stage == 0) {
-      stage = 1;
-      m = hashMove;
-      key = HashMoveKey;
-      return true;
-    }
-    if (stage == 1) {
-      end = MoveGenTable[(n.InCheck ? GenEvasions : GenAll) + side](Pos, begin, ss.Check);
-      if (n.Root && (T.Limits.RootMoveCount || T.ExcludedCount)) {
-        ScoredMove* kept = begin;
-        for (ScoredMove* q = begin; q < end; ++q)
-          if (IsRootMoveAllowed(MoveOf(*q))) *kept++ = *q;
-        end = kept;
-      }
-      ListTop = end;
-      ScoreMoves(begin, end, keys, ply, hashMove, false);
-      stage = 2;
-    }
-    while (cursor < end) {
-      PickBest(cursor, end, keys + (cursor - begin));
-      m = MoveOf(*cursor);
-      key = keys[cursor - begin];
-      ++cursor;
-      if (!(hashFirst && m == hashMove)) return true;
-    }
-    return false;
-  };
+  const bool rootFilter = n.Root && (T.Limits.RootMoveCount || T.ExcludedCount);
+  MovePicker picker(Pos, S, ply, NoContinuation, ss.Check, begin, S.Keys + (begin - T.MoveStack), hashMove, hashFirst,
+                    ListTop, rootFilter ? RootMoveFilter{&T, AllowedAtRoot} : RootMoveFilter{});
 
   Tried tried;
   int best = NoScore, legal = 0;
@@ -839,9 +728,10 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
   const int16_t* c2 = ply >= 2 ? S.Stack[ply - 2].Continuation : NoContinuation;
 
   MoveFacts f;
-  while (nextMove(f.M, f.Key)) {
+  while ((f.M = picker.Next())) {
     const Move m = f.M;
     if (m == n.Excluded) continue;
+    f.Key = picker.Key();
     f.Quiet = IsQuietMove(m);
     f.Piece = Pos.Board[MoveFrom(m)];
     const int to = MoveTo(m);
