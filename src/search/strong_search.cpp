@@ -103,8 +103,6 @@ inline void UpdateHistory(int16_t& entry, int bonus) {
 inline int ScoreToTable(int v, int ply) { return v >= MateBound ? v + ply : v <= -MateBound ? v - ply : v; }
 inline int ScoreFromTable(int v, int ply) { return v >= MateBound ? v - ply : v <= -MateBound ? v + ply : v; }
 
-inline bool IsBookSlot(const TTSlot& s) { return SlotGeneration(s) == 0; }
-
 // Whether a table score with its bound settles the window: exact, or a bound beyond it.
 inline bool BoundCuts(uint32_t bound, int score, int alpha, int beta) {
   return bound == BoundExact || (bound == BoundLower && score >= beta) || (bound == BoundUpper && score <= alpha);
@@ -112,42 +110,6 @@ inline bool BoundCuts(uint32_t bound, int score, int alpha, int beta) {
 // Whether a table score with its bound is a better estimate than the static evaluation.
 inline bool BoundImproves(uint32_t bound, int score, int eval) {
   return bound == BoundExact || (bound == BoundLower && score > eval) || (bound == BoundUpper && score < eval);
-}
-
-// Stores a result in the shared table with the same slot layout as the classic search: the
-// position's own slot is refreshed; otherwise the slot least worth keeping (shallow, old) goes.
-// A book entry (generation 0 with a move) of another position is never replaced.
-void StoreStrong(const Position& pos, Move move, int score, int depth, uint32_t bound) {
-  TTBucket& b = BucketOfPosition(pos);
-  const uint32_t low = uint32_t(pos.HashKey), high = uint32_t(pos.HashKey >> 32);
-  const int generation = SearchGeneration & TTGenerationBits;
-  TTSlot* target = nullptr;
-  for (TTSlot& s : b.Slot)
-    if (((LoadWord(s.Word[0]) ^ low) & TTKeyBits) == 0 && LoadWord(s.Word[1]) == high) {
-      target = &s;
-      break;
-    }
-  if (target) {
-    // Keep a deeper result of this search unless the new one is exact.
-    if (bound != BoundExact && SlotGeneration(*target) == generation && SlotDepth(*target) > depth + 2) return;
-    if (move == 0) move = SlotMove(*target);
-  } else {
-    int worst = 1 << 30;
-    for (TTSlot& s : b.Slot) {
-      if (IsBookSlot(s) && SlotMove(s) != 0) continue;
-      const int age = (generation - SlotGeneration(s)) & TTGenerationBits;
-      const int value = (LoadWord(s.Word[0]) == 0 && LoadWord(s.Word[1]) == 0) ? -1000 : SlotDepth(s) - 8 * age;
-      if (value < worst) {
-        worst = value;
-        target = &s;
-      }
-    }
-    if (!target) return;
-  }
-  MarkDirty();
-  WriteWords(*target, (low & TTKeyBits) | move, high,
-             (uint32_t(score + ScoreOffset) << TTScoreShift) | (uint32_t(generation) << TTGenerationShift) | bound |
-                 uint32_t(depth & TTDepthBits));
 }
 
 }  // namespace
@@ -492,7 +454,7 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
   }
   if (inCheck && legal == 0) return ply - MateScore;
   const uint32_t bound = best >= beta ? BoundLower : (pvNode && bestMove) ? BoundExact : BoundUpper;
-  StoreStrong(Pos, bestMove, ScoreToTable(best, ply), 0, bound);
+  StoreTTAgeing(Pos, bestMove, ScoreToTable(best, ply), 0, bound);
   return best;
 }
 
@@ -782,7 +744,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
   // A root searched without the moves of the lines found before is no answer for the table.
   if (!n.Excluded && !(n.Root && T.ExcludedCount)) {
     const uint32_t bound = best >= n.Beta ? BoundLower : best > alphaAtStart ? BoundExact : BoundUpper;
-    StoreStrong(Pos, bestMove, ScoreToTable(best, ply), n.Depth, bound);
+    StoreTTAgeing(Pos, bestMove, ScoreToTable(best, ply), n.Depth, bound);
   }
   return best;
 }
