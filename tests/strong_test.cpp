@@ -156,13 +156,13 @@ TEST(StrongExchange, PlaysOutTheCapturesOnTheTargetSquare) {
   for (const Case& c : cases) {
     const Position pos = PositionOf(c.fen);
     const Move m = Parse(pos, c.move);
-    EXPECT_EQ(StrongSeeAtLeast(pos, m, c.threshold), c.expected) << c.fen << " " << c.move << " " << c.threshold;
+    EXPECT_EQ(SeeAtLeast(pos, m, c.threshold, strong::SeeValue), c.expected) << c.fen << " " << c.move << " " << c.threshold;
   }
 }
 
 // The check test before a move agrees with the position after it, for every pseudo-legal move
 // of positions full of discovered checks, en passant, promotions and castling.
-TEST(StrongGivesCheck, AgreesWithThePositionAfterTheMove) {
+TEST(GivesCheck, AgreesWithThePositionAfterTheMove) {
   const char* const fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
@@ -184,7 +184,7 @@ TEST(StrongGivesCheck, AgreesWithThePositionAfterTheMove) {
     const ScoredMove* end = MoveGenTable[(check.Checkers ? GenEvasions : GenAll) + pos.SideToMove](pos, list, check);
     for (const ScoredMove* p = list; p < end; ++p) {
       const Move m = MoveOf(*p);
-      const bool predicted = StrongGivesCheck(pos, m);
+      const bool predicted = GivesCheck(pos, m);
       const int mover = pos.SideToMove;
       SaveUndoState(pos, undo);
       MakeMove(pos, m, undo);

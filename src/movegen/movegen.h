@@ -20,6 +20,15 @@ inline PieceCode CapturedPiece(const Position& pos, Move m) {
 // Exchange score of moving piece from -> to (see the generator scores).
 int16_t StaticExchange(const Position& pos, int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders);
 
+// Static exchange as a threshold test: whether move (by the side to move) wins at least threshold
+// once every capture on its target square has been played out, least valuable capturer first,
+// with the pieces valued by value (kings: 0, they capture last).
+bool SeeAtLeast(const Position& pos, Move move, int threshold, const int (&value)[PieceCodeCount]);
+
+// Whether move (pseudo-legal, by the side to move) checks the enemy king, directly or by
+// uncovering a slider, before it is made.
+bool GivesCheck(const Position& pos, Move move);
+
 // Whether move can be made by the side to move, ignoring own-king safety.
 bool IsMovePseudoLegal(const Position& pos, Move move);
 // Whether the position's generator (evasions in check, else all moves) produces move;

@@ -28,26 +28,6 @@ using namespace strong;
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Sliding attacks under any occupancy (the exchange needs pieces taken off the board).
-
-// Directions as (row step, file step): the first four are a rook's, the last four a bishop's.
-constexpr int Directions[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-// Whether the direction runs towards higher bits (square s is bit 63 - s).
-constexpr bool TowardsHighBits(int d) { return 8 * Directions[d][0] + Directions[d][1] < 0; }
-// The squares from each square to the board's edge in each direction.
-struct RayTable {
-  Bitboard Of[8][64];
-  constexpr RayTable() : Of{} {
-    for (int d = 0; d < 8; ++d)
-      for (int s = 0; s < 64; ++s)
-        for (int r = RowOf(s) + Directions[d][0], f = FileOf(s) + Directions[d][1]; r >= 0 && r < 8 && f >= 0 && f < 8;
-             r += Directions[d][0], f += Directions[d][1])
-          Of[d][s] |= SquareBit(SquareOf(f, r));
-  }
-};
-constexpr RayTable Rays;
-
 int LmrTable[LmrTableSize][LmrTableSize];
 int LmrCaptureTable[LmrTableSize][LmrTableSize];
 std::once_flag TablesOnce;
@@ -59,34 +39,6 @@ void InitStrongTables() {
       LmrTable[depth][moves] = int(LmrBase / 100.0 + l * 100.0 / LmrDivisor);
       LmrCaptureTable[depth][moves] = int(LmrCaptureBase / 100.0 + l * 100.0 / LmrCaptureDivisor);
     }
-}
-
-inline Bitboard RayAttacks(int d, int s, Bitboard occupied) {
-  const Bitboard ray = Rays.Of[d][s];
-  const Bitboard blockers = ray & occupied;
-  if (!blockers) return ray;
-  const int bit = TowardsHighBits(d) ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
-  return ray ^ Rays.Of[d][63 - bit];
-}
-inline Bitboard RookAttacksWith(int s, Bitboard occupied) {
-  return RayAttacks(0, s, occupied) | RayAttacks(1, s, occupied) | RayAttacks(2, s, occupied) |
-         RayAttacks(3, s, occupied);
-}
-inline Bitboard BishopAttacksWith(int s, Bitboard occupied) {
-  return RayAttacks(4, s, occupied) | RayAttacks(5, s, occupied) | RayAttacks(6, s, occupied) |
-         RayAttacks(7, s, occupied);
-}
-
-// The squares attacking s under occupied, both colours, kings included.
-inline Bitboard AttackersTo(const Position& pos, int s, Bitboard occupied) {
-  const Bitboard diagonal = pos.PieceBB[WhiteBishop] | pos.PieceBB[BlackBishop] | pos.PieceBB[WhiteQueen] |
-                            pos.PieceBB[BlackQueen];
-  const Bitboard straight = pos.PieceBB[WhiteRook] | pos.PieceBB[BlackRook] | pos.PieceBB[WhiteQueen] |
-                            pos.PieceBB[BlackQueen];
-  const Bitboard kings = SquareMask[pos.KingSquare[White]] | SquareMask[pos.KingSquare[Black]];
-  return (BlackPawnAttacks[s] & pos.PieceBB[WhitePawn]) | (WhitePawnAttacks[s] & pos.PieceBB[BlackPawn]) |
-         (KnightAttacks[s] & (pos.PieceBB[WhiteKnight] | pos.PieceBB[BlackKnight])) | (KingAttacks[s] & kings) |
-         (BishopAttacksWith(s, occupied) & diagonal) | (RookAttacksWith(s, occupied) & straight);
 }
 
 inline int HistoryBonus(int depth) {
@@ -113,92 +65,6 @@ inline bool BoundImproves(uint32_t bound, int score, int eval) {
 }
 
 }  // namespace
-
-bool StrongSeeAtLeast(const Position& pos, Move move, int threshold) {
-  const int kind = MoveKindOf(move);
-  if (IsCastleKind(kind)) return threshold <= 0;
-  const int from = MoveFrom(move), to = MoveTo(move);
-  const int side = pos.SideToMove;
-  int nextVictim = pos.Board[from];
-  int balance = (IsCaptureMove(move) ? SeeValue[CapturedPiece(pos, move)] : 0) - threshold;
-  if (IsPromotionKind(kind)) {
-    nextVictim = PromotedPiece(side, move);
-    balance += SeeValue[nextVictim] - SeeValue[WhitePawn];
-  }
-  if (balance < 0) return false;
-  balance -= nextVictim >= WhiteKing ? 0 : SeeValue[nextVictim];
-  if (balance >= 0) return true;
-
-  Bitboard occupied = (pos.Occupied ^ SquareMask[from]) | SquareMask[to];
-  if (kind == KindEnPassant) occupied ^= SquareMask[to + (side == White ? 8 : -8)];
-  const Bitboard diagonal = pos.PieceBB[WhiteBishop] | pos.PieceBB[BlackBishop] | pos.PieceBB[WhiteQueen] |
-                            pos.PieceBB[BlackQueen];
-  const Bitboard straight = pos.PieceBB[WhiteRook] | pos.PieceBB[BlackRook] | pos.PieceBB[WhiteQueen] |
-                            pos.PieceBB[BlackQueen];
-  Bitboard attackers = AttackersTo(pos, to, occupied) & occupied;
-  int colour = side ^ 1;
-  for (;;) {
-    const Bitboard mine = attackers & pos.ColorBB[colour];
-    if (!mine) break;
-    // The least valuable attacker: pawn, knight, bishop, rook, queen, then the king.
-    int victim = CodeOf(WhiteKing, colour);
-    Bitboard from_ = SquareMask[pos.KingSquare[colour]];
-    for (int code = CodeOf(WhitePawn, colour); code <= WhiteQueen + 1; code += 2) {
-      const Bitboard b = mine & pos.PieceBB[code];
-      if (b) {
-        victim = code;
-        from_ = b & (0 - b);
-        break;
-      }
-    }
-    occupied ^= from_;
-    if (victim <= BlackPawn || victim == WhiteBishop || victim == BlackBishop || victim == WhiteQueen || victim == BlackQueen)
-      attackers |= BishopAttacksWith(to, occupied) & diagonal;
-    if (victim == WhiteRook || victim == BlackRook || victim == WhiteQueen || victim == BlackQueen)
-      attackers |= RookAttacksWith(to, occupied) & straight;
-    attackers &= occupied;
-    colour ^= 1;
-    balance = -balance - 1 - SeeValue[victim];
-    if (balance >= 0) {
-      if (victim >= WhiteKing && (attackers & pos.ColorBB[colour])) colour ^= 1;
-      break;
-    }
-  }
-  return side != colour;
-}
-
-bool StrongGivesCheck(const Position& pos, Move move) {
-  const int side = pos.SideToMove;
-  const Bitboard king = SquareMask[pos.KingSquare[side ^ 1]];
-  const int from = MoveFrom(move), to = MoveTo(move), kind = MoveKindOf(move);
-  Bitboard occupied = (pos.Occupied ^ SquareMask[from]) | SquareMask[to];
-  if (IsCastleKind(kind)) {
-    // Only the rook can check, from its square beside the king.
-    const int rookFrom = to > from ? to + 1 : to - 2, rookTo = to > from ? to - 1 : to + 1;
-    occupied = (occupied ^ SquareMask[rookFrom]) | SquareMask[rookTo];
-    return RookAttacksWith(rookTo, occupied) & king;
-  }
-  if (kind == KindEnPassant) occupied ^= SquareMask[to + (side == White ? 8 : -8)];
-  const PieceCode piece = IsPromotionKind(kind) ? PromotedPiece(side, move) : pos.Board[from];
-  Bitboard attacks = 0;
-  switch (piece) {
-    case WhitePawn: attacks = WhitePawnAttacks[to]; break;
-    case BlackPawn: attacks = BlackPawnAttacks[to]; break;
-    case WhiteKnight: case BlackKnight: attacks = KnightAttacks[to]; break;
-    case WhiteBishop: case BlackBishop: attacks = BishopAttacksWith(to, occupied); break;
-    case WhiteRook: case BlackRook: attacks = RookAttacksWith(to, occupied); break;
-    case WhiteQueen: case BlackQueen: attacks = BishopAttacksWith(to, occupied) | RookAttacksWith(to, occupied); break;
-    default: break;
-  }
-  if (attacks & king) return true;
-  // A discovered check: an own slider behind the moving piece now sees the king.
-  const int k = pos.KingSquare[side ^ 1];
-  const Bitboard queens = pos.PieceBB[CodeOf(WhiteQueen, side)];
-  const Bitboard diagonal = (pos.PieceBB[CodeOf(WhiteBishop, side)] | queens) & ~SquareMask[from];
-  const Bitboard straight = (pos.PieceBB[CodeOf(WhiteRook, side)] | queens) & ~SquareMask[from];
-  if (!((BishopRays[k] & diagonal) | (RookRays[k] & straight))) return false;
-  return (BishopAttacksWith(k, occupied) & diagonal) || (RookAttacksWith(k, occupied) & straight);
-}
 
 void StrongState::Clear() {
   std::memset(History, 0, sizeof History);
@@ -435,7 +301,7 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
     if (!inCheck) {
       // Futility of a capture that cannot reach alpha, and of one that loses material.
       if (!IsPromotionKind(MoveKindOf(m)) && standPat + DeltaMargin + SeeValue[CapturedPiece(Pos, m)] <= alpha) continue;
-      if (!StrongSeeAtLeast(Pos, m, 0)) continue;
+      if (!SeeAtLeast(Pos, m, 0, SeeValue)) continue;
     }
     if (!MakeIfLegal(ss, m, Pos.Board[MoveFrom(m)], side)) continue;
     ++legal;
@@ -585,11 +451,11 @@ std::optional<int> StrongSearch::NullMove(Node& n, StrongPly& ss) {
     if (!n.InCheck && lmrDepth <= FutilityDepth && n.Eval + FutilityMargin + FutilityPerDepth * lmrDepth <= n.Alpha)
       return skipQuiets = true;
     if (n.Depth <= HistoryPruneDepth && f.History < -HistoryPruneMargin * n.Depth) return true;
-    return lmrDepth <= SeeQuietDepth && !StrongSeeAtLeast(Pos, f.M, -SeeQuietMargin * lmrDepth);
+    return lmrDepth <= SeeQuietDepth && !SeeAtLeast(Pos, f.M, -SeeQuietMargin * lmrDepth, SeeValue);
   }
-  if (f.Quiet) return n.Depth <= SeeQuietDepth && !StrongSeeAtLeast(Pos, f.M, -SeeQuietMargin * n.Depth);
+  if (f.Quiet) return n.Depth <= SeeQuietDepth && !SeeAtLeast(Pos, f.M, -SeeQuietMargin * n.Depth, SeeValue);
   return n.Depth <= SeeCaptureDepth && !IsGoodCaptureKey(f.Key) &&
-         !StrongSeeAtLeast(Pos, f.M, -SeeCaptureMargin * n.Depth * n.Depth);
+         !SeeAtLeast(Pos, f.M, -SeeCaptureMargin * n.Depth * n.Depth, SeeValue);
 }
 
 // Whether the table move is tested for being singular: a deep enough entry that is no upper
@@ -698,7 +564,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
     f.Piece = Pos.Board[MoveFrom(m)];
     const int to = MoveTo(m);
     f.History = f.Quiet ? S.History[side][FromToOf(m)] + c1[f.Piece * SquareCount + to] + c2[f.Piece * SquareCount + to] : 0;
-    f.GivesCheck = StrongGivesCheck(Pos, m);
+    f.GivesCheck = GivesCheck(Pos, m);
     if (!n.Root && best > -MateBound && PrunesMove(n, f, legal, skipQuiets)) continue;
 
     int extension = 0;

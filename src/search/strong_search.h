@@ -183,10 +183,3 @@ struct StrongState {
 // lets a search run on its clock; read by the search after each iteration.
 inline std::atomic<uint32_t> StrongSoftLimitStartMs{0};
 inline std::atomic<uint32_t> StrongSoftLimitMs{0};
-
-// Static exchange: whether move (by the side to move) wins at least threshold centipawns once
-// every capture on its target square has been played out.
-bool StrongSeeAtLeast(const Position& pos, Move move, int threshold);
-
-// Whether move (pseudo-legal, by the side to move) checks the enemy king, before it is made.
-bool StrongGivesCheck(const Position& pos, Move move);
