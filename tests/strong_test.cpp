@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/tables.h"
 #include "board/attacks.h"
@@ -16,6 +18,7 @@
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
+#include "search/picker.h"
 #include "search/search.h"
 #include "search/strong_search.h"
 #include "search/tt.h"
@@ -155,13 +158,13 @@ TEST(StrongExchange, PlaysOutTheCapturesOnTheTargetSquare) {
   for (const Case& c : cases) {
     const Position pos = PositionOf(c.fen);
     const Move m = Parse(pos, c.move);
-    EXPECT_EQ(StrongSeeAtLeast(pos, m, c.threshold), c.expected) << c.fen << " " << c.move << " " << c.threshold;
+    EXPECT_EQ(SeeAtLeast(pos, m, c.threshold, strong::SeeValue), c.expected) << c.fen << " " << c.move << " " << c.threshold;
   }
 }
 
 // The check test before a move agrees with the position after it, for every pseudo-legal move
 // of positions full of discovered checks, en passant, promotions and castling.
-TEST(StrongGivesCheck, AgreesWithThePositionAfterTheMove) {
+TEST(GivesCheck, AgreesWithThePositionAfterTheMove) {
   const char* const fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
@@ -183,7 +186,7 @@ TEST(StrongGivesCheck, AgreesWithThePositionAfterTheMove) {
     const ScoredMove* end = MoveGenTable[(check.Checkers ? GenEvasions : GenAll) + pos.SideToMove](pos, list, check);
     for (const ScoredMove* p = list; p < end; ++p) {
       const Move m = MoveOf(*p);
-      const bool predicted = StrongGivesCheck(pos, m);
+      const bool predicted = GivesCheck(pos, m);
       const int mover = pos.SideToMove;
       SaveUndoState(pos, undo);
       MakeMove(pos, m, undo);
@@ -192,6 +195,42 @@ TEST(StrongGivesCheck, AgreesWithThePositionAfterTheMove) {
       EXPECT_EQ(predicted, actual) << fen << " " << Text(m);
     }
   }
+}
+
+// The picker's order on one position with a move of every band: the table move (before any
+// generation), captures that win or promote to a queen by value, the killers, quiet moves by
+// history, the losing capture, the under-promotions; every generated move exactly once.
+TEST(StrongMovePicker, YieldsTheBandsInOrder) {
+  // b7 promotes; d3xe4 wins a knight; Qxa4 loses the queen to b5xa4.
+  const Position pos = PositionOf("4k3/1P6/8/1p6/p3n3/3P4/8/3QK3 w - -");
+  auto state = std::make_unique<StrongState>();
+  state->Clear();
+  const int16_t noContinuation[PieceCodeCount * SquareCount] = {};
+  const Move hash = Parse(pos, "d1b3");
+  state->Stack[0].Killers[0] = Parse(pos, "d1c2");
+  state->Stack[0].Killers[1] = Parse(pos, "e1e2");
+  state->History[White][FromToOf(Parse(pos, "d1h5"))] = 500;
+  CheckInfo check;
+  ComputeCheckInfo(pos, check);
+  ScoredMove list[MaxMoves];
+  int32_t keys[MaxMoves];
+  ScoredMove* top = list;
+  strong::MovePicker picker(pos, *state, 0, noContinuation, check, list, keys, hash, true, top, {});
+
+  ASSERT_EQ(picker.Next(), hash);
+  EXPECT_EQ(top, list) << "the table move comes before any generation";
+  std::vector<std::string> order;
+  while (const Move m = picker.Next()) order.push_back(Text(m));
+  EXPECT_EQ(top, picker.ListEnd());
+  ScoredMove generated[MaxMoves];
+  const long count = MoveGenTable[GenAll + pos.SideToMove](pos, generated, check) - generated;
+  ASSERT_EQ(long(order.size()) + 1, count);
+  EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), order.size());
+
+  const std::vector<std::string> first = {"b7b8q", "d3e4", "d1c2", "e1e2", "d1h5"};
+  const std::vector<std::string> last = {"d1a4", "b7b8n", "b7b8r", "b7b8b"};
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5), first);
+  EXPECT_EQ(std::vector<std::string>(order.end() - 4, order.end()), last);
 }
 
 const char* const EvalPositions[] = {

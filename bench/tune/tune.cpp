@@ -67,7 +67,7 @@ bool HasWinningCapture(Position& pos) {
   ComputeCheckInfo(pos, check);
   const ScoredMove* end = MoveGenTable[GenCaptures + pos.SideToMove](pos, list, check);
   for (const ScoredMove* p = list; p < end; ++p)
-    if (StrongSeeAtLeast(pos, MoveOf(*p), 1)) return true;
+    if (SeeAtLeast(pos, MoveOf(*p), 1, strong::SeeValue)) return true;
   return false;
 }
 

@@ -61,6 +61,8 @@ constexpr int ColorOf(PieceCode p) { return p & 1; }
 constexpr PieceCode CodeOf(PieceCode whiteCode, int color) { return PieceCode(whiteCode + 1 - color); }
 constexpr PieceCode PawnOf(int color) { return color == White ? WhitePawn : BlackPawn; }
 constexpr const char PieceLetters[] = ".PpNnBbRrQqKk";
+// Tables by piece code have a row for every code from NoPiece to BlackKing.
+constexpr int PieceCodeCount = 13;
 
 // Centipawn values by piece code (ordering, exchange and evaluation).
 constexpr int16_t PieceValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 950, 950, 2000, 2000};
@@ -85,6 +87,10 @@ enum : int {
 constexpr int MoveTo(Move m) { return m & 63; }
 constexpr int MoveFrom(Move m) { return (m >> 6) & 63; }
 constexpr int MoveKindOf(Move m) { return m >> 12; }
+// A move's from and to squares together (its low 12 bits): the index of tables kept by move.
+constexpr Move FromToMask = 0xfff;
+constexpr int FromToCount = FromToMask + 1;
+constexpr int FromToOf(Move m) { return m & FromToMask; }
 constexpr Move MakeMoveWord(int from, int to, int kind) { return Move((kind << 12) | (from << 6) | to); }
 constexpr bool IsPromotionKind(int kind) { return kind >= 4 && kind <= 11; }
 // The capturing form of a promotion kind (KindPromoQueen .. KindPromoBishop).
@@ -94,6 +100,23 @@ constexpr int PromotionRow(int color) { return color == White ? RowOf(A8) : RowO
 // Whether a pawn move to square s must promote: s is on the first or the last rank.
 constexpr bool OnPromotionRank(int s) { return RowOf(s) == RowOf(A8) || RowOf(s) == RowOf(A1); }
 constexpr bool IsCastleKind(int kind) { return kind >= 12; }
+
+// Move classes. A capture takes a piece (en passant and capturing promotions included); a quiet
+// move neither captures nor promotes (castling is quiet).
+constexpr bool IsCaptureMove(Move m) {
+  const int kind = MoveKindOf(m);
+  return kind == KindCapture || kind == KindEnPassant || (kind >= KindCapturePromoQueen && kind <= KindCapturePromoBishop);
+}
+constexpr bool IsQuietMove(Move m) { return !IsCaptureMove(m) && !IsPromotionKind(MoveKindOf(m)); }
+// A promotion to anything but a queen, capturing or not.
+constexpr bool IsUnderPromotion(Move m) {
+  const int kind = MoveKindOf(m);
+  return IsPromotionKind(kind) && kind != KindPromoQueen && kind != KindCapturePromoQueen;
+}
+// The White piece a promotion kind makes, by kind & 3 (queen, knight, rook, bishop).
+constexpr PieceCode PromotionPieceByKind[4] = {WhiteQueen, WhiteKnight, WhiteRook, WhiteBishop};
+// The piece a promotion by side makes.
+constexpr PieceCode PromotedPiece(int side, Move m) { return CodeOf(PromotionPieceByKind[MoveKindOf(m) & 3], side); }
 
 // The four castling moves as whole words.
 constexpr Move BlackShortCastle = 0xc106, WhiteShortCastle = 0xdf3e;

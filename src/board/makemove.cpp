@@ -46,9 +46,6 @@ constexpr CastleMasks MakeCastleMasks(const CastleSquares& c) {
 constexpr CastleMasks CastleMaskOf[4] = {MakeCastleMasks(Castles[0]), MakeCastleMasks(Castles[1]),
                                          MakeCastleMasks(Castles[2]), MakeCastleMasks(Castles[3])};
 
-// Promoted piece by kind & 3 for White; Black's code is one higher.
-constexpr PieceCode PromotedWhite[4] = {WhiteQueen, WhiteKnight, WhiteRook, WhiteBishop};
-
 inline uint32_t Low32(uint64_t key) { return uint32_t(key); }
 
 // Clears the rights in mask that are still set, toggling their keys.
@@ -133,7 +130,7 @@ inline void QuietMove(Position& pos, std::size_t from, std::size_t to, int side,
 
 [[gnu::noinline]] void MakePromotion(Position& pos, int from, int to, int kind, int side, UndoRecord& undo) {
   const int opponent = side ^ 1;
-  const PieceCode n = PieceCode(PromotedWhite[kind & 3] + opponent);
+  const PieceCode n = PieceCode(PromotionPieceByKind[kind & 3] + opponent);
   const PieceCode pawn = PawnOf(side);
   const int gain = PieceValueUnits[n];
   if (kind < KindCapturePromoQueen) {

@@ -10,8 +10,24 @@ using MoveGenerator = ScoredMove* (*)(const Position& pos, ScoredMove* list, con
 extern const MoveGenerator MoveGenTable[6];
 enum : int { GenAll = 0, GenCaptures = 2, GenEvasions = 4 };
 
+// The piece move captures (en passant: a pawn of the side not to move); NoPiece for a move that
+// captures nothing.
+inline PieceCode CapturedPiece(const Position& pos, Move m) {
+  if (MoveKindOf(m) == KindEnPassant) return PawnOf(pos.SideToMove ^ 1);
+  return pos.Board[MoveTo(m)];
+}
+
 // Exchange score of moving piece from -> to (see the generator scores).
 int16_t StaticExchange(const Position& pos, int piece, int from, int to, Bitboard rookSliders, Bitboard diagonalSliders);
+
+// Static exchange as a threshold test: whether move (by the side to move) wins at least threshold
+// once every capture on its target square has been played out, least valuable capturer first,
+// with the pieces valued by value (kings: 0, they capture last).
+bool SeeAtLeast(const Position& pos, Move move, int threshold, const int (&value)[PieceCodeCount]);
+
+// Whether move (pseudo-legal, by the side to move) checks the enemy king, directly or by
+// uncovering a slider, before it is made.
+bool GivesCheck(const Position& pos, Move move);
 
 // Whether move can be made by the side to move, ignoring own-king safety.
 bool IsMovePseudoLegal(const Position& pos, Move move);

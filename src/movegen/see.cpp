@@ -1,7 +1,14 @@
-// Static exchange: plays out the captures on one square, least valuable attacker first, and
-// turns the material balance into an ordering score on the generators' scale (CaptureBase plus
-// the gain for winning moves, about QuietScore for even or losing ones). 16-bit arithmetic.
+// Static exchange: plays out the captures on one square, least valuable attacker first. Two forms:
+//  - StaticExchange, the generators' ordering score: the material balance turned into a score on
+//    their scale (CaptureBase plus the gain for winning moves, about QuietScore for even or losing
+//    ones), with piece-square gains, in 16-bit arithmetic.
+//  - SeeAtLeast, a threshold test with the caller's piece values.
+// They are not one routine: the ordering score stops as soon as one side is ExchangeMargin ahead,
+// counts the king only as the last capturer, and adds the piece-square tables' gains; a threshold
+// test answers a different question (is the balance at least t), and what the classic search
+// orders by must stay exactly what it is.
 #include "base/tables.h"
+#include "board/attacks.h"
 #include "eval/pst.h"
 #include "movegen/movegen.h"
 #include "movegen/scores.h"
@@ -155,4 +162,58 @@ int16_t StaticExchange(const Position& pos, int piece, int from, int to, Bitboar
     if (-gain[k] < gain[k - 1]) gain[k - 1] = -gain[k];
   if (gain[0] <= -ExchangeMargin) return int16_t(gain[0] + delta + LosingExchangeBase);
   return WinningScore(gain[0], gain[0], delta, victim, phase, to);
+}
+
+bool SeeAtLeast(const Position& pos, Move move, int threshold, const int (&value)[PieceCodeCount]) {
+  const int kind = MoveKindOf(move);
+  if (IsCastleKind(kind)) return threshold <= 0;
+  const int from = MoveFrom(move), to = MoveTo(move);
+  const int side = pos.SideToMove;
+  int nextVictim = pos.Board[from];
+  int balance = (IsCaptureMove(move) ? value[CapturedPiece(pos, move)] : 0) - threshold;
+  if (IsPromotionKind(kind)) {
+    nextVictim = PromotedPiece(side, move);
+    balance += value[nextVictim] - value[WhitePawn];
+  }
+  if (balance < 0) return false;
+  balance -= nextVictim >= WhiteKing ? 0 : value[nextVictim];
+  if (balance >= 0) return true;
+
+  Bitboard occupied = (pos.Occupied ^ SquareMask[from]) | SquareMask[to];
+  if (kind == KindEnPassant) occupied ^= SquareMask[to + (side == White ? 8 : -8)];
+  // The sliders that may join from behind once a piece in front of them has captured.
+  const Bitboard diagonal = pos.PieceBB[WhiteBishop] | pos.PieceBB[BlackBishop] | pos.PieceBB[WhiteQueen] |
+                            pos.PieceBB[BlackQueen];
+  const Bitboard straight = pos.PieceBB[WhiteRook] | pos.PieceBB[BlackRook] | pos.PieceBB[WhiteQueen] |
+                            pos.PieceBB[BlackQueen];
+  Bitboard attackers = AttackersTo(pos, to, occupied) & occupied;
+  int colour = side ^ 1;
+  for (;;) {
+    const Bitboard mine = attackers & pos.ColorBB[colour];
+    if (!mine) break;
+    // The least valuable attacker: pawn, knight, bishop, rook, queen, then the king.
+    int victim = CodeOf(WhiteKing, colour);
+    Bitboard from_ = SquareMask[pos.KingSquare[colour]];
+    for (int code = CodeOf(WhitePawn, colour); code <= WhiteQueen + 1; code += 2) {
+      const Bitboard b = mine & pos.PieceBB[code];
+      if (b) {
+        victim = code;
+        from_ = b & (0 - b);
+        break;
+      }
+    }
+    occupied ^= from_;
+    if (victim <= BlackPawn || victim == WhiteBishop || victim == BlackBishop || victim == WhiteQueen || victim == BlackQueen)
+      attackers |= BishopAttacksWith(to, occupied) & diagonal;
+    if (victim == WhiteRook || victim == BlackRook || victim == WhiteQueen || victim == BlackQueen)
+      attackers |= RookAttacksWith(to, occupied) & straight;
+    attackers &= occupied;
+    colour ^= 1;
+    balance = -balance - 1 - value[victim];
+    if (balance >= 0) {
+      if (victim >= WhiteKing && (attackers & pos.ColorBB[colour])) colour ^= 1;
+      break;
+    }
+  }
+  return side != colour;
 }

@@ -14,8 +14,8 @@
 static_assert(OrderKeysSize >= MaxMoves);
 static_assert(MoveStackSize >= PlyRecordCount * MaxMoves);
 
-// The history counters are kept by the move's from and to squares (its low 12 bits).
-constexpr Move HistoryIndexBits = 0xfff;
+// The history counters are kept by the move's from and to squares.
+constexpr Move HistoryIndexBits = FromToMask;
 constexpr int HistorySize = HistoryIndexBits + 1;
 
 // The table probe of every node, slot being the position's entry (nullptr when none). Returns

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "base/log.h"
 #include "base/tables.h"
@@ -20,94 +21,24 @@
 #include "movegen/scores.h"
 #include "position/notation.h"
 #include "position/setup.h"
+#include "search/picker.h"
 #include "search/tt.h"
 
 using namespace strong;
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Sliding attacks under any occupancy (the exchange needs pieces taken off the board).
-
-// Directions as (row step, file step): the first four are a rook's, the last four a bishop's.
-constexpr int Directions[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-// Whether the direction runs towards higher bits (square s is bit 63 - s).
-constexpr bool TowardsHighBits(int d) { return 8 * Directions[d][0] + Directions[d][1] < 0; }
-// The squares from each square to the board's edge in each direction.
-struct RayTable {
-  Bitboard Of[8][64];
-  constexpr RayTable() : Of{} {
-    for (int d = 0; d < 8; ++d)
-      for (int s = 0; s < 64; ++s)
-        for (int r = RowOf(s) + Directions[d][0], f = FileOf(s) + Directions[d][1]; r >= 0 && r < 8 && f >= 0 && f < 8;
-             r += Directions[d][0], f += Directions[d][1])
-          Of[d][s] |= SquareBit(SquareOf(f, r));
-  }
-};
-constexpr RayTable Rays;
-
-int LmrTable[64][64];
-int LmrCaptureTable[64][64];
+int LmrTable[LmrTableSize][LmrTableSize];
+int LmrCaptureTable[LmrTableSize][LmrTableSize];
 std::once_flag TablesOnce;
 
 void InitStrongTables() {
-  for (int depth = 1; depth < 64; ++depth)
-    for (int moves = 1; moves < 64; ++moves) {
+  for (int depth = 1; depth < LmrTableSize; ++depth)
+    for (int moves = 1; moves < LmrTableSize; ++moves) {
       const double l = std::log(double(depth)) * std::log(double(moves));
       LmrTable[depth][moves] = int(LmrBase / 100.0 + l * 100.0 / LmrDivisor);
       LmrCaptureTable[depth][moves] = int(LmrCaptureBase / 100.0 + l * 100.0 / LmrCaptureDivisor);
     }
-}
-
-inline Bitboard RayAttacks(int d, int s, Bitboard occupied) {
-  const Bitboard ray = Rays.Of[d][s];
-  const Bitboard blockers = ray & occupied;
-  if (!blockers) return ray;
-  const int bit = TowardsHighBits(d) ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
-  return ray ^ Rays.Of[d][63 - bit];
-}
-inline Bitboard RookAttacksWith(int s, Bitboard occupied) {
-  return RayAttacks(0, s, occupied) | RayAttacks(1, s, occupied) | RayAttacks(2, s, occupied) |
-         RayAttacks(3, s, occupied);
-}
-inline Bitboard BishopAttacksWith(int s, Bitboard occupied) {
-  return RayAttacks(4, s, occupied) | RayAttacks(5, s, occupied) | RayAttacks(6, s, occupied) |
-         RayAttacks(7, s, occupied);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Move classes.
-
-inline bool IsCaptureMove(Move m) {
-  const int kind = MoveKindOf(m);
-  return kind == KindCapture || kind == KindEnPassant || (kind >= KindCapturePromoQueen && kind <= KindCapturePromoBishop);
-}
-inline bool IsQuietMove(Move m) { return !IsCaptureMove(m) && !IsPromotionKind(MoveKindOf(m)); }
-inline bool IsUnderPromotion(Move m) {
-  const int kind = MoveKindOf(m);
-  return IsPromotionKind(kind) && kind != KindPromoQueen && kind != KindCapturePromoQueen;
-}
-// The piece a move captures (en passant: a pawn of the other colour).
-inline PieceCode CapturedPiece(const Position& pos, Move m) {
-  if (MoveKindOf(m) == KindEnPassant) return PawnOf(pos.SideToMove ^ 1);
-  return pos.Board[MoveTo(m)];
-}
-inline PieceCode PromotedPiece(int side, Move m) {
-  static constexpr PieceCode byKind[4] = {WhiteQueen, WhiteKnight, WhiteRook, WhiteBishop};
-  const int kind = MoveKindOf(m);
-  return CodeOf(byKind[(kind - KindPromoQueen) & 3], side);
-}
-
-// The squares attacking s under occupied, both colours, kings included.
-inline Bitboard AttackersTo(const Position& pos, int s, Bitboard occupied) {
-  const Bitboard diagonal = pos.PieceBB[WhiteBishop] | pos.PieceBB[BlackBishop] | pos.PieceBB[WhiteQueen] |
-                            pos.PieceBB[BlackQueen];
-  const Bitboard straight = pos.PieceBB[WhiteRook] | pos.PieceBB[BlackRook] | pos.PieceBB[WhiteQueen] |
-                            pos.PieceBB[BlackQueen];
-  const Bitboard kings = SquareMask[pos.KingSquare[White]] | SquareMask[pos.KingSquare[Black]];
-  return (BlackPawnAttacks[s] & pos.PieceBB[WhitePawn]) | (WhitePawnAttacks[s] & pos.PieceBB[BlackPawn]) |
-         (KnightAttacks[s] & (pos.PieceBB[WhiteKnight] | pos.PieceBB[BlackKnight])) | (KingAttacks[s] & kings) |
-         (BishopAttacksWith(s, occupied) & diagonal) | (RookAttacksWith(s, occupied) & straight);
 }
 
 inline int HistoryBonus(int depth) {
@@ -124,131 +55,16 @@ inline void UpdateHistory(int16_t& entry, int bonus) {
 inline int ScoreToTable(int v, int ply) { return v >= MateBound ? v + ply : v <= -MateBound ? v - ply : v; }
 inline int ScoreFromTable(int v, int ply) { return v >= MateBound ? v - ply : v <= -MateBound ? v + ply : v; }
 
-inline bool IsBookSlot(const TTSlot& s) { return SlotGeneration(s) == 0; }
-
-// Stores a result in the shared table with the same slot layout as the classic search: the
-// position's own slot is refreshed; otherwise the slot least worth keeping (shallow, old) goes.
-// A book entry (generation 0 with a move) of another position is never replaced.
-void StoreStrong(const Position& pos, Move move, int score, int depth, uint32_t bound) {
-  TTBucket& b = BucketOfPosition(pos);
-  const uint32_t low = uint32_t(pos.HashKey), high = uint32_t(pos.HashKey >> 32);
-  const int generation = SearchGeneration & TTGenerationBits;
-  TTSlot* target = nullptr;
-  for (TTSlot& s : b.Slot)
-    if (((LoadWord(s.Word[0]) ^ low) & TTKeyBits) == 0 && LoadWord(s.Word[1]) == high) {
-      target = &s;
-      break;
-    }
-  if (target) {
-    // Keep a deeper result of this search unless the new one is exact.
-    if (bound != BoundExact && SlotGeneration(*target) == generation && SlotDepth(*target) > depth + 2) return;
-    if (move == 0) move = SlotMove(*target);
-  } else {
-    int worst = 1 << 30;
-    for (TTSlot& s : b.Slot) {
-      if (IsBookSlot(s) && SlotMove(s) != 0) continue;
-      const int age = (generation - SlotGeneration(s)) & TTGenerationBits;
-      const int value = (LoadWord(s.Word[0]) == 0 && LoadWord(s.Word[1]) == 0) ? -1000 : SlotDepth(s) - 8 * age;
-      if (value < worst) {
-        worst = value;
-        target = &s;
-      }
-    }
-    if (!target) return;
-  }
-  MarkDirty();
-  WriteWords(*target, (low & TTKeyBits) | move, high,
-             (uint32_t(score + ScoreOffset) << TTScoreShift) | (uint32_t(generation) << TTGenerationShift) | bound |
-                 uint32_t(depth & TTDepthBits));
+// Whether a table score with its bound settles the window: exact, or a bound beyond it.
+inline bool BoundCuts(uint32_t bound, int score, int alpha, int beta) {
+  return bound == BoundExact || (bound == BoundLower && score >= beta) || (bound == BoundUpper && score <= alpha);
+}
+// Whether a table score with its bound is a better estimate than the static evaluation.
+inline bool BoundImproves(uint32_t bound, int score, int eval) {
+  return bound == BoundExact || (bound == BoundLower && score > eval) || (bound == BoundUpper && score < eval);
 }
 
 }  // namespace
-
-bool StrongSeeAtLeast(const Position& pos, Move move, int threshold) {
-  const int kind = MoveKindOf(move);
-  if (IsCastleKind(kind)) return threshold <= 0;
-  const int from = MoveFrom(move), to = MoveTo(move);
-  const int side = pos.SideToMove;
-  int nextVictim = pos.Board[from];
-  int balance = (IsCaptureMove(move) ? SeeValue[CapturedPiece(pos, move)] : 0) - threshold;
-  if (IsPromotionKind(kind)) {
-    nextVictim = PromotedPiece(side, move);
-    balance += SeeValue[nextVictim] - SeeValue[WhitePawn];
-  }
-  if (balance < 0) return false;
-  balance -= nextVictim >= WhiteKing ? 0 : SeeValue[nextVictim];
-  if (balance >= 0) return true;
-
-  Bitboard occupied = (pos.Occupied ^ SquareMask[from]) | SquareMask[to];
-  if (kind == KindEnPassant) occupied ^= SquareMask[to + (side == White ? 8 : -8)];
-  const Bitboard diagonal = pos.PieceBB[WhiteBishop] | pos.PieceBB[BlackBishop] | pos.PieceBB[WhiteQueen] |
-                            pos.PieceBB[BlackQueen];
-  const Bitboard straight = pos.PieceBB[WhiteRook] | pos.PieceBB[BlackRook] | pos.PieceBB[WhiteQueen] |
-                            pos.PieceBB[BlackQueen];
-  Bitboard attackers = AttackersTo(pos, to, occupied) & occupied;
-  int colour = side ^ 1;
-  for (;;) {
-    const Bitboard mine = attackers & pos.ColorBB[colour];
-    if (!mine) break;
-    // The least valuable attacker: pawn, knight, bishop, rook, queen, then the king.
-    int victim = CodeOf(WhiteKing, colour);
-    Bitboard from_ = SquareMask[pos.KingSquare[colour]];
-    for (int code = CodeOf(WhitePawn, colour); code <= WhiteQueen + 1; code += 2) {
-      const Bitboard b = mine & pos.PieceBB[code];
-      if (b) {
-        victim = code;
-        from_ = b & (0 - b);
-        break;
-      }
-    }
-    occupied ^= from_;
-    if (victim <= BlackPawn || victim == WhiteBishop || victim == BlackBishop || victim == WhiteQueen || victim == BlackQueen)
-      attackers |= BishopAttacksWith(to, occupied) & diagonal;
-    if (victim == WhiteRook || victim == BlackRook || victim == WhiteQueen || victim == BlackQueen)
-      attackers |= RookAttacksWith(to, occupied) & straight;
-    attackers &= occupied;
-    colour ^= 1;
-    balance = -balance - 1 - SeeValue[victim];
-    if (balance >= 0) {
-      if (victim >= WhiteKing && (attackers & pos.ColorBB[colour])) colour ^= 1;
-      break;
-    }
-  }
-  return side != colour;
-}
-
-bool StrongGivesCheck(const Position& pos, Move move) {
-  const int side = pos.SideToMove;
-  const Bitboard king = SquareMask[pos.KingSquare[side ^ 1]];
-  const int from = MoveFrom(move), to = MoveTo(move), kind = MoveKindOf(move);
-  Bitboard occupied = (pos.Occupied ^ SquareMask[from]) | SquareMask[to];
-  if (IsCastleKind(kind)) {
-    // Only the rook can check, from its square beside the king.
-    const int rookFrom = to > from ? to + 1 : to - 2, rookTo = to > from ? to - 1 : to + 1;
-    occupied = (occupied ^ SquareMask[rookFrom]) | SquareMask[rookTo];
-    return RookAttacksWith(rookTo, occupied) & king;
-  }
-  if (kind == KindEnPassant) occupied ^= SquareMask[to + (side == White ? 8 : -8)];
-  const PieceCode piece = IsPromotionKind(kind) ? PromotedPiece(side, move) : pos.Board[from];
-  Bitboard attacks = 0;
-  switch (piece) {
-    case WhitePawn: attacks = WhitePawnAttacks[to]; break;
-    case BlackPawn: attacks = BlackPawnAttacks[to]; break;
-    case WhiteKnight: case BlackKnight: attacks = KnightAttacks[to]; break;
-    case WhiteBishop: case BlackBishop: attacks = BishopAttacksWith(to, occupied); break;
-    case WhiteRook: case BlackRook: attacks = RookAttacksWith(to, occupied); break;
-    case WhiteQueen: case BlackQueen: attacks = BishopAttacksWith(to, occupied) | RookAttacksWith(to, occupied); break;
-    default: break;
-  }
-  if (attacks & king) return true;
-  // A discovered check: an own slider behind the moving piece now sees the king.
-  const int k = pos.KingSquare[side ^ 1];
-  const Bitboard queens = pos.PieceBB[CodeOf(WhiteQueen, side)];
-  const Bitboard diagonal = (pos.PieceBB[CodeOf(WhiteBishop, side)] | queens) & ~SquareMask[from];
-  const Bitboard straight = (pos.PieceBB[CodeOf(WhiteRook, side)] | queens) & ~SquareMask[from];
-  if (!((BishopRays[k] & diagonal) | (RookRays[k] & straight))) return false;
-  return (BishopAttacksWith(k, occupied) & diagonal) || (RookAttacksWith(k, occupied) & straight);
-}
 
 void StrongState::Clear() {
   std::memset(History, 0, sizeof History);
@@ -285,12 +101,59 @@ class StrongSearch {
   Move Run();
 
  private:
+  // A node of the search: its window and depth as they stand (mate-distance pruning narrows the
+  // window, internal iterative reduction lowers the depth, a better move raises alpha), what the
+  // table knows of it, and its static evaluation.
+  struct Node {
+    int Alpha, Beta, Depth, Ply;
+    bool Root, PvNode, CutNode, InCheck;
+    Move Excluded;  // the table move, while the singular test searches the others
+    Move HashMove = 0;
+    int TTScore = NoScore, TTDepth = -1;
+    uint32_t TTBound = 0;
+    int Eval = NoScore;  // the static evaluation, or the table's score where it is better
+    bool Improving = false;
+  };
+  // What the pruning and the reductions ask about a move.
+  struct MoveFacts {
+    Move M;
+    int32_t Key;  // its ordering key
+    PieceCode Piece;
+    bool Quiet, GivesCheck;
+    int History;  // quiet moves: history plus both continuation histories
+  };
+  // The moves a node searched without a cut, for the history updates.
+  struct Tried {
+    Move Quiets[MaxQuietsTried];
+    Move Captures[MaxCapturesTried];
+    int QuietCount = 0, CaptureCount = 0;
+    void Add(Move m, bool quiet) {
+      if (quiet) {
+        if (QuietCount < MaxQuietsTried) Quiets[QuietCount++] = m;
+      } else if (CaptureCount < MaxCapturesTried) {
+        Captures[CaptureCount++] = m;
+      }
+    }
+  };
+
   int Search(int alpha, int beta, int depth, int ply, bool cutNode);
+  std::optional<int> EndsBeforeTable(Node& n);
+  std::optional<int> ProbeTable(Node& n);
+  void EvaluateNode(Node& n, StrongPly& ss);
+  std::optional<int> PruneBeforeMoves(Node& n, StrongPly& ss);
+  std::optional<int> NullMove(Node& n, StrongPly& ss);
+  int SearchMoves(Node& n, StrongPly& ss);
+  bool PrunesMove(const Node& n, const MoveFacts& f, int legal, bool& skipQuiets);
+  bool SingularCandidate(const Node& n, Move m) const;
+  std::optional<int> SingularExtension(Node& n, StrongPly& ss, Move m, int& extension);
+  int Reduction(const Node& n, const MoveFacts& f, int legal, int newDepth) const;
+  int SearchMadeMove(const Node& n, const MoveFacts& f, int legal, int newDepth);
+  void UpdateHistoriesAtCut(const Node& n, Move bestMove, Tried& tried);
   int Quiesce(int alpha, int beta, int ply);
   bool Stopped();
   int Evaluate() {
     // The key leaves out the side to move: it is mixed in here.
-    const uint64_t key = Pos.HashKey ^ (Pos.SideToMove == White ? 0 : 0x9E3779B97F4A7C15ULL);
+    const uint64_t key = Pos.HashKey ^ (Pos.SideToMove == White ? 0 : EvalCacheSideKey);
     StrongState::CachedEval& entry = S.EvalCache[key & ((1u << EvalCacheBits) - 1)];
     const uint32_t check = uint32_t(key >> 32);
     if (entry.Key == check && check != 0) return entry.Score;
@@ -300,15 +163,19 @@ class StrongSearch {
     entry.Score = e;
     return e;
   }
-  void ScoreMoves(ScoredMove* begin, ScoredMove* end, int32_t* keys, int ply, Move hashMove, bool quiesce);
-  static void PickBest(ScoredMove* cursor, ScoredMove* end, int32_t* keys);
-  int16_t* ContinuationRow(PieceCode piece, int to) { return S.Continuation[piece * 64 + to]; }
+  int16_t* ContinuationRow(PieceCode piece, int to) { return S.Continuation[piece * SquareCount + to]; }
+  // The capture history of a capture (or a promotion: victim NoPiece).
+  int16_t& CaptureHistoryOf(Move m) {
+    const PieceCode victim = IsCaptureMove(m) ? CapturedPiece(Pos, m) : PieceCode(NoPiece);
+    return S.CaptureHistory[Pos.Board[MoveFrom(m)]][MoveTo(m)][victim];
+  }
   void UpdateQuietStats(int ply, Move best, int depth, const Move* quiets, int quietCount);
   void UpdatePv(int ply, Move m);
   int AspirationSearch(int depth, int lastScore);
   void KeepLine(StrongState::Line& line, int score) const;
   void ReportLine(int depth, const StrongState::Line& line, int number);
-  bool IsRootMoveAllowed(Move m) const;
+  static bool AllowedAtRoot(const SearchThread& t, Move m);
+  bool IsRootMoveAllowed(Move m) const { return AllowedAtRoot(T, m); }
   bool MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side);
 
   SearchThread& T;
@@ -321,13 +188,14 @@ class StrongSearch {
   int RootDepth = 0;
   Move RootBest = 0;
   int RootBestScore = NoScore;
-  int16_t NoContinuation[13 * 64] = {};
+  // The continuation row of the plies before the root and of the null move: all zero.
+  int16_t NoContinuation[PieceCodeCount * SquareCount] = {};
 };
 
 // A root move the search may choose: among the front end's moves, if it named any, and not the
 // move of a line already found in this iteration of a search showing several.
-bool StrongSearch::IsRootMoveAllowed(Move m) const {
-  return !(T.ExcludedCount && T.IsExcluded(m)) && T.IsAllowedRootMove(m);
+bool StrongSearch::AllowedAtRoot(const SearchThread& t, Move m) {
+  return !(t.ExcludedCount && t.IsExcluded(m)) && t.IsAllowedRootMove(m);
 }
 
 // Whether the search must stop now: told to stop at once, its node budget spent, or told to stop
@@ -352,64 +220,6 @@ bool StrongSearch::MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side)
   ss.CurrentMove = m;
   ss.Continuation = ContinuationRow(piece, MoveTo(m));
   return true;
-}
-
-void StrongSearch::ScoreMoves(ScoredMove* begin, ScoredMove* end, int32_t* keys, int ply, Move hashMove, bool quiesce) {
-  const int side = Pos.SideToMove;
-  const StrongPly& ss = S.Stack[ply];
-  const int16_t* c1 = ply >= 1 ? S.Stack[ply - 1].Continuation : NoContinuation;
-  const int16_t* c2 = ply >= 2 ? S.Stack[ply - 2].Continuation : NoContinuation;
-  Move counter = 0;
-  if (ply >= 1 && S.Stack[ply - 1].CurrentMove && S.Stack[ply - 1].CurrentMove != NullMoveMarker) {
-    const Move prev = S.Stack[ply - 1].CurrentMove;
-    counter = S.CounterMove[Pos.Board[MoveTo(prev)]][MoveTo(prev)];
-  }
-  for (ScoredMove* p = begin; p < end; ++p) {
-    const Move m = MoveOf(*p);
-    const int gen = ScoreOf(*p);
-    int32_t key;
-    if (m == hashMove) {
-      key = 1 << 30;
-    } else if (IsCaptureMove(m) || MoveKindOf(m) == KindPromoQueen) {
-      const PieceCode victim = IsCaptureMove(m) ? CapturedPiece(Pos, m) : PieceCode(0);
-      const int value = MoveKindOf(m) == KindPromoQueen || MoveKindOf(m) == KindCapturePromoQueen
-                            ? PieceValue[victim] + PieceValue[WhiteQueen]
-                            : PieceValue[victim];
-      const int history = S.CaptureHistory[Pos.Board[MoveFrom(m)]][MoveTo(m)][victim];
-      if (IsUnderPromotion(m))
-        key = -(1 << 29) + gen;
-      else
-        key = (gen >= PromisingFloor ? (1 << 28) : -(1 << 28)) + 32 * value + history;
-    } else if (IsUnderPromotion(m)) {
-      key = -(1 << 29) + gen;
-    } else if (quiesce) {
-      key = gen;  // evasions in quiescence: the generator's order
-    } else if (m == ss.Killers[0]) {
-      key = (1 << 27) + 2;
-    } else if (m == ss.Killers[1]) {
-      key = (1 << 27) + 1;
-    } else if (m == counter) {
-      key = 1 << 27;
-    } else {
-      const int piece = Pos.Board[MoveFrom(m)];
-      const int to = MoveTo(m);
-      key = S.History[side][m & 0xfff] + c1[piece * 64 + to] + c2[piece * 64 + to];
-    }
-    keys[p - begin] = key;
-  }
-}
-
-void StrongSearch::PickBest(ScoredMove* cursor, ScoredMove* end, int32_t* keys) {
-  ScoredMove* best = cursor;
-  int32_t bestKey = keys[0];
-  for (ScoredMove* p = cursor + 1; p < end; ++p)
-    if (keys[p - cursor] > bestKey) {
-      bestKey = keys[p - cursor];
-      best = p;
-    }
-  const long i = best - cursor;
-  std::swap(*best, *cursor);
-  std::swap(keys[i], keys[0]);
 }
 
 void StrongSearch::UpdatePv(int ply, Move m) {
@@ -438,8 +248,8 @@ void StrongSearch::UpdateQuietStats(int ply, Move best, int depth, const Move* q
   for (int i = 0; i < quietCount; ++i) {
     const Move m = quiets[i];
     const int b = m == best ? bonus : -bonus;
-    const int index = Pos.Board[MoveFrom(m)] * 64 + MoveTo(m);
-    UpdateHistory(S.History[side][m & 0xfff], b);
+    const int index = Pos.Board[MoveFrom(m)] * SquareCount + MoveTo(m);
+    UpdateHistory(S.History[side][FromToOf(m)], b);
     if (c1) UpdateHistory(c1[index], b);
     if (c2) UpdateHistory(c2[index], b);
   }
@@ -465,18 +275,14 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
     if (!IsBookSlot(*slot)) {
       ttScore = ScoreFromTable(SlotScore(*slot), ply);
       ttBound = SlotBound(*slot);
-      if (!pvNode && (ttBound == BoundExact || (ttBound == BoundLower && ttScore >= beta) ||
-                      (ttBound == BoundUpper && ttScore <= alpha)))
-        return ttScore;
+      if (!pvNode && BoundCuts(ttBound, ttScore, alpha, beta)) return ttScore;
     }
   }
 
   int best = NoScore, standPat = NoScore;
   if (!inCheck) {
     standPat = Evaluate();
-    if (ttScore != NoScore && (ttBound == BoundExact || (ttBound == BoundLower && ttScore > standPat) ||
-                               (ttBound == BoundUpper && ttScore < standPat)))
-      standPat = ttScore;
+    if (ttScore != NoScore && BoundImproves(ttBound, ttScore, standPat)) standPat = ttScore;
     if (standPat >= beta) return standPat;
     if (standPat > alpha) alpha = standPat;
     best = standPat;
@@ -485,21 +291,17 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
 
   ScoredMove* const begin = ListTop;
   if (begin + MaxMoves > T.MoveStack + MoveStackSize) return inCheck ? 0 : standPat;
-  ScoredMove* const end = MoveGenTable[(inCheck ? GenEvasions : GenCaptures) + Pos.SideToMove](Pos, begin, ss.Check);
-  const ListGuard guard(ListTop, begin, end);
-  int32_t* const keys = S.Keys + (begin - T.MoveStack);
-  ScoreMoves(begin, end, keys, ply, hashMove, true);
+  MovePicker picker(Pos, S, ply, NoContinuation, ss.Check, begin, S.Keys + (begin - T.MoveStack), hashMove);
+  const ListGuard guard(ListTop, begin, picker.ListEnd());
   SaveUndoState(Pos, ss.Undo);
   const int side = Pos.SideToMove;
   Move bestMove = 0;
   int legal = 0;
-  for (ScoredMove* p = begin; p < end; ++p) {
-    PickBest(p, end, keys + (p - begin));
-    const Move m = MoveOf(*p);
+  while (const Move m = picker.Next()) {
     if (!inCheck) {
       // Futility of a capture that cannot reach alpha, and of one that loses material.
       if (!IsPromotionKind(MoveKindOf(m)) && standPat + DeltaMargin + SeeValue[CapturedPiece(Pos, m)] <= alpha) continue;
-      if (!StrongSeeAtLeast(Pos, m, 0)) continue;
+      if (!SeeAtLeast(Pos, m, 0, SeeValue)) continue;
     }
     if (!MakeIfLegal(ss, m, Pos.Board[MoveFrom(m)], side)) continue;
     ++legal;
@@ -518,227 +320,259 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
   }
   if (inCheck && legal == 0) return ply - MateScore;
   const uint32_t bound = best >= beta ? BoundLower : (pvNode && bestMove) ? BoundExact : BoundUpper;
-  StoreStrong(Pos, bestMove, ScoreToTable(best, ply), 0, bound);
+  StoreTTAgeing(Pos, bestMove, ScoreToTable(best, ply), 0, bound);
   return best;
 }
 
+// The search of one node, in the order its steps are taken: the early exits, the table, the
+// static evaluation, the pruning before any move, the moves, and the result for the table.
+// The steps taken at every node or for every move are inlined where they are called: measured,
+// as separate calls they cost the search a few percent of its speed.
 int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) {
-  const bool root = ply == 0;
-  const bool pvNode = beta - alpha > 1;
   if (depth <= 0) return Quiesce(alpha, beta, ply);
   T.CountNode();
   if (Stopped()) return 0;
   S.PvLength[ply] = ply;
   StrongPly& ss = S.Stack[ply];
   ComputeCheckInfo(Pos, ss.Check);
-  const bool inCheck = ss.Check.Checkers != 0;
-  ss.InCheck = inCheck;
-  const Move excluded = ss.Excluded;
+  ss.InCheck = ss.Check.Checkers != 0;
+  Node n{alpha, beta, depth, ply, ply == 0, beta - alpha > 1, cutNode, ss.InCheck, ss.Excluded};
 
-  if (!root) {
-    if (DetectDraw(Pos, 1) != 0) return 0;
-    if (ply >= MaxPly - 1) return inCheck ? 0 : Evaluate();
-    // Mate-distance pruning: no line from here beats a mate found nearer the root.
-    const int lo = ply - MateScore, hi = MateScore - ply - 1;
-    if (alpha < lo) alpha = lo;
-    if (beta > hi) beta = hi;
-    if (alpha >= beta) return alpha;
-  }
-
-  // The table.
-  Move hashMove = 0;
-  int ttScore = NoScore, ttDepth = -1;
-  uint32_t ttBound = 0;
-  if (!excluded) {
-    if (const TTSlot* slot = ProbeTT(Pos)) {
-      hashMove = SlotMove(*slot);
-      if (MoveKindOf(hashMove) == KindResult) hashMove = 0;
-      if (root && hashMove && !IsRootMoveAllowed(hashMove)) hashMove = 0;
-      if (!IsBookSlot(*slot)) {
-        ttScore = ScoreFromTable(SlotScore(*slot), ply);
-        ttBound = SlotBound(*slot);
-        ttDepth = SlotDepth(*slot);
-        if (!pvNode && ttDepth >= depth &&
-            (ttBound == BoundExact || (ttBound == BoundLower && ttScore >= beta) ||
-             (ttBound == BoundUpper && ttScore <= alpha)))
-          return ttScore;
-      }
-    }
-  }
-  if (root && RootBest) hashMove = RootBest;
-
-  // The static evaluation, improved by the table's bound when it is on the right side.
-  int eval;
-  if (inCheck) {
-    eval = ss.StaticEval = NoScore;
-  } else if (excluded) {
-    eval = ss.StaticEval;
-  } else {
-    eval = ss.StaticEval = Evaluate();
-    if (ttScore != NoScore && (ttBound == BoundExact || (ttBound == BoundLower && ttScore > eval) ||
-                               (ttBound == BoundUpper && ttScore < eval)))
-      eval = ttScore;
-  }
-  // Improving: the side to move stands better than two plies ago.
-  bool improving = false;
-  if (!inCheck && ply >= 2) {
-    if (S.Stack[ply - 2].StaticEval != NoScore)
-      improving = ss.StaticEval > S.Stack[ply - 2].StaticEval;
-    else if (ply >= 4 && S.Stack[ply - 4].StaticEval != NoScore)
-      improving = ss.StaticEval > S.Stack[ply - 4].StaticEval;
-    else
-      improving = true;
-  }
+  if (!n.Root)
+    if (const auto score = EndsBeforeTable(n)) return *score;
+  if (!n.Excluded)
+    if (const auto score = ProbeTable(n)) return *score;
+  if (n.Root && RootBest) n.HashMove = RootBest;
+  EvaluateNode(n, ss);
   S.Stack[ply + 1].Killers[0] = S.Stack[ply + 1].Killers[1] = 0;
   S.Stack[ply + 1].Excluded = 0;
   S.Stack[ply + 1].DoubleExtensions = ss.DoubleExtensions;
-
-  const int side = Pos.SideToMove;
-  if (!pvNode && !inCheck && !excluded) {
-    // Reverse futility: far enough above beta that nothing will bring it back.
-    if (depth <= RfpDepth && eval - (improving ? RfpImprovingMargin : RfpMargin) * depth >= beta && eval < MateBound)
-      return eval;
-    // Razoring.
-    if (depth <= RazorDepth && eval + RazorMargin * depth <= alpha) {
-      const int v = Quiesce(alpha, alpha + 1, ply);
-      if (Stop) return 0;
-      if (v <= alpha) return v;
-    }
-    // Null move: passing still holds beta, so a real move surely does.
-    const Move prev = ply >= 1 ? S.Stack[ply - 1].CurrentMove : Move(0);
-    if (depth >= NullMinDepth && eval >= beta && ss.StaticEval >= beta && prev != NullMoveMarker &&
-        Pos.PieceMaterial[side] != 0 && beta > -MateBound) {
-      int evalReduction = (eval - beta) / NullEvalDivisor;
-      if (evalReduction > NullEvalMaxReduction) evalReduction = NullEvalMaxReduction;
-      const int r = NullBaseReduction + depth / NullDepthDivisor + evalReduction;
-      MakeNullMove(Pos, ss.Undo);
-      ss.CurrentMove = NullMoveMarker;
-      ss.Continuation = NoContinuation;
-      const int v = -Search(-beta, -beta + 1, depth - r, ply + 1, !cutNode);
-      UnmakeNullMove(Pos, ss.Undo);
-      if (Stop) return 0;
-      if (v >= beta) return v >= MateBound ? beta : v;
-    }
-  }
-
+  if (!n.PvNode && !n.InCheck && !n.Excluded)
+    if (const auto score = PruneBeforeMoves(n, ss)) return *score;
   // Internal iterative reduction: without a table move this node is probably not critical.
-  if ((pvNode || cutNode) && depth >= IirDepth && !hashMove) --depth;
+  if ((n.PvNode || n.CutNode) && n.Depth >= IirDepth && !n.HashMove) --n.Depth;
+  return SearchMoves(n, ss);
+}
 
+// A drawn position, the deepest ply, or mate-distance pruning: no line from here beats a mate
+// found nearer the root.
+[[gnu::always_inline]] inline std::optional<int> StrongSearch::EndsBeforeTable(Node& n) {
+  if (DetectDraw(Pos, 1) != 0) return 0;
+  if (n.Ply >= MaxPly - 1) return n.InCheck ? 0 : Evaluate();
+  const int lo = n.Ply - MateScore, hi = MateScore - n.Ply - 1;
+  if (n.Alpha < lo) n.Alpha = lo;
+  if (n.Beta > hi) n.Beta = hi;
+  if (n.Alpha >= n.Beta) return n.Alpha;
+  return std::nullopt;
+}
+
+// The table's entry: its move for the ordering, and outside PV nodes its score when deep enough
+// and on the right side of the window.
+[[gnu::always_inline]] inline std::optional<int> StrongSearch::ProbeTable(Node& n) {
+  const TTSlot* slot = ProbeTT(Pos);
+  if (!slot) return std::nullopt;
+  n.HashMove = SlotMove(*slot);
+  if (MoveKindOf(n.HashMove) == KindResult) n.HashMove = 0;
+  if (n.Root && n.HashMove && !IsRootMoveAllowed(n.HashMove)) n.HashMove = 0;
+  if (IsBookSlot(*slot)) return std::nullopt;
+  n.TTScore = ScoreFromTable(SlotScore(*slot), n.Ply);
+  n.TTBound = SlotBound(*slot);
+  n.TTDepth = SlotDepth(*slot);
+  if (!n.PvNode && n.TTDepth >= n.Depth && BoundCuts(n.TTBound, n.TTScore, n.Alpha, n.Beta)) return n.TTScore;
+  return std::nullopt;
+}
+
+// The static evaluation, improved by the table's bound when it is on the right side, and whether
+// the side to move stands better than two plies ago (four when it was in check then).
+[[gnu::always_inline]] inline void StrongSearch::EvaluateNode(Node& n, StrongPly& ss) {
+  if (n.InCheck) {
+    n.Eval = ss.StaticEval = NoScore;
+  } else if (n.Excluded) {
+    n.Eval = ss.StaticEval;
+  } else {
+    n.Eval = ss.StaticEval = Evaluate();
+    if (n.TTScore != NoScore && BoundImproves(n.TTBound, n.TTScore, n.Eval)) n.Eval = n.TTScore;
+  }
+  n.Improving = false;
+  if (!n.InCheck && n.Ply >= 2) {
+    if (S.Stack[n.Ply - 2].StaticEval != NoScore)
+      n.Improving = ss.StaticEval > S.Stack[n.Ply - 2].StaticEval;
+    else if (n.Ply >= 4 && S.Stack[n.Ply - 4].StaticEval != NoScore)
+      n.Improving = ss.StaticEval > S.Stack[n.Ply - 4].StaticEval;
+    else
+      n.Improving = true;
+  }
+}
+
+// Reverse futility, razoring and the null move, at nodes outside the principal variation and not
+// in check.
+std::optional<int> StrongSearch::PruneBeforeMoves(Node& n, StrongPly& ss) {
+  // Reverse futility: far enough above beta that nothing will bring it back.
+  const int rfpMargin = (n.Improving ? RfpImprovingMargin : RfpMargin) * n.Depth;
+  if (n.Depth <= RfpDepth && n.Eval - rfpMargin >= n.Beta && n.Eval < MateBound) return n.Eval;
+  // Razoring: hopelessly below alpha at a shallow depth; the captures decide.
+  if (n.Depth <= RazorDepth && n.Eval + RazorMargin * n.Depth <= n.Alpha) {
+    const int v = Quiesce(n.Alpha, n.Alpha + 1, n.Ply);
+    if (Stop) return 0;
+    if (v <= n.Alpha) return v;
+  }
+  return NullMove(n, ss);
+}
+
+// Null move: passing still holds beta, so a real move surely does. Not twice in a row, and not
+// without pieces (zugzwang).
+std::optional<int> StrongSearch::NullMove(Node& n, StrongPly& ss) {
+  const Move prev = n.Ply >= 1 ? S.Stack[n.Ply - 1].CurrentMove : Move(0);
+  if (n.Depth < NullMinDepth || n.Eval < n.Beta || ss.StaticEval < n.Beta || prev == NullMoveMarker ||
+      Pos.PieceMaterial[Pos.SideToMove] == 0 || n.Beta <= -MateBound)
+    return std::nullopt;
+  const int evalReduction = std::min((n.Eval - n.Beta) / NullEvalDivisor, NullEvalMaxReduction);
+  const int r = NullBaseReduction + n.Depth / NullDepthDivisor + evalReduction;
+  MakeNullMove(Pos, ss.Undo);
+  ss.CurrentMove = NullMoveMarker;
+  ss.Continuation = NoContinuation;
+  const int v = -Search(-n.Beta, -n.Beta + 1, n.Depth - r, n.Ply + 1, !n.CutNode);
+  UnmakeNullMove(Pos, ss.Undo);
+  if (Stop) return 0;
+  // A mate found after passing proves nothing about the position itself.
+  if (v >= n.Beta) return v >= MateBound ? n.Beta : v;
+  return std::nullopt;
+}
+
+// Pruning of one move before it is made: late quiet moves, quiet moves with no hope of reaching
+// alpha or a bad history, and moves that lose too much material. Sets skipQuiets when no later
+// quiet move of the node can do better.
+[[gnu::always_inline]] inline bool StrongSearch::PrunesMove(const Node& n, const MoveFacts& f, int legal, bool& skipQuiets) {
+  if (f.Quiet && !f.GivesCheck) {
+    if (skipQuiets) return true;
+    const int moveIndex = std::min(legal + 1, LmrTableSize - 1);
+    const int lmrDepth = std::max(n.Depth - LmrTable[std::min(n.Depth, LmrTableSize - 1)][moveIndex], 0);
+    if (n.Depth <= LmpDepth && legal >= (LmpBase + n.Depth * n.Depth) / (n.Improving ? 1 : 2)) return skipQuiets = true;
+    if (!n.InCheck && lmrDepth <= FutilityDepth && n.Eval + FutilityMargin + FutilityPerDepth * lmrDepth <= n.Alpha)
+      return skipQuiets = true;
+    if (n.Depth <= HistoryPruneDepth && f.History < -HistoryPruneMargin * n.Depth) return true;
+    return lmrDepth <= SeeQuietDepth && !SeeAtLeast(Pos, f.M, -SeeQuietMargin * lmrDepth, SeeValue);
+  }
+  if (f.Quiet) return n.Depth <= SeeQuietDepth && !SeeAtLeast(Pos, f.M, -SeeQuietMargin * n.Depth, SeeValue);
+  return n.Depth <= SeeCaptureDepth && !IsGoodCaptureKey(f.Key) &&
+         !SeeAtLeast(Pos, f.M, -SeeCaptureMargin * n.Depth * n.Depth, SeeValue);
+}
+
+// Whether the table move is tested for being singular: a deep enough entry that is no upper
+// bound and no mate score.
+[[gnu::always_inline]] inline bool StrongSearch::SingularCandidate(const Node& n, Move m) const {
+  return !n.Root && m == n.HashMove && !n.Excluded && n.Depth >= SingularDepth &&
+         n.TTDepth >= n.Depth - SingularDepthMargin && n.TTBound != BoundUpper && n.TTScore > -MateBound &&
+         n.TTScore < MateBound;
+}
+
+// Singular extension: the table move alone holds the node when every other move, searched
+// shallower against a lowered bound, fails low; it is extended (twice when far below, a limited
+// number of times on one path), or reduced when it is merely expected to hold beta. Returns the
+// node's score when the node ends here instead: a multi-cut, when several moves hold beta, or a
+// stop.
+std::optional<int> StrongSearch::SingularExtension(Node& n, StrongPly& ss, Move m, int& extension) {
+  const int singularBeta = n.TTScore - SingularMarginPerDepth * n.Depth;
+  ss.Excluded = m;
+  const int v = Search(singularBeta - 1, singularBeta, (n.Depth - 1) / 2, n.Ply, n.CutNode);
+  ss.Excluded = 0;
+  if (Stop) return 0;
+  if (v < singularBeta) {
+    extension = 1;
+    if (!n.PvNode && v < singularBeta - DoubleExtensionMargin && ss.DoubleExtensions < MaxDoubleExtensions)
+      extension = 2;
+  } else if (singularBeta >= n.Beta) {
+    return singularBeta;
+  } else if (n.TTScore >= n.Beta) {
+    extension = -1;
+  }
+  // The singular search made its moves with this ply's undo record.
+  SaveUndoState(Pos, ss.Undo);
+  return std::nullopt;
+}
+
+// Late-move reduction of a quiet move or a losing capture: by depth and move number, for quiet
+// moves more outside the principal variation, when not improving and at expected cut nodes, less
+// for killers, checks and a good history. Never into the quiescence search.
+[[gnu::always_inline]] inline int StrongSearch::Reduction(const Node& n, const MoveFacts& f, int legal, int newDepth) const {
+  const int d = std::min(n.Depth, LmrTableSize - 1), moves = std::min(legal, LmrTableSize - 1);
+  int r = f.Quiet ? LmrTable[d][moves] : LmrCaptureTable[d][moves];
+  if (f.Quiet) {
+    if (!n.PvNode) ++r;
+    if (!n.Improving) ++r;
+    if (n.CutNode) ++r;
+    if (IsKillerKey(f.Key)) --r;
+    if (f.GivesCheck) --r;
+    r -= f.History / LmrHistoryDivisor;
+  }
+  if (r < 0) r = 0;
+  if (r > newDepth - 1) r = newDepth - 1 > 0 ? newDepth - 1 : 0;
+  return r;
+}
+
+// The move just made, searched as principal-variation search: late moves first reduced with a
+// null window, the rest with a null window at full depth, and at PV nodes the first move and
+// any that beats alpha with the full window.
+[[gnu::always_inline]] inline int StrongSearch::SearchMadeMove(const Node& n, const MoveFacts& f, int legal, int newDepth) {
+  const int alpha = n.Alpha, beta = n.Beta, ply = n.Ply;
+  const bool lateMove = legal > 1 + (n.PvNode ? 1 : 0) + (n.Root ? 1 : 0);
+  int v;
+  if (n.Depth >= LmrMinDepth && lateMove && (f.Quiet || !IsGoodCaptureKey(f.Key))) {
+    const int r = Reduction(n, f, legal, newDepth);
+    v = -Search(-alpha - 1, -alpha, newDepth - r, ply + 1, true);
+    if (v > alpha && r > 0) v = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !n.CutNode);
+  } else if (!n.PvNode || legal > 1) {
+    v = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !n.CutNode);
+  } else {
+    v = alpha + 1;  // the first move of a PV node: a full window below
+  }
+  if (n.PvNode && (legal == 1 || (v > alpha && (n.Root || v < beta)))) v = -Search(-beta, -alpha, newDepth, ply + 1, false);
+  return v;
+}
+
+// The node's moves in order, each pruned, extended, made and searched, until one reaches beta.
+// Then the histories learn from the cut and the table from the result.
+int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
+  const int ply = n.Ply, side = Pos.SideToMove;
   ScoredMove* const begin = ListTop;
-  if (begin + MaxMoves > T.MoveStack + MoveStackSize) return inCheck ? 0 : Evaluate();
-  ScoredMove* end = begin;
-  ListGuard guard(ListTop, begin, begin);
-  int32_t* const keys = S.Keys + (begin - T.MoveStack);
+  if (begin + MaxMoves > T.MoveStack + MoveStackSize) return n.InCheck ? 0 : Evaluate();
+  const ListGuard guard(ListTop, begin, begin);
   SaveUndoState(Pos, ss.Undo);
 
   // The table's move goes first, before any generation: it often ends the node at once.
-  const bool hashFirst = hashMove && hashMove != excluded && !inCheck && !IsCastleKind(MoveKindOf(hashMove)) &&
-                         (!root || IsRootMoveAllowed(hashMove)) && IsGeneratedMove(Pos, hashMove, ss.Check);
-  int stage = hashFirst ? 0 : 1;
-  ScoredMove* cursor = begin;
-  auto nextMove = [&](Move& m, int32_t& key) {
-    if (stage == 0) {
-      stage = 1;
-      m = hashMove;
-      key = 1 << 30;
-      return true;
-    }
-    if (stage == 1) {
-      end = MoveGenTable[(inCheck ? GenEvasions : GenAll) + side](Pos, begin, ss.Check);
-      if (root && (T.Limits.RootMoveCount || T.ExcludedCount)) {
-        ScoredMove* kept = begin;
-        for (ScoredMove* q = begin; q < end; ++q)
-          if (IsRootMoveAllowed(MoveOf(*q))) *kept++ = *q;
-        end = kept;
-      }
-      ListTop = end;
-      ScoreMoves(begin, end, keys, ply, hashMove, false);
-      stage = 2;
-    }
-    while (cursor < end) {
-      PickBest(cursor, end, keys + (cursor - begin));
-      m = MoveOf(*cursor);
-      key = keys[cursor - begin];
-      ++cursor;
-      if (!(hashFirst && m == hashMove)) return true;
-    }
-    return false;
-  };
+  const Move hashMove = n.HashMove;
+  const bool hashFirst = hashMove && hashMove != n.Excluded && !n.InCheck && !IsCastleKind(MoveKindOf(hashMove)) &&
+                         (!n.Root || IsRootMoveAllowed(hashMove)) && IsGeneratedMove(Pos, hashMove, ss.Check);
+  const bool rootFilter = n.Root && (T.Limits.RootMoveCount || T.ExcludedCount);
+  MovePicker picker(Pos, S, ply, NoContinuation, ss.Check, begin, S.Keys + (begin - T.MoveStack), hashMove, hashFirst,
+                    ListTop, rootFilter ? RootMoveFilter{&T, AllowedAtRoot} : RootMoveFilter{});
 
-  Move quiets[64];
-  int quietCount = 0;
-  Move captures[32];
-  int captureCount = 0;
+  Tried tried;
   int best = NoScore, legal = 0;
   Move bestMove = 0;
-  const int alphaAtStart = alpha;
+  const int alphaAtStart = n.Alpha;
   bool skipQuiets = false;
   const int16_t* c1 = ply >= 1 ? S.Stack[ply - 1].Continuation : NoContinuation;
   const int16_t* c2 = ply >= 2 ? S.Stack[ply - 2].Continuation : NoContinuation;
 
-  Move m;
-  int32_t key;
-  while (nextMove(m, key)) {
-    if (m == excluded) continue;
-    const bool quiet = IsQuietMove(m);
-    const PieceCode piece = Pos.Board[MoveFrom(m)];
+  MoveFacts f;
+  while ((f.M = picker.Next())) {
+    const Move m = f.M;
+    if (m == n.Excluded) continue;
+    f.Key = picker.Key();
+    f.Quiet = IsQuietMove(m);
+    f.Piece = Pos.Board[MoveFrom(m)];
     const int to = MoveTo(m);
-    const int history = quiet ? S.History[side][m & 0xfff] + c1[piece * 64 + to] + c2[piece * 64 + to] : 0;
-    const bool killerOrCounter = key >= (1 << 27) && key < (1 << 27) + 3;
-    const bool givesCheck = StrongGivesCheck(Pos, m);
+    f.History = f.Quiet ? S.History[side][FromToOf(m)] + c1[f.Piece * SquareCount + to] + c2[f.Piece * SquareCount + to] : 0;
+    f.GivesCheck = GivesCheck(Pos, m);
+    if (!n.Root && best > -MateBound && PrunesMove(n, f, legal, skipQuiets)) continue;
 
-    if (!root && best > -MateBound) {
-      if (quiet && !givesCheck) {
-        if (skipQuiets) continue;
-        const int moveIndex = legal < 63 ? legal + 1 : 63;
-        int lmrDepth = depth - LmrTable[depth < 63 ? depth : 63][moveIndex];
-        if (lmrDepth < 0) lmrDepth = 0;
-        if (depth <= LmpDepth && legal >= (LmpBase + depth * depth) / (improving ? 1 : 2)) {
-          skipQuiets = true;
-          continue;
-        }
-        if (!inCheck && lmrDepth <= FutilityDepth && eval + FutilityMargin + FutilityPerDepth * lmrDepth <= alpha) {
-          skipQuiets = true;
-          continue;
-        }
-        if (depth <= HistoryPruneDepth && history < -HistoryPruneMargin * depth) continue;
-        if (lmrDepth <= SeeQuietDepth && !StrongSeeAtLeast(Pos, m, -SeeQuietMargin * lmrDepth)) continue;
-      } else if (quiet) {
-        if (depth <= SeeQuietDepth && !StrongSeeAtLeast(Pos, m, -SeeQuietMargin * depth)) continue;
-      } else if (depth <= SeeCaptureDepth && key < (1 << 28) &&
-                 !StrongSeeAtLeast(Pos, m, -SeeCaptureMargin * depth * depth)) {
-        continue;
-      }
-    }
-
-    // Singular extension: the table move alone holds the node when every other move, searched
-    // shallower against a lowered bound, fails low.
     int extension = 0;
-    if (!root && m == hashMove && !excluded && depth >= SingularDepth && ttDepth >= depth - SingularDepthMargin &&
-        ttBound != BoundUpper && ttScore > -MateBound && ttScore < MateBound) {
-      const int singularBeta = ttScore - SingularMarginPerDepth * depth;
-      ss.Excluded = m;
-      const int v = Search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, cutNode);
-      ss.Excluded = 0;
-      if (Stop) return 0;
-      if (v < singularBeta) {
-        extension = 1;
-        if (!pvNode && v < singularBeta - DoubleExtensionMargin && ss.DoubleExtensions < MaxDoubleExtensions) {
-          extension = 2;
-          S.Stack[ply + 1].DoubleExtensions = ss.DoubleExtensions + 1;
-        }
-      } else if (singularBeta >= beta) {
-        return singularBeta;  // several moves hold beta: a multi-cut
-      } else if (ttScore >= beta) {
-        extension = -1;
-      }
-      // The singular search made its moves with this ply's undo record.
-      SaveUndoState(Pos, ss.Undo);
-    }
-
-    if (!MakeIfLegal(ss, m, piece, side)) continue;
+    if (SingularCandidate(n, m))
+      if (const auto score = SingularExtension(n, ss, m, extension)) return *score;
+    if (!MakeIfLegal(ss, m, f.Piece, side)) continue;
     ++legal;
-    if (root) {
+    if (n.Root) {
       if (T.HelperIndex == 0) {
         T.Control->Progress.MovesSearched.store(uint32_t(legal - 1), std::memory_order_relaxed);
         T.Control->Progress.CurrentMove.store(m, std::memory_order_relaxed);
@@ -746,80 +580,53 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
       }
     }
     // A check extends by a ply where the singular test did not already decide.
-    if (givesCheck && extension == 0) extension = 1;
+    if (f.GivesCheck && extension == 0) extension = 1;
     S.Stack[ply + 1].DoubleExtensions = extension == 2 ? ss.DoubleExtensions + 1 : ss.DoubleExtensions;
-    const int newDepth = depth - 1 + extension;
-
-    int v;
-    if (depth >= LmrMinDepth && legal > 1 + (pvNode ? 1 : 0) + (root ? 1 : 0) && (quiet || key < (1 << 28))) {
-      const int d = depth < 63 ? depth : 63, n = legal < 63 ? legal : 63;
-      int r = quiet ? LmrTable[d][n] : LmrCaptureTable[d][n];
-      if (quiet) {
-        if (!pvNode) ++r;
-        if (!improving) ++r;
-        if (cutNode) ++r;
-        if (killerOrCounter) --r;
-        if (givesCheck) --r;
-        r -= history / LmrHistoryDivisor;
-      }
-      if (r < 0) r = 0;
-      if (r > newDepth - 1) r = newDepth - 1 > 0 ? newDepth - 1 : 0;
-      v = -Search(-alpha - 1, -alpha, newDepth - r, ply + 1, true);
-      if (v > alpha && r > 0) v = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
-    } else if (!pvNode || legal > 1) {
-      v = -Search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
-    } else {
-      v = alpha + 1;  // the first move of a PV node: a full window below
-    }
-    if (pvNode && (legal == 1 || (v > alpha && (root || v < beta))))
-      v = -Search(-beta, -alpha, newDepth, ply + 1, false);
+    const int v = SearchMadeMove(n, f, legal, n.Depth - 1 + extension);
     UnmakeMove(Pos, m, ss.Undo);
     if (Stop) return 0;
 
     if (v > best) {
       best = v;
-      if (root && (legal == 1 || v > alpha)) {
+      if (n.Root && (legal == 1 || v > n.Alpha)) {
         RootBest = m;
         RootBestScore = v;
       }
-      if (v > alpha) {
+      if (v > n.Alpha) {
         bestMove = m;
-        if (pvNode) UpdatePv(ply, m);
-        if (v >= beta) break;
-        alpha = v;
+        if (n.PvNode) UpdatePv(ply, m);
+        if (v >= n.Beta) break;
+        n.Alpha = v;
       }
     }
-    if (quiet && quietCount < 64) quiets[quietCount++] = m;
-    else if (!quiet && captureCount < 32) captures[captureCount++] = m;
+    tried.Add(m, f.Quiet);
   }
 
   if (legal == 0) {
-    if (excluded) return alpha;
-    return inCheck ? ply - MateScore : 0;
+    if (n.Excluded) return n.Alpha;
+    return n.InCheck ? ply - MateScore : 0;
   }
-
-  if (best >= beta) {
-    const int bonus = HistoryBonus(depth);
-    if (IsQuietMove(bestMove)) {
-      if (quietCount < 64) quiets[quietCount++] = bestMove;
-      UpdateQuietStats(ply, bestMove, depth, quiets, quietCount);
-    } else {
-      const PieceCode victim = IsCaptureMove(bestMove) ? CapturedPiece(Pos, bestMove) : PieceCode(0);
-      UpdateHistory(S.CaptureHistory[Pos.Board[MoveFrom(bestMove)]][MoveTo(bestMove)][victim], bonus);
-    }
-    for (int i = 0; i < captureCount; ++i) {
-      const Move c = captures[i];
-      const PieceCode victim = IsCaptureMove(c) ? CapturedPiece(Pos, c) : PieceCode(0);
-      UpdateHistory(S.CaptureHistory[Pos.Board[MoveFrom(c)]][MoveTo(c)][victim], -bonus);
-    }
-  }
-
+  if (best >= n.Beta) UpdateHistoriesAtCut(n, bestMove, tried);
   // A root searched without the moves of the lines found before is no answer for the table.
-  if (!excluded && !(root && T.ExcludedCount)) {
-    const uint32_t bound = best >= beta ? BoundLower : best > alphaAtStart ? BoundExact : BoundUpper;
-    StoreStrong(Pos, bestMove, ScoreToTable(best, ply), depth, bound);
+  if (!n.Excluded && !(n.Root && T.ExcludedCount)) {
+    const uint32_t bound = best >= n.Beta ? BoundLower : best > alphaAtStart ? BoundExact : BoundUpper;
+    StoreTTAgeing(Pos, bestMove, ScoreToTable(best, ply), n.Depth, bound);
   }
   return best;
+}
+
+// At a cut: the move that cut gains in its history (quiet moves also become killer and counter
+// move), and the moves tried before it lose; captures tried before it lose even when a quiet
+// move cut.
+void StrongSearch::UpdateHistoriesAtCut(const Node& n, Move bestMove, Tried& tried) {
+  const int bonus = HistoryBonus(n.Depth);
+  if (IsQuietMove(bestMove)) {
+    tried.Add(bestMove, true);
+    UpdateQuietStats(n.Ply, bestMove, n.Depth, tried.Quiets, tried.QuietCount);
+  } else {
+    UpdateHistory(CaptureHistoryOf(bestMove), bonus);
+  }
+  for (int i = 0; i < tried.CaptureCount; ++i) UpdateHistory(CaptureHistoryOf(tried.Captures[i]), -bonus);
 }
 
 // Keeps the root's line just searched: its principal variation, or the best move alone when the

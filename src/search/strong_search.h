@@ -55,7 +55,9 @@ constexpr int HistoryPruneDepth = 3;
 constexpr int HistoryPruneMargin = 3000;
 
 // Late-move reductions: LmrBase + ln(depth) ln(moves) / LmrDivisor (in hundredths), and the
-// history that is worth a ply less (or more) reduction.
+// history that is worth a ply less (or more) reduction. The tables go by depth and move number,
+// both capped at LmrTableSize - 1.
+constexpr int LmrTableSize = 64;
 constexpr int LmrMinDepth = 3;
 constexpr int LmrBase = 75;
 constexpr int LmrDivisor = 225;
@@ -78,6 +80,30 @@ constexpr int HistoryBonusLinear = 32;
 constexpr int HistoryBonusMax = 1600;
 constexpr int HistoryMax = 16384;
 
+// The moves a node remembers for the history updates at a cut: quiet moves and captures tried
+// before the move that cut.
+constexpr int MaxQuietsTried = 64;
+constexpr int MaxCapturesTried = 32;
+
+// Move ordering: every move of a node gets a key, the greatest tried first. The bands, from the
+// top: the table move; captures the generator found promising (and queen promotions) by
+// CaptureValueWeight * value plus capture history; the first killer, the second, the counter
+// move; quiet moves by history (well within the killers' band); captures the generator found
+// losing; under-promotions by the generator's score.
+constexpr int32_t HashMoveKey = 1 << 30;
+constexpr int32_t GoodCaptureBand = 1 << 28;
+constexpr int32_t KillerBand = 1 << 27;
+constexpr int32_t FirstKillerKey = KillerBand + 2;
+constexpr int32_t SecondKillerKey = KillerBand + 1;
+constexpr int32_t CounterMoveKey = KillerBand;
+constexpr int32_t BadCaptureBand = -(1 << 28);
+constexpr int32_t UnderPromotionBand = -(1 << 29);
+constexpr int CaptureValueWeight = 32;
+// Whether a key is one of the killers' or the counter move's.
+constexpr bool IsKillerKey(int32_t key) { return key >= CounterMoveKey && key <= FirstKillerKey; }
+// Whether a capture's key puts it among the captures that do not lose material (or the table move).
+constexpr bool IsGoodCaptureKey(int32_t key) { return key >= GoodCaptureBand; }
+
 // Quiescence: a capture that cannot lift the stand-pat score above alpha even with this margin
 // is not tried.
 constexpr int DeltaMargin = 150;
@@ -88,15 +114,17 @@ constexpr int StabilitySteps = 6;
 constexpr int StabilityPercent[StabilitySteps] = {220, 160, 125, 100, 85, 70};
 
 // Exchange values of the pieces by code (kings have no exchange value of their own).
-constexpr int SeeValue[13] = {0, 100, 100, 320, 320, 330, 330, 500, 500, 950, 950, 0, 0};
+constexpr int SeeValue[PieceCodeCount] = {0, 100, 100, 320, 320, 330, 330, 500, 500, 950, 950, 0, 0};
 
 // Scores: a mate at ply p is MateScore - p; everything beyond MateBound is a mate score.
 constexpr int MateBound = MateScore - MaxPly - 1;
 // The static evaluation never reaches the mate scores.
 constexpr int EvalLimit = MateBound - 1;
 
-// Static evaluations kept by position key: 2^EvalCacheBits entries.
+// Static evaluations kept by position key: 2^EvalCacheBits entries. The position key leaves out
+// the side to move: EvalCacheSideKey is mixed in when Black is to move.
 constexpr int EvalCacheBits = 16;
+constexpr uint64_t EvalCacheSideKey = 0x9E3779B97F4A7C15ULL;
 
 // Deepest ply of the search path (quiescence included).
 constexpr int StackSize = PlyRecordCount;
@@ -119,13 +147,13 @@ struct StrongPly {
 // The strong search's own tables, kept from search to search of one game.
 struct StrongState {
   // Quiet moves by side and from-to squares.
-  int16_t History[2][4096];
+  int16_t History[2][FromToCount];
   // Captures by moving piece, target square and captured piece.
-  int16_t CaptureHistory[13][64][13];
+  int16_t CaptureHistory[PieceCodeCount][SquareCount][PieceCodeCount];
   // Quiet moves by the piece and target of the move one and two plies before, then their own.
-  int16_t Continuation[13 * 64][13 * 64];
+  int16_t Continuation[PieceCodeCount * SquareCount][PieceCodeCount * SquareCount];
   // The quiet reply that refuted a move, by the move's piece and target square.
-  Move CounterMove[13][64];
+  Move CounterMove[PieceCodeCount][SquareCount];
   StrongPly Stack[strong::StackSize + 4];
   // The principal variation of each ply.
   Move Pv[strong::StackSize + 1][strong::StackSize + 1];
@@ -149,9 +177,3 @@ struct StrongState {
   void Clear();
 };
 
-// Static exchange: whether move (by the side to move) wins at least threshold centipawns once
-// every capture on its target square has been played out.
-bool StrongSeeAtLeast(const Position& pos, Move move, int threshold);
-
-// Whether move (pseudo-legal, by the side to move) checks the enemy king, before it is made.
-bool StrongGivesCheck(const Position& pos, Move move);

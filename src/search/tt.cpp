@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "base/platform.h"
 
@@ -29,13 +30,9 @@ uint64_t SizeMB = 0;
 // on its own clock.
 std::atomic<bool> Dirty{false};
 
-}  // namespace
-
 void MarkDirty() {
   if (!Dirty.load(std::memory_order_relaxed)) Dirty.store(true, std::memory_order_relaxed);
 }
-
-namespace {
 
 // The largest power of two of buckets that fits in megabytes MB.
 uint64_t BucketsFor(uint64_t megabytes) {
@@ -127,9 +124,8 @@ void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t boun
   MarkDirty();
   TTBucket& b = BucketOfPosition(pos);
   TTSlot& s0 = b.Slot[0];
-  const uint32_t low = uint32_t(pos.HashKey), high = uint32_t(pos.HashKey >> 32);
   const uint32_t w0 = LoadWord(s0.Word[0]), w1 = LoadWord(s0.Word[1]), info0 = LoadWord(s0.Word[2]);
-  if (((w0 ^ low) & TTKeyBits) == 0 && w1 == high) {
+  if (WordsHold(w0, w1, pos.HashKey)) {
     if (InfoDepth(info0) > depth) return;
     if (InfoDepth(info0) == depth && InfoBound(info0) <= bound) return;
     WriteSlot(pos, s0, move, score, depth, bound);
@@ -154,6 +150,39 @@ void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t boun
   WriteSlot(pos, b.Slot[2], move, score, depth, bound);
 }
 
+void StoreTTAgeing(const Position& pos, Move move, int score, int depth, uint32_t bound) {
+  TTBucket& b = BucketOfPosition(pos);
+  const int generation = SearchGeneration & TTGenerationBits;
+  TTSlot* target = nullptr;
+  for (TTSlot& s : b.Slot)
+    if (SlotHolds(s, pos.HashKey)) {
+      target = &s;
+      break;
+    }
+  if (target) {
+    // Keep a deeper result of this search unless the new one is exact.
+    if (bound != BoundExact && SlotGeneration(*target) == generation &&
+        SlotDepth(*target) > depth + AgeingKeepDepthMargin)
+      return;
+    if (move == 0) move = SlotMove(*target);
+  } else {
+    int worst = std::numeric_limits<int>::max();
+    for (TTSlot& s : b.Slot) {
+      if (IsBookSlot(s) && SlotMove(s) != 0) continue;
+      const int age = (generation - SlotGeneration(s)) & TTGenerationBits;
+      const bool empty = LoadWord(s.Word[0]) == 0 && LoadWord(s.Word[1]) == 0;
+      const int worth = empty ? EmptySlotWorth : SlotDepth(s) - AgePenaltyPerGeneration * age;
+      if (worth < worst) {
+        worst = worth;
+        target = &s;
+      }
+    }
+    if (!target) return;
+  }
+  MarkDirty();
+  WriteSlot(pos, *target, move, score, depth, bound);
+}
+
 void StoreBookMove(const Position& pos, Move move) {
   MarkDirty();
   TTBucket& b = BucketOfPosition(pos);
@@ -163,7 +192,7 @@ void StoreBookMove(const Position& pos, Move move) {
   // keep their moves. Three of them before this one: slot 0 gives way.
   TTSlot* s = nullptr;
   for (TTSlot& slot : b.Slot)
-    if (((LoadWord(slot.Word[0]) ^ low) & TTKeyBits) == 0 && LoadWord(slot.Word[1]) == high) {
+    if (SlotHolds(slot, pos.HashKey)) {
       s = &slot;
       break;
     }

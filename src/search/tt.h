@@ -93,6 +93,17 @@ inline uint32_t SlotBound(const TTSlot& s) { return InfoBound(SlotInfo(s)); }
 inline int SlotGeneration(const TTSlot& s) { return InfoGeneration(SlotInfo(s)); }
 inline int SlotScore(const TTSlot& s) { return InfoScore(SlotInfo(s)); }
 
+// Whether a slot's first two words, as read, hold the position of key: its key bits 16-31 and
+// its high half match.
+inline bool WordsHold(uint32_t w0, uint32_t w1, uint64_t key) {
+  return ((w0 ^ uint32_t(key)) & TTKeyBits) == 0 && w1 == uint32_t(key >> 32);
+}
+inline bool SlotHolds(const TTSlot& s, uint64_t key) {
+  return WordsHold(LoadWord(s.Word[0]), LoadWord(s.Word[1]), key);
+}
+// Book entries have generation 0: a move and no search result.
+inline bool IsBookSlot(const TTSlot& s) { return SlotGeneration(s) == 0; }
+
 inline TTBucket& BucketOfPosition(const Position& pos) {
   return TranspositionTable[pos.SideToMove][uint32_t(pos.HashKey) & TTIndexMask];
 }
@@ -106,23 +117,25 @@ inline void PrefetchTT(const Position& pos) { __builtin_prefetch(&BucketOfPositi
 // table's: another thread may rewrite it while the caller reads it.
 inline TTSlot* ProbeTT(const Position& pos) {
   TTBucket& b = BucketOfPosition(pos);
-  const uint32_t low = uint32_t(pos.HashKey), high = uint32_t(pos.HashKey >> 32);
   // Unrolled as the plain words were: the compiler leaves a loop of atomic loads rolled.
 #pragma GCC unroll 3
   for (TTSlot& s : b.Slot)
-    if (((LoadWord(s.Word[0]) ^ low) & TTKeyBits) == 0 && LoadWord(s.Word[1]) == high) return &s;
+    if (SlotHolds(s, pos.HashKey)) return &s;
   return nullptr;
 }
 
+// The classic searches' store: slot 0 holds the entry most worth keeping by generation and
+// depth, the entry it displaces moves to slot 1, and slot 2 takes what neither wants.
 void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t bound);
-// For a store of its own (the strong search's): the table is written and needs its next clear.
-void MarkDirty();
-// Writes a slot's three words.
-inline void WriteWords(TTSlot& s, uint32_t w0, uint32_t w1, uint32_t w2) {
-  s.Word[0].store(w0, std::memory_order_relaxed);
-  s.Word[1].store(w1, std::memory_order_relaxed);
-  s.Word[2].store(w2, std::memory_order_relaxed);
-}
+
+// The strong search's store: the position's own slot is refreshed (a deeper result of this
+// search is kept against a bound, and a store without a move keeps the slot's move); otherwise
+// the slot least worth keeping goes, by depth less AgePenaltyPerGeneration per generation of
+// age, an empty slot first. A book entry of another position is never replaced.
+constexpr int AgeingKeepDepthMargin = 2;
+constexpr int AgePenaltyPerGeneration = 8;
+constexpr int EmptySlotWorth = -1000;
+void StoreTTAgeing(const Position& pos, Move move, int score, int depth, uint32_t bound);
 // Empties the table. Quick when nothing was stored since it was last empty.
 void ClearTT();
 
