@@ -122,7 +122,7 @@ int SearchSuite(int depth, SearchStyle style) {
     threads.Start(BenchPosition(), DepthLimits(depth, style));
     while (!threads.WaitIdle(NoTimeLimit)) {
     }
-    SearchThread& search = threads.Main();
+    Worker& search = threads.Main();
     const Move best = MoveOf(search.RootList()[0]);
     seconds += double(std::clock() - startCpu) / CLOCKS_PER_SEC;
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -186,7 +186,7 @@ int BenchSearch(int argc, char** argv) {
     if (!BenchSetup(argc > 3 ? argv[3] : nullptr)) return 2;
     OpenLog();
     ClearSearchTables();
-    static SearchThread search;
+    static Worker search;
     search.Clear();
     search.Pos = BenchPosition();
     search.Limits = DepthLimits(ReadDepth(argv[2]), SearchStyle::Classic);

@@ -27,22 +27,12 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-// The search's check counters are its own; the tests read them through a member pointer, which
-// an explicit instantiation may name whatever the member's access.
-using CheckCounters = uint32_t (SearchThread::*)[2];
-CheckCounters CheckCountMember();
-template <CheckCounters Member>
-struct CheckCountAccess {
-  friend CheckCounters CheckCountMember() { return Member; }
-};
-template struct CheckCountAccess<&SearchThread::CheckCount>;
-
 namespace {
 
 // The search thread of these tests (a few MB: made once, on the heap), the undo records of the
 // game moves played on its position, and a pawn cache for evaluations outside the search.
-SearchThread& T() {
-  static const std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+Worker& T() {
+  static const std::unique_ptr<Worker> thread = std::make_unique<Worker>();
   return *thread;
 }
 PawnCache& Pawns() {
@@ -54,7 +44,7 @@ PawnCache& Pawns() {
   return *cache;
 }
 int16_t Evaluate() { return Evaluate(T().Pos, Pawns()); }
-const uint32_t* CheckCount() { return T().*CheckCountMember(); }
+const uint32_t* CheckCount() { return T().Classic.CheckCounts(); }
 
 UndoRecord GameUndo[64];
 int GameMoves = 0;
@@ -68,13 +58,13 @@ void SetUpPosition(const char* fen) {
     tablesReady = true;
   }
   ASSERT_NE(TestEngine().SetupGame(fen, false), SetupOutcome::Rejected) << fen;
-  SearchThread& t = T();
+  Worker& t = T();
   t.Pos = TestEngine().GamePosition();
   t.Limits = SearchLimits{};
   t.ClearMoveHistory();
-  for (PlyRecord& r : t.Plies) r.Killer1 = r.Killer2 = 0;
+  for (PlyRecord& r : t.Classic.Plies) r.Killer1 = r.Killer2 = 0;
   GameMoves = 0;
-  t.Current = t.Plies;
+  t.Classic.Current = t.Classic.Plies;
 }
 
 // The legal move of the side to move written as text, or 0.
@@ -204,7 +194,7 @@ TEST(Ordering, SinglePhaseTakesTheEarliestOfEqualScores) {
 TEST(Ordering, TwoPhasePickOrdersQuietMovesByHistoryKeys) {
   // The side to move's history counters, all 0 at first.
   static uint32_t history[HistorySize];
-  PlyRecord& r = T().Plies[1];
+  PlyRecord& r = T().Classic.Plies[1];
   // Keys 3, 3 and 9 (history 0 + HistoryKeyOffset + score): 9 first, exchanged with the first
   // 3, after which the second 3 stands before the first.
   ScoredMove* list = T().RootList() + 100;
@@ -268,34 +258,34 @@ TEST(Quiesce, BookEntryDoesNotEndTheNode) {
   // score -8190). Inside the search that slot must not be taken as a result.
   SetUpPosition(StartFen);
   const int standPat = Evaluate();
-  SearchThread& t = T();
+  Worker& t = T();
   StoreBookMove(t.Pos, 0x0d24);
-  t.Plies[0].ListEnd = t.RootList();
-  t.Current = t.Plies + 1;
-  t.IterationDepth = 3;
-  EXPECT_EQ(t.Quiesce(0, 1, -MateScore, MateScore), standPat);
-  EXPECT_GT(t.AlphaBeta(1, 1, -MateScore, MateScore, false), -100);
-  t.Current = t.Plies;
+  t.Classic.Plies[0].ListEnd = t.RootList();
+  t.Classic.Current = t.Classic.Plies + 1;
+  t.Classic.IterationDepth = 3;
+  EXPECT_EQ(t.Classic.Quiesce(0, 1, -MateScore, MateScore), standPat);
+  EXPECT_GT(t.Classic.AlphaBeta(1, 1, -MateScore, MateScore, false), -100);
+  t.Classic.Current = t.Classic.Plies;
 }
 
 TEST(Quiesce, ScoresMateAndBareMaterial) {
   // Black is mated: no evasion, ply - 8100, stored as an exact mate entry.
   SetUpPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - -");
-  SearchThread& t = T();
-  t.Plies[0].ListEnd = t.RootList();
-  t.Current = t.Plies + 1;
-  EXPECT_EQ(t.Quiesce(0, 1, -MateScore, MateScore), 1 - MateScore);
+  Worker& t = T();
+  t.Classic.Plies[0].ListEnd = t.RootList();
+  t.Classic.Current = t.Classic.Plies + 1;
+  EXPECT_EQ(t.Classic.Quiesce(0, 1, -MateScore, MateScore), 1 - MateScore);
   const TTSlot* slot = ProbeTT(t.Pos);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(SlotMove(*slot), ResultMate);
   EXPECT_EQ(SlotBound(*slot), BoundExact);
   // White, a rook down, captures it and leaves a lone knight: a draw, better than standing pat.
   SetUpPosition("8/8/8/3kr3/8/5N2/8/7K w - -");
-  t.Plies[0].ListEnd = t.RootList();
-  t.Current = t.Plies + 1;
+  t.Classic.Plies[0].ListEnd = t.RootList();
+  t.Classic.Current = t.Classic.Plies + 1;
   ASSERT_LT(Evaluate(), 0);
-  EXPECT_EQ(t.Quiesce(0, 1, -MateScore, MateScore), 0);
-  t.Current = t.Plies;
+  EXPECT_EQ(t.Classic.Quiesce(0, 1, -MateScore, MateScore), 0);
+  t.Classic.Current = t.Classic.Plies;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -365,7 +355,7 @@ void PrintTo(const SearchResult& r, std::ostream* out) {
 std::vector<SearchResult> SearchFiveThenSix(const char* fen, std::initializer_list<const char*> moves) {
   SetUpPosition(fen);
   Play(moves);
-  T().Current = T().Plies;
+  T().Classic.Current = T().Classic.Plies;
   PrepareSearch(5);
   std::vector<SearchResult> results;
   for (const uint32_t depth : {5u, 6u}) {
@@ -468,39 +458,39 @@ TEST(Think, DepthTwoCompletesDespiteARaisedStopFlag) {
 
 TEST(PrincipalVariation, FollowsOnlyMovesThatFitThePosition) {
   SetUpPosition(StartFen);
-  SearchThread& t = T();
+  Worker& t = T();
   const uint64_t key = t.Pos.HashKey;
   char buffer[1024];
   // A slot of this position holding a move that does not fit it (black pawn move, White to
   // move), as a key collision would leave.
   StoreTT(t.Pos, MakeMoveWord(E7, E5, KindQuiet), 0, 3, BoundExact);
-  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   EXPECT_EQ(t.Pos.HashKey, key);
   // A fitting chain is followed up to n moves; then "NOE " where the table has nothing.
   ClearTT();
   StoreTT(t.Pos, FindMove("e2e4"), 0, 3, BoundExact);
-  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "e2e4 NOE ");
-  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 1);
+  t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 1);
   EXPECT_STREQ(buffer, "e2e4 ");
   // An en-passant word whose pawn stands far from the capture square.
   SetUpPosition("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
   StoreTT(t.Pos, MakeMoveWord(G2, F6, KindEnPassant), 0, 3, BoundExact);  // g2 "takes" on f6
-  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   // Castling is followed while the right and the empty squares allow it.
   SetUpPosition("r3k2r/8/8/8/8/8/8/R3K2R w Kkq -");
   StoreTT(t.Pos, WhiteShortCastle, 0, 3, BoundExact);
-  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "e1g1 NOE ");
   StoreTT(t.Pos, WhiteLongCastle, 0, 4, BoundExact);  // no right to castle long
-  t.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
+  t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   SetUpPosition(StartFen);
   StoreTT(t.Pos, FindMove("e2e4"), 0, 3, BoundExact);
   // A small buffer is never overrun.
-  t.FormatPrincipalVariation(buffer, buffer + 4, 3);
+  t.Classic.FormatPrincipalVariation(buffer, buffer + 4, 3);
   EXPECT_LT(std::strlen(buffer), 4u);
   EXPECT_EQ(t.Pos.HashKey, key);
   EXPECT_TRUE(PositionInvariantsHold(T().Pos));

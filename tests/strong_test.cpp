@@ -21,6 +21,7 @@
 #include "search/picker.h"
 #include "search/search.h"
 #include "search/strong_search.h"
+#include "search/worker.h"
 #include "search/tt.h"
 
 namespace {
@@ -88,14 +89,14 @@ std::string FlipFen(const std::string& fen) {
 }
 
 // A search thread of the tests (a few MB: made once, on the heap).
-SearchThread& Thread() {
-  static const std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+Worker& Thread() {
+  static const std::unique_ptr<Worker> thread = std::make_unique<Worker>();
   return *thread;
 }
 
 // A strong search of fen within limits, on a cleared table and fresh tables.
-SearchThread& SearchStrong(const std::string& fen, uint32_t depth, uint64_t nodes = NoNodeLimit) {
-  SearchThread& t = Thread();
+Worker& SearchStrong(const std::string& fen, uint32_t depth, uint64_t nodes = NoNodeLimit) {
+  Worker& t = Thread();
   t.Pos = PositionOf(fen);
   t.Limits = SearchLimits{};
   t.Limits.Style = SearchStyle::Strong;
@@ -294,7 +295,7 @@ TEST(StrongSearch, FindsMatesAtTheirDistance) {
       {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", 3, "d5f6"},
   };
   for (const Case& c : cases) {
-    SearchThread& t = SearchStrong(c.fen, 8);
+    Worker& t = SearchStrong(c.fen, 8);
     const Move best = MoveOf(t.RootList()[0]);
     EXPECT_EQ(ScoreOf(t.RootList()[0]), MateScore - c.matingPlies) << c.fen;
     EXPECT_TRUE(IsLegal(c.fen, best)) << c.fen;
@@ -308,7 +309,7 @@ TEST(StrongSearch, FindsMatesAtTheirDistance) {
 // scores are stored relative to the node that found them.
 TEST(StrongSearch, TableKeepsMateDistance) {
   const char* fen = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -";
-  SearchThread& t = SearchStrong(fen, 7);
+  Worker& t = SearchStrong(fen, 7);
   const int first = ScoreOf(t.RootList()[0]);
   for (int depth : {3, 6, 9}) {
     t.Pos = PositionOf(fen);
@@ -330,7 +331,7 @@ TEST(StrongSearch, WinsMaterialInSimpleTactics) {
       {"4k3/8/8/8/1q6/8/8/1R2K3 w - -", "b1b4"},
   };
   for (const Case& c : cases) {
-    SearchThread& t = SearchStrong(c.fen, 8);
+    Worker& t = SearchStrong(c.fen, 8);
     EXPECT_EQ(Text(MoveOf(t.RootList()[0])), c.move) << c.fen;
   }
 }
@@ -350,7 +351,7 @@ TEST(StrongSearch, EndedGamesGiveResultMarkers) {
 
 TEST(StrongSearch, RespectsNodeBudgetAndAllowedRootMoves) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
-  SearchThread& t = SearchStrong(fen, MaxPly, 20000);
+  Worker& t = SearchStrong(fen, MaxPly, 20000);
   EXPECT_LE(t.Nodes(), 20000u + 1);
   EXPECT_TRUE(IsLegal(fen, MoveOf(t.RootList()[0])));
 
@@ -378,7 +379,7 @@ TEST(StrongSearch, StopsKeepALegalAnswer) {
   };
   Thread().Control->InfoWanted.store(true);
   for (uint8_t stop : {StopAfterFirstIteration, StopAtOnce}) {
-    SearchThread& t = Thread();
+    Worker& t = Thread();
     t.Pos = PositionOf(fen);
     t.Limits = SearchLimits{};
     t.Limits.Style = SearchStyle::Strong;
@@ -406,7 +407,7 @@ TEST(StrongSearch, StartsNoIterationPastTheSoftLimit) {
   Thread().Control->InfoWanted.store(true);
   Thread().Control->SoftStartMs.store(ElapsedMs() - 1000);
   Thread().Control->SoftMs.store(10);
-  SearchThread& t = Thread();
+  Worker& t = Thread();
   t.Pos = PositionOf(fen);
   t.Limits = SearchLimits{};
   t.Limits.Style = SearchStyle::Strong;

@@ -233,7 +233,7 @@ void Engine::MoveNow() {
 
 EngineMoveResult Engine::FinishEngineMove(bool play) {
   Pending_ = PendingMove{};
-  SearchThread& search = Pool_.Main();
+  Worker& search = Pool_.Main();
   EngineMoveResult result;
   result.EngineSide = int(Game_.SideToMove);
   result.Nodes = Pool_.Nodes();

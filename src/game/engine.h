@@ -28,7 +28,7 @@ constexpr uint32_t MaxSearchDepth = MaxPly;
 constexpr int MaxSearchThreads = 256;
 constexpr int MaxMultiPv = 64;
 // The memory of one search thread's own tables, in MB, rounded up.
-constexpr uint64_t SearchThreadMB = (sizeof(SearchThread) >> 20) + 1;
+constexpr uint64_t SearchThreadMB = (sizeof(Worker) >> 20) + 1;
 
 // The engine's settings but the clock (the time manager's).
 struct EngineSettings {

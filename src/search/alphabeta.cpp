@@ -64,8 +64,8 @@ inline int NullReduction(int material, int depth) {
 
 }  // namespace
 
-int SearchThread::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
-  CountNode();
+int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
+  W.CountNode();
   PlyRecord& r = *Current;
   PlyRecord& child = *(&r + 1);
   const int s = Pos.SideToMove;
@@ -128,7 +128,7 @@ int SearchThread::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowe
     const Move m = MoveOf(*r.ListCursor);
     MakeMove(Pos, m, r.Undo);
     PrefetchTT(Pos);
-    if (toQuiesce) Pawns.Prefetch(Pos.PawnHashKey);
+    if (toQuiesce) W.Pawns.Prefetch(Pos.PawnHashKey);
     int v;
     if (KingLeftInCheck(Pos, m, s)) {
       v = NoScore;

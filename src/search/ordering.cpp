@@ -3,13 +3,11 @@
 
 #include <cstring>
 
-#include "search/strong_search.h"
+#include "search/classic_search.h"
 
-void SearchThread::ClearMoveHistory() { std::memset(MoveHistory, 0, sizeof MoveHistory); }
+void ClassicSearch::ClearMoveHistory() { std::memset(MoveHistory, 0, sizeof MoveHistory); }
 
-void SearchThread::Clear() {
+void ClassicSearch::Clear() {
   ClearMoveHistory();
   for (PlyRecord& r : Plies) r.Killer1 = r.Killer2 = 0;
-  Pawns.Clear();
-  if (Strong_) Strong_->Clear();
 }

@@ -6,8 +6,10 @@
 
 #include "movegen/movegen.h"
 #include "movegen/scores.h"
+#include "search/classic_search.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 // Every node's list holds at most MaxMoves entries (the generators' contract), so the keys of
 // a node and the lists of the deepest path always fit.
@@ -133,4 +135,12 @@ inline void UpdateKillers(PlyRecord& r, Move m) {
 inline bool IsKillerKind(Move m) {
   const int kind = MoveKindOf(m);
   return kind == KindQuiet || kind >= KindBlackShortCastle;
+}
+
+// The node budget is looked at whenever the count reaches its checkpoint; the first iteration
+// always completes unless the stop is one at once.
+inline bool ClassicSearch::StopRequested() {
+  if (W.NodeCheckDue()) W.CheckNodeBudget();
+  const uint8_t stop = W.Control->Stop.load(std::memory_order_relaxed);
+  return stop == StopAtOnce || (stop != NoStop && IterationDepth > FirstIterationDepth);
 }

@@ -21,8 +21,8 @@ namespace strong {
 
 // The root moves a search may choose, when it may not choose them all.
 struct RootMoveFilter {
-  const SearchThread* Thread = nullptr;  // none: every move
-  bool (*Allowed)(const SearchThread& thread, Move m) = nullptr;
+  const Worker* Thread = nullptr;  // none: every move
+  bool (*Allowed)(const Worker& thread, Move m) = nullptr;
 };
 
 class MovePicker {

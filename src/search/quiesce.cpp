@@ -20,13 +20,13 @@ constexpr int StaticScoreLimit = 8000;
 // The static evaluation kept below the mate scores and inside the table's score field: a set-up
 // position with many promoted queens can count more material than that, and would otherwise
 // read as a mate (ending the search) or be stored wrapped.
-int SearchThread::StaticScore() {
-  const int e = Evaluate(Pos, Pawns);
+int ClassicSearch::StaticScore() {
+  const int e = Evaluate(Pos, W.Pawns);
   return e > StaticScoreLimit ? StaticScoreLimit : e < -StaticScoreLimit ? -StaticScoreLimit : e;
 }
 
-int SearchThread::Quiesce(int qd, int ply, int alpha, int beta) {
-  CountNode();
+int ClassicSearch::Quiesce(int qd, int ply, int alpha, int beta) {
+  W.CountNode();
   PlyRecord& r = *Current;
   // The check test depends on the board alone, so it runs while the table's bucket (prefetched
   // by the parent) is still on its way from memory. The evaluation waits for the probe: it fills
@@ -65,7 +65,7 @@ int SearchThread::Quiesce(int qd, int ply, int alpha, int beta) {
     const Move m = MoveOf(*cursor);
     MakeMove(Pos, m, r.Undo);
     PrefetchTT(Pos);
-    Pawns.Prefetch(Pos.PawnHashKey);
+    W.Pawns.Prefetch(Pos.PawnHashKey);
     int v;
     if (KingLeftInCheck(Pos, m, mover)) {
       v = NoScore;

@@ -12,8 +12,8 @@
 #include "position/notation.h"
 #include "position/setup.h"
 #include "search/ordering.h"
-#include "search/threads.h"
-#include "search/search.h"
+#include "search/classic_search.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -28,98 +28,35 @@ char* Append(char* buffer, char* end, const char* text) {
 
 }  // namespace
 
-void SearchControl::Begin(uint32_t nowMs) {
-  Stop.store(NoStop, std::memory_order_relaxed);
-  RootFail.store(0, std::memory_order_relaxed);
-  Progress.StartMs.store(nowMs, std::memory_order_relaxed);
-  Progress.Depth.store(0, std::memory_order_relaxed);
-  Progress.MovesSearched.store(0, std::memory_order_relaxed);
-  Progress.MoveCount.store(0, std::memory_order_relaxed);
-  Progress.CurrentMove.store(0, std::memory_order_relaxed);
-  Progress.Nodes.store(0, std::memory_order_relaxed);
-}
-
-uint64_t SearchThread::TotalNodes() const { return Pool ? Pool->Nodes() : Nodes(); }
-
-// The node budget (the search's own and the cap on every search) is the main thread's to keep.
-// Alone it looks at its count exactly at the budget; with helpers beside it, at checkpoints a
-// little apart, adding up every thread's nodes.
-void SearchThread::StartNodeBudget() {
-  NodeCheck = NoNodeLimit;
-  if (HelperIndex != 0) return;
-  const uint64_t cap = Control->NodeCap;
-  const uint64_t budget = Limits.Nodes < cap ? Limits.Nodes : cap;
-  if (budget == NoNodeLimit) return;
-  NodeCheck = Pool && Pool->Count() > 1 ? (budget < NodeCheckInterval ? budget : NodeCheckInterval) : budget;
-}
-
-void SearchThread::CheckNodeBudget() {
-  const uint64_t cap = Control->NodeCap;
-  const uint64_t budget = Limits.Nodes < cap ? Limits.Nodes : cap;
-  const uint64_t total = TotalNodes();
-  if (total >= budget) {
-    Control->Stop.store(StopAtOnce, std::memory_order_relaxed);
-    NodeCheck = NoNodeLimit;
-    return;
-  }
-  const uint64_t left = budget - total;
-  NodeCheck = Nodes() + (left < NodeCheckInterval ? left : NodeCheckInterval);
-}
-
-bool SearchThread::IsExcluded(Move move) const {
-  for (int i = 0; i < ExcludedCount; ++i)
-    if (Excluded[i] == move) return true;
-  return false;
-}
-
-bool SearchThread::IsAllowedRootMove(Move move) const {
-  if (Limits.RootMoveCount == 0) return true;
-  for (int i = 0; i < Limits.RootMoveCount; ++i)
-    if (Limits.RootMoves[i] == move) return true;
-  return false;
-}
-
 // The table's entry for the root when the search may use it: one naming a move outside the
 // allowed root moves says nothing about the moves the search may choose from.
 // The entry is read once into RootEntry: helper threads may rewrite the table's slot meanwhile,
 // and every later look at the root's entry (move, score, depth) must agree.
-const TTSlot* SearchThread::ProbeRootEntry() {
+const TTSlot* ClassicSearch::ProbeRootEntry() {
   const TTSlot* slot = ProbeTT(Pos);
   if (!slot) return nullptr;
   for (int i = 0; i < 3; ++i) RootEntry.Word[i].store(LoadWord(slot->Word[i]), std::memory_order_relaxed);
   const uint32_t low = uint32_t(Pos.HashKey), high = uint32_t(Pos.HashKey >> 32);
   if (((LoadWord(RootEntry.Word[0]) ^ low) & TTKeyBits) != 0 || LoadWord(RootEntry.Word[1]) != high) return nullptr;
   const Move m = SlotMove(RootEntry);
-  return IsAllowedRootMove(m) && (ExcludedCount == 0 || !IsExcluded(m)) ? &RootEntry : nullptr;
+  return W.IsAllowedRootMove(m) && (W.ExcludedCount() == 0 || !W.IsExcluded(m)) ? &RootEntry : nullptr;
 }
 
 // Drops the generated root moves that are not allowed; returns the new end of the list.
-ScoredMove* SearchThread::KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const {
+ScoredMove* ClassicSearch::KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const {
   ScoredMove* kept = list;
   for (ScoredMove* p = list; p < end; ++p)
-    if (IsAllowedRootMove(MoveOf(*p))) *kept++ = *p;
+    if (W.IsAllowedRootMove(MoveOf(*p))) *kept++ = *p;
   return kept;
-}
-
-// Hands the report of line number `line` (1: the best) to the layers above; the best line's
-// start is kept for the expected reply.
-void SearchThread::Report(SearchInfo& info, int line) {
-  info.RootKey = Pos.HashKey;
-  info.MultiPv = Limits.MultiPv > 1 ? line : 0;
-  if (line == 1) {
-    LastLine_[0] = info.PvLength > 0 ? info.Pv[0] : 0;
-    LastLine_[1] = info.PvLength > 1 ? info.Pv[1] : 0;
-  }
-  Control->Report(info);
 }
 
 // Tells the layers above about a new best root move: its line is the move and, after it, the
 // table's line. The board and the table come back unchanged.
-void SearchThread::ReportNewBest(PlyRecord& r, Move m, int score) {
+void ClassicSearch::ReportNewBest(PlyRecord& r, Move m, int score) {
   SearchInfo info;
   info.Depth = int(IterationDepth);
   info.Score = score;
-  info.Nodes = TotalNodes();
+  info.Nodes = W.TotalNodes();
   info.Pv[0] = m;
   info.PvLength = 1;
   if (Current + 1 < Plies + PlyRecordCount) {
@@ -130,27 +67,27 @@ void SearchThread::ReportNewBest(PlyRecord& r, Move m, int score) {
     Current = &r;
     UnmakeMove(Pos, m, r.Undo);
   }
-  Report(info, ExcludedCount + 1);
+  W.Report(info, W.ExcludedCount() + 1);
 }
 
 // After an iteration: the table's line from the root.
-void SearchThread::ReportIteration(int score) {
+void ClassicSearch::ReportIteration(int score) {
   SearchInfo info;
   info.Depth = int(IterationDepth);
   info.Score = score;
-  info.Nodes = TotalNodes();
+  info.Nodes = W.TotalNodes();
   info.PvLength = CollectPrincipalVariation(info.Pv, MaxPvLength);
-  Report(info, ExcludedCount + 1);
+  W.Report(info, W.ExcludedCount() + 1);
 }
 
-int SearchThread::RootSearch(int alpha, int beta) {
+int ClassicSearch::RootSearch(int alpha, int beta) {
   PlyRecord& r = Plies[0];
   PlyRecord& child = Plies[1];
   const int depth = int(IterationDepth);
   const int s = Pos.SideToMove;
   int score;
-  if (Limits.MultiPv == 1) {
-    if (ProbeNode<true>(r, ProbeRootEntry(), depth, alpha, beta, score, Control->RootFail.load(std::memory_order_relaxed) != 0)) return score;
+  if (W.Limits.MultiPv == 1) {
+    if (ProbeNode<true>(r, ProbeRootEntry(), depth, alpha, beta, score, W.Control->RootFail.load(std::memory_order_relaxed) != 0)) return score;
   } else {
     // Each line must come from a search of its own moves: the table orders them, no more.
     const TTSlot* slot = ProbeRootEntry();
@@ -163,29 +100,29 @@ int SearchThread::RootSearch(int alpha, int beta) {
   ScoredMove* bestEntry = nullptr;
   const bool inCheck = r.Check.Checkers != 0;
   if (!r.ListEnd) {
-    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](Pos, RootList(), r.Check);
-    if (Limits.RootMoveCount) r.ListEnd = KeepAllowedRootMoves(RootList(), r.ListEnd);
+    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](Pos, W.RootList(), r.Check);
+    if (W.Limits.RootMoveCount) r.ListEnd = KeepAllowedRootMoves(W.RootList(), r.ListEnd);
     SaveUndoState(Pos, r.Undo);
   }
   ScoredMove* const end = r.ListEnd;
-  Rescore<false>(r, RootList(), end);
+  Rescore<false>(r, W.RootList(), end);
   // The main thread reports; a new best move is shown when one line is asked for.
-  const bool main = HelperIndex == 0;
-  const bool infoWanted = main && Limits.MultiPv == 1 && Control->Reporting();
+  const bool main = W.Index == 0;
+  const bool infoWanted = main && W.Limits.MultiPv == 1 && W.Control->Reporting();
   if (main) {
-    Control->Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
-    Control->Progress.MoveCount.store(uint32_t(end - RootList()), std::memory_order_relaxed);
+    W.Control->Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
+    W.Control->Progress.MoveCount.store(uint32_t(end - W.RootList()), std::memory_order_relaxed);
   }
 
-  TwoPhasePicker picker(RootList());
-  for (r.ListCursor = RootList(); r.ListCursor < end; ++r.ListCursor) {
+  TwoPhasePicker picker(W.RootList());
+  for (r.ListCursor = W.RootList(); r.ListCursor < end; ++r.ListCursor) {
     picker.Pick(r, MoveHistory[s]);
     const Move m = MoveOf(*r.ListCursor);
-    if (ExcludedCount && IsExcluded(m)) continue;
+    if (W.ExcludedCount() && W.IsExcluded(m)) continue;
     if (main) {
-      Control->Progress.MovesSearched.store(uint32_t(r.ListCursor - RootList()), std::memory_order_relaxed);
-      Control->Progress.CurrentMove.store(m, std::memory_order_relaxed);
-      Control->Progress.Nodes.store(TotalNodes(), std::memory_order_relaxed);
+      W.Control->Progress.MovesSearched.store(uint32_t(r.ListCursor - W.RootList()), std::memory_order_relaxed);
+      W.Control->Progress.CurrentMove.store(m, std::memory_order_relaxed);
+      W.Control->Progress.Nodes.store(W.TotalNodes(), std::memory_order_relaxed);
     }
     MakeMove(Pos, m, r.Undo);
     PrefetchTT(Pos);
@@ -208,20 +145,20 @@ int SearchThread::RootSearch(int alpha, int beta) {
     UnmakeMove(Pos, m, r.Undo);
     if (StopRequested()) {
       // Stopped inside the first iteration: its best move so far is all there is.
-      if (depth <= 2 && bestEntry) std::swap(*bestEntry, RootList()[0]);
+      if (depth <= 2 && bestEntry) std::swap(*bestEntry, W.RootList()[0]);
       return best;
     }
     *r.ListCursor = MakeScored(m, v);
     if (v > best) {
       best = v;
       bestEntry = r.ListCursor;
-      if (v > alpha && infoWanted && bestEntry != RootList()) ReportNewBest(r, m, v);
+      if (v > alpha && infoWanted && bestEntry != W.RootList()) ReportNewBest(r, m, v);
       if (v > alpha) {
         if (v >= beta) {
           if (IsKillerKind(m)) UpdateKillers(r, m);
           MoveHistory[s][m & HistoryIndexBits] += uint32_t(depth * depth);
           StoreTT(Pos, m, v, depth, BoundLower);
-          std::swap(*bestEntry, RootList()[0]);
+          std::swap(*bestEntry, W.RootList()[0]);
           return v;
         }
         alpha = v;
@@ -232,20 +169,20 @@ int SearchThread::RootSearch(int alpha, int beta) {
 
   if (best != NoScore) {
     StoreTT(Pos, MoveOf(*bestEntry), best, depth, bound);
-    std::swap(*bestEntry, RootList()[0]);
+    std::swap(*bestEntry, W.RootList()[0]);
     return best;
   }
   if (!inCheck) {
-    RootList()[0] = MakeScored(ResultStalemate, 0);
+    W.RootList()[0] = MakeScored(ResultStalemate, 0);
     StoreTT(Pos, ResultStalemate, 0, depth, BoundExact);
     return 0;
   }
-  RootList()[0] = MakeScored(ResultMate, -MateScore);
+  W.RootList()[0] = MakeScored(ResultMate, -MateScore);
   StoreTT(Pos, ResultMate, -MateScore, depth, BoundExact);
   return -MateScore;
 }
 
-int SearchThread::CollectPrincipalVariation(Move* moves, int max) {
+int ClassicSearch::CollectPrincipalVariation(Move* moves, int max) {
   PlyRecord* const first = Current;
   int n = 0;
   while (n < max && Current < Plies + PlyRecordCount - 1) {
@@ -264,7 +201,7 @@ int SearchThread::CollectPrincipalVariation(Move* moves, int max) {
   return n;
 }
 
-char* SearchThread::FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
+char* ClassicSearch::FormatPrincipalVariation(char* buffer, char* bufferEnd, int n) {
   if (buffer >= bufferEnd) return buffer;
   *buffer = 0;
   if (n <= 0) return buffer;
@@ -294,22 +231,21 @@ char* SearchThread::FormatPrincipalVariation(char* buffer, char* bufferEnd, int 
   return buffer;
 }
 
-Move SearchThread::Think() {
-  if (Limits.Style == SearchStyle::Strong) return ThinkStrong();
-  const bool main = HelperIndex == 0;
+Move ClassicSearch::Think() {
+  const bool main = W.Index == 0;
   Current = Plies;
-  LastLine_[0] = LastLine_[1] = 0;
-  ExcludedCount = 0;
-  NodeCount.store(0, std::memory_order_relaxed);
-  StartNodeBudget();
-  if (main) Control->Progress.Nodes.store(0, std::memory_order_relaxed);
+  W.ForgetLastLine();
+  W.SetExcludedCount(0);
+  W.ResetNodes();
+  W.StartNodeBudget();
+  if (main) W.Control->Progress.Nodes.store(0, std::memory_order_relaxed);
   PlyRecord& root = Plies[0];
   if (const Move draw = DetectDraw(Pos, 2)) {
-    RootList()[0] = MakeScored(draw, 0);
+    W.RootList()[0] = MakeScored(draw, 0);
     return draw;
   }
   CheckCount[0] = CheckCount[1] = 0;
-  RootList()[0] = MakeScored(0, ScoreOf(RootList()[0]));
+  W.RootList()[0] = MakeScored(0, ScoreOf(W.RootList()[0]));
   root.ListEnd = nullptr;
   IterationDepth = FirstIterationDepth;
   int alpha = -MateScore, beta = MateScore;
@@ -333,7 +269,7 @@ Move SearchThread::Think() {
           break;
       }
     }
-    RootList()[0] = MakeScored(SlotMove(*slot), t);
+    W.RootList()[0] = MakeScored(SlotMove(*slot), t);
     if (MoveRepeats(Pos, SlotMove(*slot)) > 0) IterationDepth = FirstIterationDepth;
     if (alpha > MateThreshold) {
       beta = MateScore;
@@ -342,7 +278,7 @@ Move SearchThread::Think() {
   }
   // Helpers take every other depth a ply ahead, so that they fill the table where the main
   // thread goes next.
-  if (!main) IterationDepth += uint32_t(HelperIndex & 1);
+  if (!main) IterationDepth += uint32_t(W.Index & 1);
 
   if (main) {
     char text[1024 + 64];
@@ -353,10 +289,10 @@ Move SearchThread::Think() {
   ComputeCheckInfo(Pos, root.Check);
 
   // Any depth limit runs the first iteration: the search must produce its move.
-  const uint32_t lastDepth = Limits.Depth > FirstIterationDepth ? Limits.Depth : FirstIterationDepth;
-  if (main && Limits.MultiPv > 1) {
+  const uint32_t lastDepth = W.Limits.Depth > FirstIterationDepth ? W.Limits.Depth : FirstIterationDepth;
+  if (main && W.Limits.MultiPv > 1) {
     ThinkMultiPv(lastDepth);
-    return MoveOf(RootList()[0]);
+    return MoveOf(W.RootList()[0]);
   }
   char line[1024 + 64];
   while (IterationDepth <= lastDepth) {
@@ -364,23 +300,23 @@ Move SearchThread::Think() {
     if (v <= alpha || v >= beta) {
       int low, high;
       if (v <= alpha) {
-        if (main) Control->RootFail.store(-1, std::memory_order_relaxed);
+        if (main) W.Control->RootFail.store(-1, std::memory_order_relaxed);
         low = -MateScore;
         high = v + 1;
       } else {
-        if (main) Control->RootFail.store(1, std::memory_order_relaxed);
+        if (main) W.Control->RootFail.store(1, std::memory_order_relaxed);
         low = v - 1;
         high = MateScore - 1;
       }
       v = RootSearch(low, high);
       if (v <= low || v >= high) v = RootSearch(-MateScore, MateScore - 1);
-      if (main) Control->RootFail.store(0, std::memory_order_relaxed);
+      if (main) W.Control->RootFail.store(0, std::memory_order_relaxed);
     }
-    if (StopRequested() || MoveOf(RootList()[0]) == ResultStalemate) break;
+    if (StopRequested() || MoveOf(W.RootList()[0]) == ResultStalemate) break;
     const int depth = int(IterationDepth);
     if (main) {
-      if (Control->Reporting()) ReportIteration(v);
-      if (Control->Pondering.load(std::memory_order_relaxed)) LogLine("-PONDER:");
+      if (W.Control->Reporting()) ReportIteration(v);
+      if (W.Control->Pondering.load(std::memory_order_relaxed)) LogLine("-PONDER:");
       int len = std::snprintf(line, 64, "-E: %d:\t%d\t", depth, v);
       FormatPrincipalVariation(line + len, line + sizeof line, depth);
       LogLine(line);
@@ -393,63 +329,63 @@ Move SearchThread::Think() {
     alpha = v - AspirationWindow;
     beta = v + AspirationWindow;
   }
-  if (!main) return MoveOf(RootList()[0]);
+  if (!main) return MoveOf(W.RootList()[0]);
 
   // The answer is the table's root entry: it holds the last iteration that stored one, also
   // when the running iteration was cut short.
   if (const TTSlot* slot = ProbeRootEntry()) {
-    if (SlotMove(*slot) != MoveOf(RootList()[0])) LogLine("-E: DIFFERENT MOVE");
-    RootList()[0] = MakeScored(SlotMove(*slot), SlotScore(*slot));
+    if (SlotMove(*slot) != MoveOf(W.RootList()[0])) LogLine("-E: DIFFERENT MOVE");
+    W.RootList()[0] = MakeScored(SlotMove(*slot), SlotScore(*slot));
     LogFormat("-***HT: %d", SlotScore(*slot));
   } else {
     LogLine("**************************************************** WARNING "
             "*****************************************************************");
   }
-  return MoveOf(RootList()[0]);
+  return MoveOf(W.RootList()[0]);
 }
 
 // Several lines: each iteration searches the root once per line with a full window, leaving
 // out the moves of the lines found before, and reports every line found. The answer is the
 // best line's move, as the last complete iteration found it.
-void SearchThread::ThinkMultiPv(uint32_t lastDepth) {
+void ClassicSearch::ThinkMultiPv(uint32_t lastDepth) {
   Move legal[MaxMoves];
   Position copy = Pos;
   int lines = LegalMoves(copy, legal);
-  if (Limits.RootMoveCount) {
+  if (W.Limits.RootMoveCount) {
     int allowed = 0;
     for (int i = 0; i < lines; ++i)
-      if (IsAllowedRootMove(legal[i])) ++allowed;
+      if (W.IsAllowedRootMove(legal[i])) ++allowed;
     lines = allowed;
   }
-  if (lines > Limits.MultiPv) lines = Limits.MultiPv;
+  if (lines > W.Limits.MultiPv) lines = W.Limits.MultiPv;
   if (lines == 0) {
     // No move: the single search says how the game ended.
-    Limits.MultiPv = 1;
+    W.Limits.MultiPv = 1;
     RootSearch(-MateScore, MateScore - 1);
     return;
   }
   ScoredMove best = MakeScored(0, 0);
   for (; IterationDepth <= lastDepth; ++IterationDepth) {
-    ExcludedCount = 0;
+    W.SetExcludedCount(0);
     ScoredMove first = 0;
     bool mate = false;
     for (int k = 0; k < lines; ++k) {
       const int v = RootSearch(-MateScore, MateScore - 1);
       if (StopRequested()) break;
-      const Move m = MoveOf(RootList()[0]);
+      const Move m = MoveOf(W.RootList()[0]);
       if (k == 0) first = MakeScored(m, v);
       // The line's report: its move, then the table's line after it.
-      if (Control->Reporting()) ReportNewBest(Plies[0], m, v);
+      if (W.Control->Reporting()) ReportNewBest(Plies[0], m, v);
       mate |= k == 0 && (v <= int(IterationDepth) - MateScore || v >= MateScore - int(IterationDepth));
-      Excluded[ExcludedCount++] = m;
+      W.Exclude(m);
     }
-    ExcludedCount = 0;
+    W.SetExcludedCount(0);
     if (first == 0) break;  // stopped before the best line of this depth was found
     best = first;
     if (StopRequested() || mate) break;
   }
-  ExcludedCount = 0;
+  W.SetExcludedCount(0);
   // An iteration stopped in its first line still found a move: better than none.
-  RootList()[0] = best != MakeScored(0, 0) ? best : RootList()[0];
-  LogFormat("-M: multi-pv answer %d", ScoreOf(RootList()[0]));
+  W.RootList()[0] = best != MakeScored(0, 0) ? best : W.RootList()[0];
+  LogFormat("-M: multi-pv answer %d", ScoreOf(W.RootList()[0]));
 }

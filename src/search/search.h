@@ -1,7 +1,7 @@
-// The search: a search thread owns the position it searches, its stack of ply records and
-// moves, its history, killers and pawn cache; the transposition table (search/tt.h) is shared.
-// The controls below are shared by the thread that runs a search and the one that starts and
-// stops it.
+// What every search shares, whatever its style: its limits, its control (the stop, the reports,
+// the progress), the path's ply records of the classic style, draws by rule and the null move.
+// The workers that run searches are in search/worker.h; the transposition table (search/tt.h)
+// is shared by all of them.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -143,101 +143,3 @@ int MoveRepeats(const Position& pos, Move move);
 // keeps what UnmakeNullMove restores.
 void MakeNullMove(Position& pos, UndoRecord& undo);
 void UnmakeNullMove(Position& pos, const UndoRecord& undo);
-
-class ThreadPool;
-// The strong search's own tables (history, continuation history, counter moves, its stack),
-// made on its first search; see search/strong_search.h.
-struct StrongState;
-// Its memory comes from the system as the search thread's own does (huge pages).
-struct StrongStateDeleter {
-  ZeroedMemory Memory;
-  void operator()(StrongState* state);
-};
-
-// A search thread: the position it searches and everything the search writes but the table.
-// Large (a few MB): made once and kept. The main search thread reports, logs and answers; a
-// helper (Lazy SMP) searches the same root beside it, sharing only the table, and stops when
-// its control says so at once.
-class SearchThread {
- public:
-  Position Pos;
-  SearchLimits Limits;
-  // 0 for the main search thread, 1.. for helpers.
-  int HelperIndex = 0;
-  // The pool the thread searches in, whose nodes count together (nullptr: a thread of its own).
-  const ThreadPool* Pool = nullptr;
-  // The stop, reports and progress of its searches: the pool's, or its own.
-  SearchControl* Control = &OwnControl;
-  SearchControl OwnControl;
-
-  // Searches Pos within Limits until it is done or stopped; the answer is RootList()[0] (the
-  // best move and its score, or a result marker when the game is over).
-  Move Think();
-  ScoredMove* RootList() { return MoveStack; }
-  // Nodes visited by this thread in its last search; with the other threads of its pool.
-  uint64_t Nodes() const { return NodeCount.load(std::memory_order_relaxed); }
-  uint64_t TotalNodes() const;
-  // A search about to start counts from nothing (before its thread has begun).
-  void ResetNodes() { NodeCount.store(0, std::memory_order_relaxed); }
-  // The first two moves of the best line the search reported last (0 where it had none).
-  const Move* LastLine() const { return LastLine_; }
-
-  // The table's line from Pos: at most max legal moves, into moves. Pos is unchanged after.
-  int CollectPrincipalVariation(Move* moves, int max);
-  // The table's line from Pos, n moves deep, as text (the log's form).
-  char* FormatPrincipalVariation(char* buffer, char* bufferEnd, int n);
-
-  // A new game: history and killers cleared, the pawn cache too (the strong search's tables too).
-  void Clear();
-  // After a game move: the history counters start again.
-  void ClearMoveHistory();
-
-  // The search's inner parts, public for the tests and benchmarks that drive them directly.
-  int RootSearch(int alpha, int beta);
-  int AlphaBeta(int depth, int ply, int alpha, int beta, bool nullAllowed);
-  int Quiesce(int qdepth, int ply, int alpha, int beta);
-  PlyRecord* Current = Plies;
-  PlyRecord Plies[PlyRecordCount];
-  uint32_t IterationDepth = FirstIterationDepth;
-
- private:
-  // Whether the running search must stop now. The first iteration always completes unless
-  // the stop is one at once; the node budget is checked when the count reaches NodeCheck.
-  bool StopRequested() {
-    if (NodeCount.load(std::memory_order_relaxed) >= NodeCheck) CheckNodeBudget();
-    const uint8_t stop = Control->Stop.load(std::memory_order_relaxed);
-    return stop == StopAtOnce || (stop != NoStop && IterationDepth > FirstIterationDepth);
-  }
-  void CountNode() { NodeCount.store(NodeCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
-  void CheckNodeBudget();
-  void StartNodeBudget();
-  bool IsExcluded(Move move) const;
-  void ThinkMultiPv(uint32_t lastDepth);
-  const TTSlot* ProbeRootEntry();
-  bool IsAllowedRootMove(Move move) const;
-  ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const;
-  void ReportNewBest(PlyRecord& r, Move m, int score);
-  void ReportIteration(int score);
-  void Report(SearchInfo& info, int line);
-  int StaticScore();
-  // The strong style's search (search/strong_search.cpp).
-  Move ThinkStrong();
-  std::unique_ptr<StrongState, StrongStateDeleter> Strong_;
-
-  std::atomic<uint64_t> NodeCount{0};
-  // The node count at which the budget is looked at next.
-  uint64_t NodeCheck = NoNodeLimit;
-  // The root's table entry as read last (ProbeRootEntry).
-  TTSlot RootEntry;
-  // Root moves the running root search leaves out (the lines already found in multi-PV).
-  int ExcludedCount = 0;
-  Move Excluded[MaxMoves];
-  Move LastLine_[2] = {};
-  uint32_t CheckCount[2] = {};
-  uint32_t MoveHistory[2][4096];
-  ScoredMove MoveStack[MoveStackSize];
-  PawnCache Pawns;
-
-  friend struct TwoPhasePicker;
-  friend class StrongSearch;
-};

@@ -23,6 +23,7 @@
 #include "position/setup.h"
 #include "search/picker.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 using namespace strong;
 
@@ -97,7 +98,7 @@ struct ListGuard {
 
 class StrongSearch {
  public:
-  StrongSearch(SearchThread& thread, StrongState& state) : T(thread), S(state), Pos(thread.Pos) {}
+  StrongSearch(Worker& thread, StrongState& state) : T(thread), S(state), Pos(thread.Pos) {}
   Move Run();
 
  private:
@@ -174,11 +175,11 @@ class StrongSearch {
   int AspirationSearch(int depth, int lastScore);
   void KeepLine(StrongState::Line& line, int score) const;
   void ReportLine(int depth, const StrongState::Line& line, int number);
-  static bool AllowedAtRoot(const SearchThread& t, Move m);
+  static bool AllowedAtRoot(const Worker& t, Move m);
   bool IsRootMoveAllowed(Move m) const { return AllowedAtRoot(T, m); }
   bool MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side);
 
-  SearchThread& T;
+  Worker& T;
   StrongState& S;
   Position& Pos;
   // Where the next node's move list starts: each node's list lies above its parent's.
@@ -194,15 +195,15 @@ class StrongSearch {
 
 // A root move the search may choose: among the front end's moves, if it named any, and not the
 // move of a line already found in this iteration of a search showing several.
-bool StrongSearch::AllowedAtRoot(const SearchThread& t, Move m) {
-  return !(t.ExcludedCount && t.IsExcluded(m)) && t.IsAllowedRootMove(m);
+bool StrongSearch::AllowedAtRoot(const Worker& t, Move m) {
+  return !(t.ExcludedCount() && t.IsExcluded(m)) && t.IsAllowedRootMove(m);
 }
 
 // Whether the search must stop now: told to stop at once, its node budget spent, or told to stop
 // once the first iteration has completed.
 bool StrongSearch::Stopped() {
   if (Stop) return true;
-  if (T.Nodes() >= T.NodeCheck) T.CheckNodeBudget();
+  if (T.NodeCheckDue()) T.CheckNodeBudget();
   const uint8_t flag = T.Control->Stop.load(std::memory_order_relaxed);
   if (flag == StopAtOnce || (flag != NoStop && CompletedDepth >= FirstIterationDepth)) Stop = true;
   return Stop;
@@ -543,7 +544,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
   const Move hashMove = n.HashMove;
   const bool hashFirst = hashMove && hashMove != n.Excluded && !n.InCheck && !IsCastleKind(MoveKindOf(hashMove)) &&
                          (!n.Root || IsRootMoveAllowed(hashMove)) && IsGeneratedMove(Pos, hashMove, ss.Check);
-  const bool rootFilter = n.Root && (T.Limits.RootMoveCount || T.ExcludedCount);
+  const bool rootFilter = n.Root && (T.Limits.RootMoveCount || T.ExcludedCount());
   MovePicker picker(Pos, S, ply, NoContinuation, ss.Check, begin, S.Keys + (begin - T.MoveStack), hashMove, hashFirst,
                     ListTop, rootFilter ? RootMoveFilter{&T, AllowedAtRoot} : RootMoveFilter{});
 
@@ -573,7 +574,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
     if (!MakeIfLegal(ss, m, f.Piece, side)) continue;
     ++legal;
     if (n.Root) {
-      if (T.HelperIndex == 0) {
+      if (T.IsMain()) {
         T.Control->Progress.MovesSearched.store(uint32_t(legal - 1), std::memory_order_relaxed);
         T.Control->Progress.CurrentMove.store(m, std::memory_order_relaxed);
         T.Control->Progress.Nodes.store(T.TotalNodes(), std::memory_order_relaxed);
@@ -608,7 +609,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
   }
   if (best >= n.Beta) UpdateHistoriesAtCut(n, bestMove, tried);
   // A root searched without the moves of the lines found before is no answer for the table.
-  if (!n.Excluded && !(n.Root && T.ExcludedCount)) {
+  if (!n.Excluded && !(n.Root && T.ExcludedCount())) {
     const uint32_t bound = best >= n.Beta ? BoundLower : best > alphaAtStart ? BoundExact : BoundUpper;
     StoreTTAgeing(Pos, bestMove, ScoreToTable(best, ply), n.Depth, bound);
   }
@@ -644,7 +645,7 @@ void StrongSearch::KeepLine(StrongState::Line& line, int score) const {
 }
 
 void StrongSearch::ReportLine(int depth, const StrongState::Line& line, int number) {
-  if (T.HelperIndex != 0 || !T.Control->Reporting()) return;
+  if (!T.IsMain() || !T.Control->Reporting()) return;
   SearchInfo info;
   info.Depth = depth;
   info.Score = line.Score;
@@ -655,7 +656,7 @@ void StrongSearch::ReportLine(int depth, const StrongState::Line& line, int numb
 }
 
 int StrongSearch::AspirationSearch(int depth, int lastScore) {
-  const bool main = T.HelperIndex == 0;
+  const bool main = T.IsMain();
   int alpha = -MateScore, beta = MateScore;
   int delta = AspirationDelta;
   if (depth >= AspirationDepth) {
@@ -699,7 +700,7 @@ Move StrongSearch::Run() {
     T.RootList()[0] = MakeScored(ResultStalemate, 0);
     return ResultStalemate;
   }
-  const bool main = T.HelperIndex == 0;
+  const bool main = T.IsMain();
   if (main) T.Control->Progress.MoveCount.store(uint32_t(legalCount), std::memory_order_relaxed);
 
   // Several lines: each iteration searches the root once per line, leaving out the moves of the
@@ -716,11 +717,10 @@ Move StrongSearch::Run() {
   Move previousBest = 0;
   for (int depth = 1; depth <= (lastDepth > 1 ? lastDepth : 1); ++depth) {
     RootDepth = depth;
-    T.IterationDepth = uint32_t(depth);
     if (main) T.Control->Progress.Depth.store(uint32_t(depth), std::memory_order_relaxed);
     for (int k = 0; k < lines; ++k) {
       StrongState::Line& line = S.Lines[k];
-      T.ExcludedCount = k;
+      T.SetExcludedCount(k);
       // The line's move of the last iteration goes first, unless an earlier line took it.
       if (lines > 1) RootBest = depth > 1 && IsRootMoveAllowed(line.Pv[0]) ? line.Pv[0] : 0;
       const int score = AspirationSearch(depth, line.Score);
@@ -730,9 +730,9 @@ Move StrongSearch::Run() {
       }
       if (Stop) break;
       KeepLine(line, score);
-      T.Excluded[k] = line.Pv[0];
+      T.Exclude(line.Pv[0]);
     }
-    T.ExcludedCount = 0;
+    T.SetExcludedCount(0);
     if (Stop) break;
     CompletedDepth = depth;
     if (lines > 1) {
@@ -769,23 +769,24 @@ Move StrongSearch::Run() {
   return answer;
 }
 
-Move SearchThread::ThinkStrong() {
+Move ThinkStrong(Worker& worker) {
   std::call_once(TablesOnce, InitStrongTables);
-  if (!Strong_) {
+  if (!worker.Strong) {
     StrongStateDeleter owner{AllocateZeroed(sizeof(StrongState))};
     void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(StrongState));
-    Strong_ = std::unique_ptr<StrongState, StrongStateDeleter>(new (place) StrongState(), owner);
-    Strong_->Clear();
+    worker.Strong = std::unique_ptr<StrongState, StrongStateDeleter>(new (place) StrongState(), owner);
+    worker.Strong->Clear();
   }
-  Current = Plies;
-  LastLine_[0] = LastLine_[1] = 0;
-  ExcludedCount = 0;
-  const bool main = HelperIndex == 0;
-  NodeCount.store(0, std::memory_order_relaxed);
-  StartNodeBudget();
-  if (main) Control->Progress.Nodes.store(0, std::memory_order_relaxed);
+  Position& Pos = worker.Pos;
+  worker.ForgetLastLine();
+  worker.SetExcludedCount(0);
+  const bool main = worker.IsMain();
+  worker.ResetNodes();
+  worker.StartNodeBudget();
+  SearchControl& control = *worker.Control;
+  if (main) control.Progress.Nodes.store(0, std::memory_order_relaxed);
   if (const Move draw = DetectDraw(Pos, 2)) {
-    RootList()[0] = MakeScored(draw, 0);
+    worker.RootList()[0] = MakeScored(draw, 0);
     return draw;
   }
   // A new generation for every search (the main thread's); 0 marks book entries, so it is
@@ -794,7 +795,7 @@ Move SearchThread::ThinkStrong() {
     do ++SearchGeneration;
     while ((SearchGeneration & TTGenerationBits) == 0);
   }
-  StrongState& state = *Strong_;
+  StrongState& state = *worker.Strong;
   ComputeCheckInfo(Pos, state.Stack[0].Check);
   for (StrongPly& p : state.Stack) {
     p.Excluded = 0;
@@ -809,8 +810,8 @@ Move SearchThread::ThinkStrong() {
     PositionToFen(Pos, p);
     LogLine(text);
   }
-  StrongSearch search(*this, state);
+  StrongSearch search(worker, state);
   const Move best = search.Run();
-  if (main) Control->Progress.Nodes.store(TotalNodes(), std::memory_order_relaxed);
+  if (main) control.Progress.Nodes.store(worker.TotalNodes(), std::memory_order_relaxed);
   return best;
 }

@@ -8,6 +8,8 @@
 
 #include "search/search.h"
 
+class Worker;
+
 namespace strong {
 
 // Aspiration windows: the first window around the last iteration's score, and how it widens.
@@ -177,3 +179,6 @@ struct StrongState {
   void Clear();
 };
 
+// The strong style's search of the worker's position within its limits; the answer is the
+// worker's RootList()[0]. Its tables are made on the worker's first strong search.
+Move ThinkStrong(Worker& worker);

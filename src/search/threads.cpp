@@ -17,23 +17,23 @@ namespace {
 // hundreds of pages).
 struct SearchThreadMemory {
   ZeroedMemory Memory;
-  void operator()(SearchThread* search) {
-    search->~SearchThread();
+  void operator()(Worker* search) {
+    search->~Worker();
     if (Memory.Address) ReleaseZeroed(Memory);
     else ::operator delete(search);
   }
 };
-using SearchThreadPtr = std::unique_ptr<SearchThread, SearchThreadMemory>;
+using SearchThreadPtr = std::unique_ptr<Worker, SearchThreadMemory>;
 
 SearchThreadPtr MakeSearchThread() {
-  SearchThreadMemory owner{AllocateZeroed(sizeof(SearchThread))};
-  void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(SearchThread));
-  return SearchThreadPtr(new (place) SearchThread(), owner);
+  SearchThreadMemory owner{AllocateZeroed(sizeof(Worker))};
+  void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(Worker));
+  return SearchThreadPtr(new (place) Worker(), owner);
 }
 
 }  // namespace
 
-struct ThreadPool::Worker {
+struct ThreadPool::Slot {
   SearchThreadPtr Search;
   std::thread Thread;
   std::mutex Mutex;
@@ -89,8 +89,8 @@ ThreadPool::~ThreadPool() {
   }
 }
 
-SearchThread& ThreadPool::Main() { return *Workers[0]->Search; }
-const SearchThread& ThreadPool::Main() const { return *Workers[0]->Search; }
+Worker& ThreadPool::Main() { return *Workers[0]->Search; }
+const Worker& ThreadPool::Main() const { return *Workers[0]->Search; }
 
 bool ThreadPool::Resize(int threads) {
   if (threads < 1) return false;
@@ -100,12 +100,12 @@ bool ThreadPool::Resize(int threads) {
   }
   while (int(Workers.size()) < threads) {
     try {
-      auto w = std::make_unique<Worker>();
+      auto w = std::make_unique<Slot>();
       w->Search = MakeSearchThread();
-      w->Search->HelperIndex = int(Workers.size());
+      w->Search->Index = int(Workers.size());
       w->Search->Pool = this;
       w->Search->Control = &Control_;
-      Worker* const raw = w.get();
+      Slot* const raw = w.get();
       if (Workers.empty())
         w->Thread = std::thread([this, raw] { raw->Loop([this] { RunMain(); }, [this] { MarkIdle(); }); });
       else
@@ -124,9 +124,9 @@ bool ThreadPool::Resize(int threads) {
 // and the pool is idle once every one of them has finished.
 void ThreadPool::RunMain() {
   LogFormat("-------------- STARTED%u", ElapsedMs());
-  SearchThread& main = Main();
+  Worker& main = Main();
   for (size_t i = 1; i < Workers.size(); ++i) {
-    SearchThread& helper = *Workers[i]->Search;
+    Worker& helper = *Workers[i]->Search;
     helper.Pos = main.Pos;
     helper.Limits = main.Limits;
     // The main thread alone keeps the budget, the root filter's lines and the reports.
@@ -150,7 +150,7 @@ void ThreadPool::MarkIdle() {
 }
 
 void ThreadPool::Start(const Position& pos, const SearchLimits& limits) {
-  SearchThread& main = Main();
+  Worker& main = Main();
   main.Pos = pos;
   main.Limits = limits;
   for (auto& w : Workers) w->Search->ResetNodes();

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "search/search.h"
+#include "search/worker.h"
 
 class ThreadPool {
  public:
@@ -25,8 +25,8 @@ class ThreadPool {
   bool Resize(int threads);
   int Count() const { return int(Workers.size()); }
   // The main search thread: its answer is the search's (RootList()[0], LastLine()).
-  SearchThread& Main();
-  const SearchThread& Main() const;
+  Worker& Main();
+  const Worker& Main() const;
   SearchControl& Control() { return Control_; }
   const SearchControl& Control() const { return Control_; }
 
@@ -44,10 +44,11 @@ class ThreadPool {
   void Clear();
 
  private:
-  struct Worker;
+  // A worker and the thread it searches on.
+  struct Slot;
   void RunMain();
   void MarkIdle();
-  std::vector<std::unique_ptr<Worker>> Workers;
+  std::vector<std::unique_ptr<Slot>> Workers;
   SearchControl Control_;
   // Guards Searching, which is true from a search's hand-over until every worker is idle.
   std::mutex Mutex;
