@@ -8,7 +8,7 @@
 
 #include "bench.h"
 #include "base/tables.h"
-#include "eval/eval.h"
+#include "eval/classic_eval.h"
 #include "base/log.h"
 #include "position/notation.h"
 #include "search/search.h"

@@ -10,7 +10,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "base/tables.h"
-#include "eval/pst.h"
+#include "base/pst.h"
 #include "position/notation.h"
 #include "base/position.h"
 #include "board/invariants.h"

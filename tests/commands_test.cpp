@@ -8,6 +8,7 @@
 
 #include "base/position.h"
 #include "base/tables.h"
+#include "frontend/report.h"
 #include "frontend/xboard.h"
 #include "board/invariants.h"
 #include "position/setup.h"
@@ -53,3 +54,14 @@ TEST(CommandLoopTest, PonderHitEndingTheGameKeepsTheGameBoard) {
 }
 
 }  // namespace
+
+// Mate scores are shown as mates however far the mate is (the deepest path reaches 127 plies),
+// in xboard's form: 100000 + N for a mate in N moves, negative when mated.
+TEST(ThinkingOutputTest, EveryMateScoreIsShownAsAMate) {
+  const struct { int score, shown; } cases[] = {
+      {MateScore - 1, 100001},           {MateScore - 61, 100031},  {-(MateScore - 60), -100030},
+      {MateScore - 127, 100064},         {MateThreshold - 1, MateThreshold - 1},
+      {-(MateThreshold - 1), -(MateThreshold - 1)}, {0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XboardScore(c.score), c.shown) << c.score;
+}

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/tables.h"
-#include "eval/eval.h"
+#include "eval/classic_eval.h"
 #include "base/position.h"
 #include "position/setup.h"
 

@@ -10,7 +10,7 @@
 #include "base/tables.h"
 #include "book/book.h"
 #include "book/format.h"
-#include "eval/pst.h"
+#include "base/pst.h"
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"

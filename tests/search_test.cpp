@@ -15,7 +15,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "base/tables.h"
-#include "eval/eval.h"
+#include "eval/classic_eval.h"
 #include "game/engine.h"
 #include "base/log.h"
 #include "movegen/movegen.h"
@@ -23,7 +23,7 @@
 #include "position/notation.h"
 #include "board/invariants.h"
 #include "position/setup.h"
-#include "search/ordering.h"
+#include "search/classic_ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
 

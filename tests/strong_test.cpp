@@ -18,7 +18,7 @@
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
-#include "search/picker.h"
+#include "search/strong_picker.h"
 #include "search/search.h"
 #include "search/strong_search.h"
 #include "search/worker.h"

@@ -1,7 +1,7 @@
 // Transposition table: slot layout, probing and the replacement rule.
 #include <gtest/gtest.h>
 
-#include "search/ordering.h"
+#include "search/classic_ordering.h"
 #include "search/tt.h"
 
 namespace {

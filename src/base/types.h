@@ -133,12 +133,15 @@ constexpr Move MoveOf(ScoredMove e) { return Move(e >> 16); }
 constexpr ScoredMove MakeScored(Move m, int score) { return (ScoredMove(m) << 16) | uint16_t(int16_t(score)); }
 
 // Score scale of the search: centipawns for the side to move. A side mated at ply p scores
-// p - MateScore; scores at MateThreshold and beyond, in either sign, are mate scores. NoScore
+// p - MateScore; scores at MateThreshold and beyond, in either sign, are mate scores (a mate
+// within MaxMatePly plies, the deepest path any search reaches), in both styles and in what the
+// front ends show. NoScore
 // starts a node's best score and marks an illegal move; no score lies below it, so stored
 // scores are kept as score + ScoreOffset, never negative.
 constexpr int NoScore = -8190;
 constexpr int MateScore = 8100;
-constexpr int MateThreshold = 8050;
+constexpr int MaxMatePly = 128;
+constexpr int MateThreshold = MateScore - MaxMatePly;
 constexpr int ScoreOffset = -NoScore;
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";

@@ -1,6 +1,6 @@
 // The move-ordering scale: the signed 16-bit score every generated move carries, higher tried
 // first. The generators and the static exchange score the moves; the search re-scores its hash
-// move and killers on the same scale (search/ordering.h). From the top down:
+// move and killers on the same scale (search/classic_ordering.h). From the top down:
 //   the hash move                        HashMoveScore
 //   captures, queen promotions           CaptureBase + gain (a few thousand at most)
 //   the killers of alpha-beta            just above PromisingFloor

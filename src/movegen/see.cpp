@@ -9,7 +9,7 @@
 // orders by must stay exactly what it is.
 #include "base/tables.h"
 #include "board/attacks.h"
-#include "eval/pst.h"
+#include "base/pst.h"
 #include "movegen/movegen.h"
 #include "movegen/scores.h"
 

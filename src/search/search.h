@@ -9,13 +9,14 @@
 #include <memory>
 #include "base/platform.h"
 #include "base/position.h"
-#include "eval/eval.h"
+#include "eval/classic_eval.h"
 #include "movegen/movegen.h"
 #include "search/tt.h"
 
 // The deepest iteration a search may reach, and the deepest ply of its path before the
 // quiescence search takes over.
 constexpr int MaxPly = 127;
+static_assert(MateThreshold == MateScore - MaxPly - 1, "every mate score the search can reach is beyond the mate threshold");
 // The depth of the first iteration: it always completes, unless the stop is one at once.
 constexpr int FirstIterationDepth = 2;
 

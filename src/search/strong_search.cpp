@@ -21,7 +21,7 @@
 #include "movegen/scores.h"
 #include "position/notation.h"
 #include "position/setup.h"
-#include "search/picker.h"
+#include "search/strong_picker.h"
 #include "search/tt.h"
 #include "search/worker.h"
 

@@ -118,8 +118,9 @@ constexpr int StabilityPercent[StabilitySteps] = {220, 160, 125, 100, 85, 70};
 // Exchange values of the pieces by code (kings have no exchange value of their own).
 constexpr int SeeValue[PieceCodeCount] = {0, 100, 100, 320, 320, 330, 330, 500, 500, 950, 950, 0, 0};
 
-// Scores: a mate at ply p is MateScore - p; everything beyond MateBound is a mate score.
-constexpr int MateBound = MateScore - MaxPly - 1;
+// Scores: a mate at ply p is MateScore - p; everything beyond MateBound is a mate score (the
+// engine's one threshold).
+constexpr int MateBound = MateThreshold;
 // The static evaluation never reaches the mate scores.
 constexpr int EvalLimit = MateBound - 1;
 

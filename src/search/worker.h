@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "base/platform.h"
-#include "eval/eval.h"
+#include "eval/classic_eval.h"
 #include "search/classic_search.h"
 #include "search/search.h"
 

@@ -1,7 +1,7 @@
 // Piece-square tables in centipawns, rank 8 first (square 0 = a8, 63 = h1).
 // White pieces read a table at their square; black pawns and pieces read it at 63 - s;
 // both kings read the king table at their own square.
-#include "eval/pst.h"
+#include "base/pst.h"
 
 const int16_t PstK1[64] = {
        4,   12,   -4,   -6,   -6,   -4,   12,    4,

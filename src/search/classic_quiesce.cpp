@@ -2,9 +2,9 @@
 // and try only the captures that may change it, or every evasion when in check.
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "eval/eval.h"
+#include "eval/classic_eval.h"
 #include "movegen/movegen.h"
-#include "search/ordering.h"
+#include "search/classic_ordering.h"
 
 namespace {
 

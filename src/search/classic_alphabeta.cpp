@@ -3,9 +3,9 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "base/tables.h"
-#include "eval/eval.h"
+#include "eval/classic_eval.h"
 #include "movegen/movegen.h"
-#include "search/ordering.h"
+#include "search/classic_ordering.h"
 
 void MakeNullMove(Position& pos, UndoRecord& undo) {
   HistoryEntry* const current = pos.HistoryPtr;

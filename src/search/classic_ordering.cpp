@@ -1,5 +1,5 @@
 // Clearing of the ordering tables; the per-node ordering itself is inline in ordering.h.
-#include "search/ordering.h"
+#include "search/classic_ordering.h"
 
 #include <cstring>
 

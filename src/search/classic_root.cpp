@@ -11,7 +11,7 @@
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
-#include "search/ordering.h"
+#include "search/classic_ordering.h"
 #include "search/classic_search.h"
 #include "search/worker.h"
 

@@ -1,4 +1,4 @@
-#include "search/picker.h"
+#include "search/strong_picker.h"
 
 namespace strong {
 

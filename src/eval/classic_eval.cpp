@@ -2,13 +2,13 @@
 // rook files and the seventh rank, trapped bishops and the bishop pair, material imbalance,
 // and king safety from a pawn-shelter weakness and the enemy pieces' nearness to the king.
 // Everything is summed from White's side and negated for Black to move.
-#include "eval/eval.h"
+#include "eval/classic_eval.h"
 
 #include <cstring>
 
 #include "base/tables.h"
 #include "base/position.h"
-#include "eval/pst.h"
+#include "base/pst.h"
 
 namespace {
 
