@@ -21,7 +21,6 @@ bool BenchSetup(const char* fen) {
 
 int main(int argc, char** argv) {
   InitTables();
-  ClearTT();
   if (argc >= 2) {
     const char* cmd = argv[1];
     for (const char* name : {"perft", "divide", "perft-suite", "moves", "captures"})

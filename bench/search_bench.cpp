@@ -84,16 +84,19 @@ int ReadDepth(const char* text) {
   return depth < 1 ? 1 : depth > MaxBenchDepth ? MaxBenchDepth : depth;
 }
 
-// The search threads of a suite: one, or N with --threads N.
+// The table and search threads of a suite: one thread, or N with --threads N.
+TranspositionTable& BenchTable() {
+  static TranspositionTable table;
+  return table;
+}
 ThreadPool& BenchThreads() {
-  static ThreadPool threads;
+  static ThreadPool threads(BenchTable());
   return threads;
 }
 
 // Every search starts as a new game's would: an empty table, fresh histories and caches.
 void ClearSearchTables() {
-  ClearTT();
-  SearchGeneration = 1;
+  BenchTable().Clear();
   BenchThreads().Clear();
 }
 
@@ -187,6 +190,7 @@ int BenchSearch(int argc, char** argv) {
     OpenLog();
     ClearSearchTables();
     static Worker search;
+    search.TT = &BenchTable();
     search.Clear();
     search.Pos = BenchPosition();
     search.Limits = DepthLimits(ReadDepth(argv[2]), SearchStyle::Classic);

@@ -74,7 +74,7 @@ Position pos;
 
 // The book move stored for the board's position, or 0.
 Move BookMoveHere() {
-  const TTSlot* slot = ProbeTT(pos);
+  const TTSlot* slot = TestEngine().Table().Probe(pos);
   return slot && SlotGeneration(*slot) == 0 ? SlotMove(*slot) : 0;
 }
 
@@ -91,7 +91,7 @@ void Play(const Line& line) {
 bool LoadFromStart() {
   EXPECT_NE(TestEngine().SetupGame(StartFen, false), SetupOutcome::Rejected);
   pos = TestEngine().GamePosition();
-  return LoadBook(TestEngine().GamePosition(), "Horvel.book");
+  return LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book");
 }
 
 // Every test runs in a fresh directory of its own: the book and the log live in the working
@@ -234,7 +234,7 @@ TEST_F(BookTest, OnlyTheInitialPositionHasABook) {
   for (const char* fen : others) {
     SCOPED_TRACE(fen);
     EXPECT_EQ(TestEngine().SetupGame(fen, true), SetupOutcome::Ready) << "another position is no book failure";
-    EXPECT_FALSE(LoadBook(TestEngine().GamePosition(), "Horvel.book"));
+    EXPECT_FALSE(LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book"));
     EXPECT_EQ(TestEngine().PlayBookMove(true), 0);
   }
 
@@ -245,7 +245,7 @@ TEST_F(BookTest, OnlyTheInitialPositionHasABook) {
   // Without the file the load fails (a setup then looks further: see the protocol tests).
   fs::remove("Horvel.book");
   EXPECT_NE(TestEngine().SetupGame(StartFen, false), SetupOutcome::Rejected);
-  EXPECT_FALSE(LoadBook(TestEngine().GamePosition(), "Horvel.book"));
+  EXPECT_FALSE(LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book"));
 }
 
 TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {
@@ -259,7 +259,7 @@ TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
     ASSERT_NE(TestEngine().SetupGame(c.fen, false), SetupOutcome::Rejected);
-    StoreBookMove(TestEngine().GamePosition(), c.move);
+    TestEngine().Table().StoreBookMove(TestEngine().GamePosition(), c.move);
     EXPECT_EQ(TestEngine().PlayBookMove(true), 0);
     EXPECT_FALSE(TestEngine().Clock().BookBonusDue());
   }

@@ -1,5 +1,6 @@
 // Move generators (emission order and scores), static exchange, move validity and book replay.
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 
 #include <algorithm>
 #include <string>
@@ -23,7 +24,7 @@ Position pos;
 class MoveGen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
-  void SetUp() override { ClearTT(); }
+  void SetUp() override { TestTable().Clear(); }
   static void Setup(const char* fen) { ASSERT_TRUE(SetupPosition(pos, fen)) << fen; }
 };
 
@@ -275,8 +276,8 @@ TEST_F(MoveGen, ReplayBookLine) {
   const Move e4 = Word("e2e4", KindQuiet), e5 = Word("e7e5", KindQuiet);
 
   // Nothing to play: true and no change.
-  EXPECT_TRUE(ReplayBookLine(pos, nullptr, 0));
-  EXPECT_EQ(ProbeTT(pos), nullptr);
+  EXPECT_TRUE(ReplayBookLine(TestTable(), pos, nullptr, 0));
+  EXPECT_EQ(TestTable().Probe(pos), nullptr);
 
   // A line whose third move is impossible, one that leaves the king in check, and one longer
   // than a book record holds: false, the position as before, nothing stored.
@@ -285,33 +286,33 @@ TEST_F(MoveGen, ReplayBookLine) {
   char fenBefore[100], fenAfter[100];
   PositionToFen(pos, fenBefore);
   const int historyBefore = pos.HistoryPlies();
-  EXPECT_FALSE(ReplayBookLine(pos, blocked, 3));
-  EXPECT_FALSE(ReplayBookLine(pos, selfCheck, 4));
+  EXPECT_FALSE(ReplayBookLine(TestTable(), pos, blocked, 3));
+  EXPECT_FALSE(ReplayBookLine(TestTable(), pos, selfCheck, 4));
   // Knights out and back: legal for as long as the line goes.
   const Move shuffle[] = {Word("g1f3", KindQuiet), Word("g8f6", KindQuiet), Word("f3g1", KindQuiet),
                           Word("f6g8", KindQuiet)};
   Move longLine[MaxBookLine + 1];
   for (int i = 0; i <= MaxBookLine; ++i) longLine[i] = shuffle[i % 4];
-  EXPECT_FALSE(ReplayBookLine(pos, longLine, MaxBookLine + 1));
-  EXPECT_EQ(ProbeTT(pos), nullptr) << "a line too long is refused before anything is stored";
-  EXPECT_TRUE(ReplayBookLine(pos, longLine, MaxBookLine)) << "a full-length book line fits";
-  ClearTT();
+  EXPECT_FALSE(ReplayBookLine(TestTable(), pos, longLine, MaxBookLine + 1));
+  EXPECT_EQ(TestTable().Probe(pos), nullptr) << "a line too long is refused before anything is stored";
+  EXPECT_TRUE(ReplayBookLine(TestTable(), pos, longLine, MaxBookLine)) << "a full-length book line fits";
+  TestTable().Clear();
   PositionToFen(pos, fenAfter);
   EXPECT_STREQ(fenAfter, fenBefore);
   EXPECT_EQ(pos.HashKey, startKey);
   EXPECT_EQ(pos.HistoryPlies(), historyBefore);
-  EXPECT_EQ(ProbeTT(pos), nullptr);
+  EXPECT_EQ(TestTable().Probe(pos), nullptr);
 
   // Two moves: each is stored in slot 0, generation 0, under the key of the position it was
   // played from; the slot's depth and score stay as they were.
   const Move two[] = {e4, e5};
-  SearchGeneration = 5;
-  StoreTT(pos, Word("d2d4", KindQuiet), 17, 3, BoundExact);
-  ASSERT_TRUE(ReplayBookLine(pos, two, 2));
+  for (int i = 0; i < 4; ++i) TestTable().NewGeneration();  // a search of generation 5
+  TestTable().Store(pos, Word("d2d4", KindQuiet), 17, 3, BoundExact);
+  ASSERT_TRUE(ReplayBookLine(TestTable(), pos, two, 2));
   EXPECT_EQ(pos.HistoryPlies(), historyBefore);
   EXPECT_EQ(pos.HashKey, startKey);
-  const TTSlot* slot = ProbeTT(pos);
-  ASSERT_EQ(slot, &BucketOfPosition(pos).Slot[0]);
+  const TTSlot* slot = TestTable().Probe(pos);
+  ASSERT_EQ(slot, &TestTable().BucketOf(pos).Slot[0]);
   EXPECT_EQ(SlotMove(*slot), e4);
   EXPECT_EQ(SlotGeneration(*slot), 0);
   EXPECT_EQ(SlotDepth(*slot), 3);
@@ -319,12 +320,11 @@ TEST_F(MoveGen, ReplayBookLine) {
   UndoRecord undo;
   SaveUndoState(pos, undo);
   MakeMove(pos, e4, undo);
-  slot = ProbeTT(pos);
+  slot = TestTable().Probe(pos);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(SlotMove(*slot), e5);
   EXPECT_EQ(SlotGeneration(*slot), 0);
   UnmakeMove(pos, e4, undo);
-  SearchGeneration = 1;
 }
 
 TEST_F(MoveGen, CrowdedPositionFitsTheList) {

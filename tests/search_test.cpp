@@ -32,7 +32,11 @@ namespace {
 // The search thread of these tests (a few MB: made once, on the heap), the undo records of the
 // game moves played on its position, and a pawn cache for evaluations outside the search.
 Worker& T() {
-  static const std::unique_ptr<Worker> thread = std::make_unique<Worker>();
+  static const std::unique_ptr<Worker> thread = [] {
+    auto worker = std::make_unique<Worker>();
+    worker->TT = &TestTable();
+    return worker;
+  }();
   return *thread;
 }
 PawnCache& Pawns() {
@@ -95,7 +99,7 @@ void Play(std::initializer_list<const char*> moves) {
 }
 
 void PrepareSearch(uint32_t depth) {
-  ClearTT();
+  TestTable().Clear();
   T().Limits.Depth = depth;
   T().Control->Stop.store(NoStop);
 }
@@ -259,7 +263,7 @@ TEST(Quiesce, BookEntryDoesNotEndTheNode) {
   SetUpPosition(StartFen);
   const int standPat = Evaluate();
   Worker& t = T();
-  StoreBookMove(t.Pos, 0x0d24);
+  TestTable().StoreBookMove(t.Pos, 0x0d24);
   t.Classic.Plies[0].ListEnd = t.RootList();
   t.Classic.Current = t.Classic.Plies + 1;
   t.Classic.IterationDepth = 3;
@@ -275,7 +279,7 @@ TEST(Quiesce, ScoresMateAndBareMaterial) {
   t.Classic.Plies[0].ListEnd = t.RootList();
   t.Classic.Current = t.Classic.Plies + 1;
   EXPECT_EQ(t.Classic.Quiesce(0, 1, -MateScore, MateScore), 1 - MateScore);
-  const TTSlot* slot = ProbeTT(t.Pos);
+  const TTSlot* slot = TestTable().Probe(t.Pos);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(SlotMove(*slot), ResultMate);
   EXPECT_EQ(SlotBound(*slot), BoundExact);
@@ -463,32 +467,32 @@ TEST(PrincipalVariation, FollowsOnlyMovesThatFitThePosition) {
   char buffer[1024];
   // A slot of this position holding a move that does not fit it (black pawn move, White to
   // move), as a key collision would leave.
-  StoreTT(t.Pos, MakeMoveWord(E7, E5, KindQuiet), 0, 3, BoundExact);
+  TestTable().Store(t.Pos, MakeMoveWord(E7, E5, KindQuiet), 0, 3, BoundExact);
   t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   EXPECT_EQ(t.Pos.HashKey, key);
   // A fitting chain is followed up to n moves; then "NOE " where the table has nothing.
-  ClearTT();
-  StoreTT(t.Pos, FindMove("e2e4"), 0, 3, BoundExact);
+  TestTable().Clear();
+  TestTable().Store(t.Pos, FindMove("e2e4"), 0, 3, BoundExact);
   t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "e2e4 NOE ");
   t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 1);
   EXPECT_STREQ(buffer, "e2e4 ");
   // An en-passant word whose pawn stands far from the capture square.
   SetUpPosition("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
-  StoreTT(t.Pos, MakeMoveWord(G2, F6, KindEnPassant), 0, 3, BoundExact);  // g2 "takes" on f6
+  TestTable().Store(t.Pos, MakeMoveWord(G2, F6, KindEnPassant), 0, 3, BoundExact);  // g2 "takes" on f6
   t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   // Castling is followed while the right and the empty squares allow it.
   SetUpPosition("r3k2r/8/8/8/8/8/8/R3K2R w Kkq -");
-  StoreTT(t.Pos, WhiteShortCastle, 0, 3, BoundExact);
+  TestTable().Store(t.Pos, WhiteShortCastle, 0, 3, BoundExact);
   t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "e1g1 NOE ");
-  StoreTT(t.Pos, WhiteLongCastle, 0, 4, BoundExact);  // no right to castle long
+  TestTable().Store(t.Pos, WhiteLongCastle, 0, 4, BoundExact);  // no right to castle long
   t.Classic.FormatPrincipalVariation(buffer, buffer + sizeof buffer, 3);
   EXPECT_STREQ(buffer, "ERROR");
   SetUpPosition(StartFen);
-  StoreTT(t.Pos, FindMove("e2e4"), 0, 3, BoundExact);
+  TestTable().Store(t.Pos, FindMove("e2e4"), 0, 3, BoundExact);
   // A small buffer is never overrun.
   t.Classic.FormatPrincipalVariation(buffer, buffer + 4, 3);
   EXPECT_LT(std::strlen(buffer), 4u);

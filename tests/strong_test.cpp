@@ -2,6 +2,7 @@
 // its search (mates with their distance, tactics, stops, node budgets, allowed root moves, the
 // answer it leaves for the game layer).
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 
 #include <cctype>
 #include <memory>
@@ -90,7 +91,11 @@ std::string FlipFen(const std::string& fen) {
 
 // A search thread of the tests (a few MB: made once, on the heap).
 Worker& Thread() {
-  static const std::unique_ptr<Worker> thread = std::make_unique<Worker>();
+  static const std::unique_ptr<Worker> thread = [] {
+    auto worker = std::make_unique<Worker>();
+    worker->TT = &TestTable();
+    return worker;
+  }();
   return *thread;
 }
 
@@ -102,8 +107,7 @@ Worker& SearchStrong(const std::string& fen, uint32_t depth, uint64_t nodes = No
   t.Limits.Style = SearchStyle::Strong;
   t.Limits.Depth = depth;
   t.Limits.Nodes = nodes;
-  ClearTT();
-  SearchGeneration = 1;
+  TestTable().Clear();
   t.Clear();
   Thread().Control->Stop.store(NoStop);
   t.Think();
@@ -383,7 +387,7 @@ TEST(StrongSearch, StopsKeepALegalAnswer) {
     t.Pos = PositionOf(fen);
     t.Limits = SearchLimits{};
     t.Limits.Style = SearchStyle::Strong;
-    ClearTT();
+    TestTable().Clear();
     deepest = 0;
     Thread().Control->Stop.store(stop);
     t.Think();
@@ -411,7 +415,7 @@ TEST(StrongSearch, StartsNoIterationPastTheSoftLimit) {
   t.Pos = PositionOf(fen);
   t.Limits = SearchLimits{};
   t.Limits.Style = SearchStyle::Strong;
-  ClearTT();
+  TestTable().Clear();
   Thread().Control->Stop.store(NoStop);
   t.Think();
   EXPECT_EQ(deepest, FirstIterationDepth);

@@ -1,6 +1,7 @@
 // The transposition table at any size: sizes, refused sizes, the index and check bits at each
 // size, clearing, the book at the least size, and threads probing and storing at once.
 #include <gtest/gtest.h>
+#include "support/test_engine.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,7 +37,7 @@ uint64_t ExpectedBuckets(uint64_t megabytes) {
 // The number of key bits that index a half of the table.
 int IndexBits() {
   int bits = 0;
-  while ((uint64_t(2) << bits) < TTBucketCount()) ++bits;
+  while ((uint64_t(2) << bits) < TestTable().BucketCount()) ++bits;
   return bits;
 }
 
@@ -49,7 +50,7 @@ Position At(uint64_t key, uint32_t side = White) {
 
 void Resize(uint64_t megabytes) {
   std::string error;
-  ASSERT_TRUE(ResizeTT(megabytes, error)) << megabytes << " MB: " << error;
+  ASSERT_TRUE(TestTable().Resize(megabytes, error)) << megabytes << " MB: " << error;
 }
 
 class TTSizeTest : public ::testing::Test {
@@ -57,18 +58,17 @@ class TTSizeTest : public ::testing::Test {
   static void SetUpTestSuite() { InitTables(); }
   void SetUp() override {
     Resize(DefaultHashMB);
-    ClearTT();
-    SearchGeneration = 1;
+    TestTable().Clear();
   }
   void TearDown() override {
     Resize(DefaultHashMB);
-    ClearTT();
+    TestTable().Clear();
   }
 };
 
 TEST_F(TTSizeTest, SizesRoundDownToAPowerOfTwoOfBuckets) {
-  EXPECT_EQ(TTSizeMB(), DefaultHashMB);
-  EXPECT_EQ(TTBucketCount(), uint64_t(1) << 19) << "the default keeps its 2^19 buckets";
+  EXPECT_EQ(TestTable().SizeMB(), DefaultHashMB);
+  EXPECT_EQ(TestTable().BucketCount(), uint64_t(1) << 19) << "the default keeps its 2^19 buckets";
   EXPECT_LE(MinHashMB, DefaultHashMB);
   EXPECT_GE(MaxHashMB(), DefaultHashMB);
   for (uint64_t megabytes : {MinHashMB, uint64_t(2), uint64_t(17), uint64_t(19), uint64_t(36), uint64_t(100),
@@ -76,36 +76,39 @@ TEST_F(TTSizeTest, SizesRoundDownToAPowerOfTwoOfBuckets) {
     if (megabytes > MaxHashMB()) continue;
     SCOPED_TRACE(megabytes);
     Resize(megabytes);
-    EXPECT_EQ(TTSizeMB(), megabytes);
-    EXPECT_EQ(TTBucketCount(), ExpectedBuckets(megabytes));
-    EXPECT_EQ(TranspositionTable[1] - TranspositionTable[0], int64_t(TTBucketCount() / 2));
-    EXPECT_EQ(uint64_t(TTIndexMask) + 1, TTBucketCount() / 2);
+    EXPECT_EQ(TestTable().SizeMB(), megabytes);
+    EXPECT_EQ(TestTable().BucketCount(), ExpectedBuckets(megabytes));
+    // Two halves, one for each side to move, indexed by the key's low bits.
+    TranspositionTable& tt = TestTable();
+    const uint64_t half = tt.BucketCount() / 2;
+    EXPECT_EQ(&tt.BucketOf(At(0, White)) - &tt.BucketOf(At(0, Black)), int64_t(half));
+    EXPECT_EQ(&tt.BucketOf(At(half, Black)), &tt.BucketOf(At(0, Black)));
   }
 }
 
 TEST_F(TTSizeTest, ASizeWithTheSameBucketsKeepsTheEntries) {
-  StoreTT(At(0x123456789abcdefull), 0x0d24, 17, 3, BoundExact);
+  TestTable().Store(At(0x123456789abcdefull), 0x0d24, 17, 3, BoundExact);
   Resize(19);  // still 2^19 buckets
-  EXPECT_EQ(TTSizeMB(), 19u);
-  const TTSlot* slot = ProbeTT(At(0x123456789abcdefull));
+  EXPECT_EQ(TestTable().SizeMB(), 19u);
+  const TTSlot* slot = TestTable().Probe(At(0x123456789abcdefull));
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(SlotMove(*slot), 0x0d24);
   Resize(64);  // a new table: empty
-  EXPECT_EQ(ProbeTT(At(0x123456789abcdefull)), nullptr);
+  EXPECT_EQ(TestTable().Probe(At(0x123456789abcdefull)), nullptr);
 }
 
 TEST_F(TTSizeTest, RefusedSizesKeepTheTableAndSayWhy) {
   const Position pos = At(0x0123456789abcdefull);
-  StoreTT(pos, 0x0d24, 17, 3, BoundExact);
-  const uint64_t buckets = TTBucketCount();
+  TestTable().Store(pos, 0x0d24, 17, 3, BoundExact);
+  const uint64_t buckets = TestTable().BucketCount();
   for (uint64_t megabytes : {uint64_t(0), MaxHashMB() + 1, ~uint64_t(0)}) {
     SCOPED_TRACE(megabytes);
     std::string error;
-    EXPECT_FALSE(ResizeTT(megabytes, error));
+    EXPECT_FALSE(TestTable().Resize(megabytes, error));
     EXPECT_NE(error.find(std::to_string(megabytes) + " MB"), std::string::npos) << error;
-    EXPECT_EQ(TTSizeMB(), DefaultHashMB);
-    EXPECT_EQ(TTBucketCount(), buckets);
-    const TTSlot* slot = ProbeTT(pos);
+    EXPECT_EQ(TestTable().SizeMB(), DefaultHashMB);
+    EXPECT_EQ(TestTable().BucketCount(), buckets);
+    const TTSlot* slot = TestTable().Probe(pos);
     ASSERT_NE(slot, nullptr) << "the entries stay";
     EXPECT_EQ(SlotMove(*slot), 0x0d24);
   }
@@ -116,7 +119,7 @@ TEST_F(TTSizeTest, MemoryTheSystemRefusesKeepsTheTable) {
   // In a child whose address space is capped just above what it uses: the mapping and the
   // C allocator both fail. (Sanitizers reserve far more address space than any cap allows.)
   const Position pos = At(0x0123456789abcdefull);
-  StoreTT(pos, 0x0d24, 17, 3, BoundExact);
+  TestTable().Store(pos, 0x0d24, 17, 3, BoundExact);
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -130,9 +133,9 @@ TEST_F(TTSizeTest, MemoryTheSystemRefusesKeepsTheTable) {
     const rlimit limit{cap, cap};
     if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
     std::string error;
-    const bool refused = !ResizeTT(256, error) && error.find("256 MB") != std::string::npos;
-    const TTSlot* slot = ProbeTT(pos);
-    const bool kept = TTSizeMB() == DefaultHashMB && slot && SlotMove(*slot) == 0x0d24;
+    const bool refused = !TestTable().Resize(256, error) && error.find("256 MB") != std::string::npos;
+    const TTSlot* slot = TestTable().Probe(pos);
+    const bool kept = TestTable().SizeMB() == DefaultHashMB && slot && SlotMove(*slot) == 0x0d24;
     _exit(refused && kept ? 0 : 1);
   }
   int status = 0;
@@ -149,27 +152,28 @@ TEST_F(TTSizeTest, EveryStoredKeyBitIsIndexOrCheckAtEverySize) {
   for (uint64_t megabytes : {MinHashMB, uint64_t(3), DefaultHashMB, uint64_t(40)}) {
     SCOPED_TRACE(megabytes);
     Resize(megabytes);
-    ClearTT();
+    TestTable().Clear();
     const int indexBits = IndexBits();
-    StoreTT(At(key), 0x0d24, 5, 4, BoundExact);
-    ASSERT_NE(ProbeTT(At(key)), nullptr);
-    EXPECT_EQ(ProbeTT(At(key, Black)), nullptr) << "the other side's half";
+    TestTable().Store(At(key), 0x0d24, 5, 4, BoundExact);
+    ASSERT_NE(TestTable().Probe(At(key)), nullptr);
+    EXPECT_EQ(TestTable().Probe(At(key, Black)), nullptr) << "the other side's half";
     for (int bit = 0; bit < 64; ++bit) {
       const bool aliased = bit >= indexBits && bit < 16;
-      EXPECT_EQ(ProbeTT(At(key ^ (uint64_t(1) << bit))) != nullptr, aliased) << "bit " << bit;
+      EXPECT_EQ(TestTable().Probe(At(key ^ (uint64_t(1) << bit))) != nullptr, aliased) << "bit " << bit;
     }
     // Positions that differ only above the index share the bucket: both stay.
     const uint64_t other = key ^ (uint64_t(0xabcd) << 40);
-    StoreTT(At(other), 0x0111, 6, 4, BoundExact);
-    EXPECT_EQ(&BucketOfPosition(At(other)), &BucketOfPosition(At(key)));
-    ASSERT_NE(ProbeTT(At(key)), nullptr);
-    ASSERT_NE(ProbeTT(At(other)), nullptr);
-    EXPECT_EQ(SlotMove(*ProbeTT(At(key))), 0x0d24);
-    EXPECT_EQ(SlotMove(*ProbeTT(At(other))), 0x0111);
+    TestTable().Store(At(other), 0x0111, 6, 4, BoundExact);
+    EXPECT_EQ(&TestTable().BucketOf(At(other)), &TestTable().BucketOf(At(key)));
+    ASSERT_NE(TestTable().Probe(At(key)), nullptr);
+    ASSERT_NE(TestTable().Probe(At(other)), nullptr);
+    EXPECT_EQ(SlotMove(*TestTable().Probe(At(key))), 0x0d24);
+    EXPECT_EQ(SlotMove(*TestTable().Probe(At(other))), 0x0111);
     // The last bucket of each half is inside the table.
-    const uint64_t top = TTIndexMask;
-    EXPECT_EQ(&BucketOfPosition(At(top, Black)), TranspositionTable[0] + top);
-    EXPECT_EQ(&BucketOfPosition(At(top, White)) - TranspositionTable[0], int64_t(TTBucketCount() - 1));
+    const uint64_t top = TestTable().BucketCount() / 2 - 1;
+    const TTBucket* first = &TestTable().BucketOf(At(0, Black));
+    EXPECT_EQ(&TestTable().BucketOf(At(top, Black)), first + top);
+    EXPECT_EQ(&TestTable().BucketOf(At(top, White)) - first, int64_t(TestTable().BucketCount() - 1));
   }
 }
 
@@ -182,12 +186,12 @@ TEST_F(TTSizeTest, ClearEmptiesTheTableEveryTime) {
       std::vector<uint64_t> keys(1000);
       for (uint64_t& k : keys) {
         k = random();
-        StoreTT(At(k), 0x0d24, 1, 2, BoundLower);
+        TestTable().Store(At(k), 0x0d24, 1, 2, BoundLower);
       }
-      StoreBookMove(At(keys[0], Black), 0x0d24);
-      ClearTT();
-      for (uint64_t k : keys) ASSERT_EQ(ProbeTT(At(k)), nullptr) << "round " << round;
-      ASSERT_EQ(ProbeTT(At(keys[0], Black)), nullptr);
+      TestTable().StoreBookMove(At(keys[0], Black), 0x0d24);
+      TestTable().Clear();
+      for (uint64_t k : keys) ASSERT_EQ(TestTable().Probe(At(k)), nullptr) << "round " << round;
+      ASSERT_EQ(TestTable().Probe(At(keys[0], Black)), nullptr);
     }
   }
 }
@@ -260,14 +264,14 @@ TEST_F(TTSizeTest, TheWholeBookLoadsAtEverySize) {
   for (uint64_t megabytes : {MinHashMB, uint64_t(2), DefaultHashMB}) {
     SCOPED_TRACE(megabytes);
     Resize(megabytes);
-    ClearTT();
-    ASSERT_TRUE(LoadBook(start, book.c_str()));
+    TestTable().Clear();
+    ASSERT_TRUE(LoadBook(TestTable(), start, book.c_str()));
     int holes = 0;
     for (const std::vector<Move>& line : lines) {
       Position pos = start;
       UndoRecord undo;
       for (Move m : line) {
-        const Move move = BookMove(pos);
+        const Move move = BookMove(TestTable(), pos);
         const std::set<Move>& here = played[{pos.HashKey, pos.SideToMove}];
         if (move == 0 || !here.count(move)) ++holes;
         ASSERT_TRUE(MakeCheckedMove(pos, m, undo));
@@ -289,13 +293,13 @@ TEST_F(TTSizeTest, ThreadsProbeAndStoreAtOnce) {
     for (int i = 0; i < 50000; ++i) {
       const uint64_t key = i % 2 ? random() : shared();
       const Position pos = At(key, uint32_t(key >> 63));
-      PrefetchTT(pos);
-      if (const TTSlot* slot = ProbeTT(pos)) {
+      TestTable().Prefetch(pos);
+      if (const TTSlot* slot = TestTable().Probe(pos)) {
         found += SlotMove(*slot) != 0 && SlotDepth(*slot) >= 0 && SlotBound(*slot) <= BoundUpper;
         (void)SlotScore(*slot);
         (void)SlotGeneration(*slot);
       }
-      StoreTT(pos, Move(key & TTMoveBits) | 1, int(key % 200) - 100, int(key % 20), BoundLower);
+      TestTable().Store(pos, Move(key & TTMoveBits) | 1, int(key % 200) - 100, int(key % 20), BoundLower);
     }
     hits += found;
   };

@@ -56,10 +56,11 @@ struct FileCloser {
 // A refused book is not played at all: unless the load succeeds, the lines it stored before
 // the fault leave the table again.
 struct RefusedBookCleaner {
+  TranspositionTable& Table;
   bool Stored = false;
   bool Loaded = false;
   ~RefusedBookCleaner() {
-    if (Stored && !Loaded) ClearTT();
+    if (Stored && !Loaded) Table.Clear();
   }
 };
 
@@ -71,7 +72,7 @@ bool IsStandardStart(const Position& pos) {
          pos.EpSquare == 0 && pos.Board[E1] == WhiteKing && pos.Board[E8] == BlackKing;
 }
 
-bool LoadBook(const Position& start, const char* fileName) {
+bool LoadBook(TranspositionTable& table, const Position& start, const char* fileName) {
   if (!IsStandardStart(start)) return false;
   Position pos = start;  // the lines are played on a board of the book's own
   FileCloser file{std::fopen(fileName, "rb")};
@@ -80,7 +81,7 @@ bool LoadBook(const Position& start, const char* fileName) {
   const long n = ReadHeader(file.File);
   if (n < 1) return false;
   const long heldBackIndex = std::uniform_int_distribution<long>(1, n)(BookRandom());
-  RefusedBookCleaner cleaner;
+  RefusedBookCleaner cleaner{table};
 
   Move line[MaxBookLine], heldBack[MaxBookLine];
   int heldBackLength = -1;
@@ -93,28 +94,28 @@ bool LoadBook(const Position& start, const char* fileName) {
     if (k == heldBackIndex) {
       for (int i = 0; i < length; ++i) heldBack[i] = line[i];
       heldBackLength = length;
-    } else if (!ReplayBookLine(pos, line, length)) {
+    } else if (!ReplayBookLine(table, pos, line, length)) {
       return false;
     }
     cleaner.Stored |= k != heldBackIndex;
     --k;
   }
   if (heldBackLength <= 0) return false;
-  if (!ReplayBookLine(pos, heldBack, heldBackLength)) return false;
+  if (!ReplayBookLine(table, pos, heldBack, heldBackLength)) return false;
   cleaner.Stored = true;
   cleaner.Loaded = k == 0;
   return cleaner.Loaded;
 }
 
-Move BookMove(Position& pos) {
-  const TTSlot* slot = ProbeTT(pos);
+Move BookMove(const TranspositionTable& table, Position& pos) {
+  const TTSlot* slot = table.Probe(pos);
   if (!slot || SlotGeneration(*slot) != 0 || SlotMove(*slot) == 0) return 0;
   // A key collision can leave another position's move here: only a legal move is the book's.
   const Move move = SlotMove(*slot);
   return IsLegalMove(pos, move) ? move : 0;
 }
 
-bool ReplayBookLine(Position& pos, const Move* moves, int count) {
+bool ReplayBookLine(TranspositionTable& table, Position& pos, const Move* moves, int count) {
   // A line longer than a book record is refused before anything moves.
   if (count < 0 || count > MaxBookLine) return false;
   UndoRecord undo[MaxBookLine];
@@ -126,7 +127,7 @@ bool ReplayBookLine(Position& pos, const Move* moves, int count) {
   }
   for (int i = count - 1; i >= 0; --i) {
     UnmakeMove(pos, moves[i], undo[i]);
-    StoreBookMove(pos, moves[i]);
+    table.StoreBookMove(pos, moves[i]);
   }
   return true;
 }

@@ -4,15 +4,17 @@
 #include "base/position.h"
 #include "book/format.h"
 
+class TranspositionTable;
+
 // Replays every line of the book file from start into the freshly cleared table (standard start
 // only), on a board of its own. False when the file is missing or broken in any way; the table
 // is then left empty.
-bool LoadBook(const Position& start, const char* fileName);
+bool LoadBook(TranspositionTable& table, const Position& start, const char* fileName);
 // Checks and plays a book line on pos, takes it back and plants each move in the table
 // (generation 0). pos is as it was on return.
-bool ReplayBookLine(Position& pos, const Move* moves, int count);
+bool ReplayBookLine(TranspositionTable& table, Position& pos, const Move* moves, int count);
 // The book's move for pos when it is legal there, else 0. Plays nothing.
-Move BookMove(Position& pos);
+Move BookMove(const TranspositionTable& table, Position& pos);
 // The initial position with White to move and every castling right: the only one with a book.
 bool IsStandardStart(const Position& pos);
 

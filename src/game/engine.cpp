@@ -37,7 +37,7 @@ uint32_t Until(uint32_t deadline) {
 
 }  // namespace
 
-Engine::Engine() { ResetSettings(); }
+Engine::Engine() : Pool_(Table_) { ResetSettings(); }
 
 Engine::~Engine() { StopThinking(); }
 
@@ -280,7 +280,7 @@ EngineMoveResult Engine::FinishEngineMove(bool play) {
   } else if (score <= MateThreshold) {
     result.End = EndOfMarker(DetectDraw(after, 2));
   } else {
-    const TTSlot* slot = ProbeTT(after);
+    const TTSlot* slot = Table_.Probe(after);
     if (slot && SlotMove(*slot) == ResultMate) {
       result.End = GameEnd::Mate;
       result.MateSeenInTable = true;
@@ -291,7 +291,7 @@ EngineMoveResult Engine::FinishEngineMove(bool play) {
   const Move* line = search.LastLine();
   Move ponder = line[0] == best ? line[1] : 0;
   if (ponder == 0) {
-    const TTSlot* slot = ProbeTT(after);
+    const TTSlot* slot = Table_.Probe(after);
     ponder = slot ? SlotMove(*slot) : 0;
   }
   for (int i = 0; i < replyCount && !result.Ponder; ++i)

@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timeman.h"
+#include "search/tt.h"
 
 struct EpdOperation;
 
@@ -141,6 +142,9 @@ class Engine {
   // changed) for a value out of range or what the machine cannot give.
   const EngineSettings& Settings() const { return Settings_; }
   const TimeManager& Clock() const { return Time_; }
+  // The table the engine searches with (for tools and tests: to be written only while idle).
+  const TranspositionTable& Table() const { return Table_; }
+  TranspositionTable& Table() { return Table_; }
   bool SetSearchThreads(int threads, std::string& error);
   bool SetMultiPv(int lines, std::string& error);
   // The transposition table's size in MB (the book is loaded again into a new table).
@@ -246,6 +250,8 @@ class Engine {
   GameSinceSetup Record_;
   EngineSettings Settings_;
   TimeManager Time_;
+  // The table before the pool: its workers search with it.
+  TranspositionTable Table_;
   ThreadPool Pool_;
   // Only the engine's methods write it; the front ends read it.
   std::atomic<uint32_t> State_{EngineIdle};

@@ -71,7 +71,7 @@ SetupOutcome Engine::SetupGame(const char* text, bool loadBook) {
   ClearSearchTables();
   SetupOutcome outcome = SetupOutcome::Ready;
   // Only the standard start has a book; for any other position there is nothing to load.
-  if (loadBook && IsStandardStart(Game_) && !LoadBook(Game_, FindBookFile(BookFileName).c_str()))
+  if (loadBook && IsStandardStart(Game_) && !LoadBook(Table_, Game_, FindBookFile(BookFileName).c_str()))
     outcome = SetupOutcome::BookMissing;
   // An EPD move operation names a move of the position; one that does not read as a move
   // there is ignored.
@@ -158,7 +158,8 @@ bool Engine::TakeBack(int plies) {
 }
 
 Move Engine::PlayBookMove(bool play) {
-  const Move move = BookMove(Game_);
+  Position bookBoard = Game_;  // the legality test makes and takes back the move
+  const Move move = BookMove(Table_, bookBoard);
   if (move != 0) {
     if (play) PlayMove(move);
     char text[8];
@@ -174,7 +175,7 @@ Move Engine::PlayBookMove(bool play) {
 
 Move Engine::ExpectedReply() const {
   // Only a legal move: never a result marker or another position's move after a key collision.
-  const TTSlot* slot = ProbeTT(Game_);
+  const TTSlot* slot = Table_.Probe(Game_);
   const Move reply = slot ? SlotMove(*slot) : Move(0);
   return reply != 0 && IsLegalGameMove(reply) ? reply : Move(0);
 }
@@ -188,8 +189,7 @@ Move Engine::FirstLegalGameMove() const {
 
 void Engine::ClearSearchTables() {
   StopThinking();
-  ClearTT();
-  SearchGeneration = 1;
+  Table_.Clear();
   Pool_.Clear();
 }
 
@@ -198,7 +198,7 @@ void Engine::ClearHash() {
   // The book lives in the table: a game from the standard start gets it back.
   if (Record_.FromStandardStart && Settings_.OwnBook) {
     Position start;
-    if (SetupPosition(start, StartFen) && !LoadBook(start, FindBookFile(BookFileName).c_str()))
+    if (SetupPosition(start, StartFen) && !LoadBook(Table_, start, FindBookFile(BookFileName).c_str()))
       LogLine("-M: no book after clearing the table");
   }
 }
@@ -221,8 +221,8 @@ bool Engine::SetSearchThreads(int threads, std::string& error) {
 
 bool Engine::SetHashSize(uint64_t megabytes, std::string& error) {
   StopThinking();
-  if (!ResizeTT(megabytes, error)) return false;
-  LogFormat("-M: table of %llu MB", static_cast<unsigned long long>(TTSizeMB()));
+  if (!Table_.Resize(megabytes, error)) return false;
+  LogFormat("-M: table of %llu MB", static_cast<unsigned long long>(Table_.SizeMB()));
   ClearHash();
   return true;
 }

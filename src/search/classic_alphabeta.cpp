@@ -73,7 +73,7 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
   ComputeCheckInfo(Pos, r.Check);
   const bool inCheck = r.Check.Checkers != 0;
   int score;
-  if (ProbeNode<false>(r, ProbeTT(Pos), d, alpha, beta, score)) return score;
+  if (ProbeNode<false>(r, W.TT->Probe(Pos), d, alpha, beta, score)) return score;
 
   int best = NoScore;
   uint32_t bound = BoundUpper;
@@ -102,7 +102,7 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
   // one and leaves its scored list in the record for the real pass.
   if (r.TTDepth < d - InternalDeepeningGap) {
     AlphaBeta(d - InternalDeepeningGap, ply, alpha, beta, nullAllowed);
-    if (const TTSlot* slot = ProbeTT(Pos)) r.HashMove = SlotMove(*slot);
+    if (const TTSlot* slot = W.TT->Probe(Pos)) r.HashMove = SlotMove(*slot);
   }
 
   // A side checked again on the same path keeps its depth.
@@ -127,7 +127,7 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
     picker.Pick(r, MoveHistory[s]);
     const Move m = MoveOf(*r.ListCursor);
     MakeMove(Pos, m, r.Undo);
-    PrefetchTT(Pos);
+    W.TT->Prefetch(Pos);
     if (toQuiesce) W.Pawns.Prefetch(Pos.PawnHashKey);
     int v;
     if (KingLeftInCheck(Pos, m, s)) {
@@ -159,7 +159,7 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
           if (inCheck) --CheckCount[s];
           if (IsKillerKind(m)) UpdateKillers(r, m);
           MoveHistory[s][m & HistoryIndexBits] += uint32_t(d * d);
-          StoreTT(Pos, m, v, d, BoundLower);
+          W.TT->Store(Pos, m, v, d, BoundLower);
           return v;
         }
         alpha = v;
@@ -172,13 +172,13 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
 
   if (inCheck) --CheckCount[s];
   if (best != NoScore) {
-    StoreTT(Pos, bestMove, best, d, bound);
+    W.TT->Store(Pos, bestMove, best, d, bound);
     return best;
   }
   if (inCheck) {
-    StoreTT(Pos, ResultMate, ply - MateScore, d, BoundExact);
+    W.TT->Store(Pos, ResultMate, ply - MateScore, d, BoundExact);
     return ply - MateScore;
   }
-  StoreTT(Pos, ResultStalemate, 0, d, BoundExact);
+  W.TT->Store(Pos, ResultStalemate, 0, d, BoundExact);
   return 0;
 }

@@ -35,7 +35,7 @@ int ClassicSearch::Quiesce(int qd, int ply, int alpha, int beta) {
   ComputeCheckInfo(Pos, r.Check);
   const bool inCheck = r.Check.Checkers != 0;
   int score;
-  if (ProbeNode<false>(r, ProbeTT(Pos), qd, alpha, beta, score)) return score;
+  if (ProbeNode<false>(r, W.TT->Probe(Pos), qd, alpha, beta, score)) return score;
   const int standPat = inCheck ? NoScore : StaticScore();
 
   Move bestMove = 0;
@@ -64,7 +64,7 @@ int ClassicSearch::Quiesce(int qd, int ply, int alpha, int beta) {
     PickNextMove(cursor, end);
     const Move m = MoveOf(*cursor);
     MakeMove(Pos, m, r.Undo);
-    PrefetchTT(Pos);
+    W.TT->Prefetch(Pos);
     W.Pawns.Prefetch(Pos.PawnHashKey);
     int v;
     if (KingLeftInCheck(Pos, m, mover)) {
@@ -85,7 +85,7 @@ int ClassicSearch::Quiesce(int qd, int ply, int alpha, int beta) {
       if (v > alpha) {
         if (v >= beta) {
           UpdateKillers(r, m);
-          StoreTT(Pos, m, v, 0, BoundLower);
+          W.TT->Store(Pos, m, v, 0, BoundLower);
           return v;
         }
         alpha = v;
@@ -98,14 +98,14 @@ int ClassicSearch::Quiesce(int qd, int ply, int alpha, int beta) {
 
   if (inCheck) {
     if (best == NoScore) {  // no legal evasion: mated here
-      StoreTT(Pos, ResultMate, ply - MateScore, 0, BoundExact);
+      W.TT->Store(Pos, ResultMate, ply - MateScore, 0, BoundExact);
       return ply - MateScore;
     }
-    StoreTT(Pos, bestMove, best, 1, bound);
+    W.TT->Store(Pos, bestMove, best, 1, bound);
     return best;
   }
   // Only the stand-pat held: nothing worth storing.
   if (bestMove == 0) return best;
-  StoreTT(Pos, bestMove, best, 0, bound);
+  W.TT->Store(Pos, bestMove, best, 0, bound);
   return best;
 }

@@ -33,7 +33,7 @@ char* Append(char* buffer, char* end, const char* text) {
 // The entry is read once into RootEntry: helper threads may rewrite the table's slot meanwhile,
 // and every later look at the root's entry (move, score, depth) must agree.
 const TTSlot* ClassicSearch::ProbeRootEntry() {
-  const TTSlot* slot = ProbeTT(Pos);
+  const TTSlot* slot = W.TT->Probe(Pos);
   if (!slot) return nullptr;
   for (int i = 0; i < 3; ++i) RootEntry.Word[i].store(LoadWord(slot->Word[i]), std::memory_order_relaxed);
   const uint32_t low = uint32_t(Pos.HashKey), high = uint32_t(Pos.HashKey >> 32);
@@ -125,7 +125,7 @@ int ClassicSearch::RootSearch(int alpha, int beta) {
       W.Control->Progress.Nodes.store(W.TotalNodes(), std::memory_order_relaxed);
     }
     MakeMove(Pos, m, r.Undo);
-    PrefetchTT(Pos);
+    W.TT->Prefetch(Pos);
     int v;
     if (KingLeftInCheck(Pos, m, s)) {
       v = NoScore;
@@ -157,7 +157,7 @@ int ClassicSearch::RootSearch(int alpha, int beta) {
         if (v >= beta) {
           if (IsKillerKind(m)) UpdateKillers(r, m);
           MoveHistory[s][m & HistoryIndexBits] += uint32_t(depth * depth);
-          StoreTT(Pos, m, v, depth, BoundLower);
+          W.TT->Store(Pos, m, v, depth, BoundLower);
           std::swap(*bestEntry, W.RootList()[0]);
           return v;
         }
@@ -168,17 +168,17 @@ int ClassicSearch::RootSearch(int alpha, int beta) {
   }
 
   if (best != NoScore) {
-    StoreTT(Pos, MoveOf(*bestEntry), best, depth, bound);
+    W.TT->Store(Pos, MoveOf(*bestEntry), best, depth, bound);
     std::swap(*bestEntry, W.RootList()[0]);
     return best;
   }
   if (!inCheck) {
     W.RootList()[0] = MakeScored(ResultStalemate, 0);
-    StoreTT(Pos, ResultStalemate, 0, depth, BoundExact);
+    W.TT->Store(Pos, ResultStalemate, 0, depth, BoundExact);
     return 0;
   }
   W.RootList()[0] = MakeScored(ResultMate, -MateScore);
-  StoreTT(Pos, ResultMate, -MateScore, depth, BoundExact);
+  W.TT->Store(Pos, ResultMate, -MateScore, depth, BoundExact);
   return -MateScore;
 }
 
@@ -186,7 +186,7 @@ int ClassicSearch::CollectPrincipalVariation(Move* moves, int max) {
   PlyRecord* const first = Current;
   int n = 0;
   while (n < max && Current < Plies + PlyRecordCount - 1) {
-    const TTSlot* slot = ProbeTT(Pos);
+    const TTSlot* slot = W.TT->Probe(Pos);
     if (!slot) break;
     const Move m = SlotMove(*slot);
     if (MoveKindOf(m) == KindResult || !MakeCheckedMove(Pos, m, Current->Undo)) break;
@@ -205,7 +205,7 @@ char* ClassicSearch::FormatPrincipalVariation(char* buffer, char* bufferEnd, int
   if (buffer >= bufferEnd) return buffer;
   *buffer = 0;
   if (n <= 0) return buffer;
-  const TTSlot* slot = ProbeTT(Pos);
+  const TTSlot* slot = W.TT->Probe(Pos);
   if (!slot) return Append(buffer, bufferEnd, "NOE ");
   const Move m = SlotMove(*slot);
   if (MoveKindOf(m) == KindResult) {

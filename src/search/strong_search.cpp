@@ -98,7 +98,7 @@ struct ListGuard {
 
 class StrongSearch {
  public:
-  StrongSearch(Worker& thread, StrongState& state) : T(thread), S(state), Pos(thread.Pos) {}
+  StrongSearch(Worker& thread, StrongState& state) : T(thread), S(state), Pos(thread.Pos), TT(*thread.TT) {}
   Move Run();
 
  private:
@@ -182,6 +182,7 @@ class StrongSearch {
   Worker& T;
   StrongState& S;
   Position& Pos;
+  TranspositionTable& TT;
   // Where the next node's move list starts: each node's list lies above its parent's.
   ScoredMove* ListTop = nullptr;
   bool Stop = false;
@@ -217,7 +218,7 @@ bool StrongSearch::MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side)
     UnmakeMove(Pos, m, ss.Undo);
     return false;
   }
-  PrefetchTT(Pos);
+  TT.Prefetch(Pos);
   ss.CurrentMove = m;
   ss.Continuation = ContinuationRow(piece, MoveTo(m));
   return true;
@@ -270,7 +271,7 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
   Move hashMove = 0;
   int ttScore = NoScore;
   uint32_t ttBound = 0;
-  if (const TTSlot* slot = ProbeTT(Pos)) {
+  if (const TTSlot* slot = TT.Probe(Pos)) {
     hashMove = SlotMove(*slot);
     if (MoveKindOf(hashMove) == KindResult) hashMove = 0;
     if (!IsBookSlot(*slot)) {
@@ -321,7 +322,7 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
   }
   if (inCheck && legal == 0) return ply - MateScore;
   const uint32_t bound = best >= beta ? BoundLower : (pvNode && bestMove) ? BoundExact : BoundUpper;
-  StoreTTAgeing(Pos, bestMove, ScoreToTable(best, ply), 0, bound);
+  TT.StoreAgeing(Pos, bestMove, ScoreToTable(best, ply), 0, bound);
   return best;
 }
 
@@ -370,7 +371,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
 // The table's entry: its move for the ordering, and outside PV nodes its score when deep enough
 // and on the right side of the window.
 [[gnu::always_inline]] inline std::optional<int> StrongSearch::ProbeTable(Node& n) {
-  const TTSlot* slot = ProbeTT(Pos);
+  const TTSlot* slot = TT.Probe(Pos);
   if (!slot) return std::nullopt;
   n.HashMove = SlotMove(*slot);
   if (MoveKindOf(n.HashMove) == KindResult) n.HashMove = 0;
@@ -611,7 +612,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
   // A root searched without the moves of the lines found before is no answer for the table.
   if (!n.Excluded && !(n.Root && T.ExcludedCount())) {
     const uint32_t bound = best >= n.Beta ? BoundLower : best > alphaAtStart ? BoundExact : BoundUpper;
-    StoreTTAgeing(Pos, bestMove, ScoreToTable(best, ply), n.Depth, bound);
+    TT.StoreAgeing(Pos, bestMove, ScoreToTable(best, ply), n.Depth, bound);
   }
   return best;
 }
@@ -791,10 +792,7 @@ Move ThinkStrong(Worker& worker) {
   }
   // A new generation for every search (the main thread's); 0 marks book entries, so it is
   // skipped.
-  if (main) {
-    do ++SearchGeneration;
-    while ((SearchGeneration & TTGenerationBits) == 0);
-  }
+  if (main) worker.TT->NewGeneration();
   StrongState& state = *worker.Strong;
   ComputeCheckInfo(Pos, state.Stack[0].Check);
   for (StrongPly& p : state.Stack) {

@@ -78,7 +78,7 @@ struct ThreadPool::Slot {
   }
 };
 
-ThreadPool::ThreadPool() {
+ThreadPool::ThreadPool(TranspositionTable& table) : Table(table) {
   if (!Resize(1)) throw std::bad_alloc();
 }
 
@@ -105,6 +105,7 @@ bool ThreadPool::Resize(int threads) {
       w->Search->Index = int(Workers.size());
       w->Search->Pool = this;
       w->Search->Control = &Control_;
+      w->Search->TT = &Table;
       Slot* const raw = w.get();
       if (Workers.empty())
         w->Thread = std::thread([this, raw] { raw->Loop([this] { RunMain(); }, [this] { MarkIdle(); }); });

@@ -14,8 +14,8 @@
 
 class ThreadPool {
  public:
-  // One worker (the main search thread), idle.
-  ThreadPool();
+  // One worker (the main search thread), idle, searching with table.
+  explicit ThreadPool(TranspositionTable& table);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -49,6 +49,7 @@ class ThreadPool {
   void RunMain();
   void MarkIdle();
   std::vector<std::unique_ptr<Slot>> Workers;
+  TranspositionTable& Table;
   SearchControl Control_;
   // Guards Searching, which is true from a search's hand-over until every worker is idle.
   std::mutex Mutex;

@@ -6,9 +6,6 @@
 
 #include "base/platform.h"
 
-TTBucket* TranspositionTable[2] = {};
-uint32_t TTIndexMask = 0;
-
 namespace {
 
 constexpr uint64_t BytesPerMB = uint64_t(1) << 20;
@@ -20,20 +17,6 @@ constexpr uint64_t BytesPerMB = uint64_t(1) << 20;
 // writing zeros brings in pages nothing would touch, and a new game waits for it.
 constexpr size_t DropPagesBytes = size_t(4) << 30;
 
-ZeroedMemory Memory;
-uint64_t SizeMB = 0;
-
-// Set by the first store after the table was last cleared: until then a clear has nothing to
-// do. Checked before it is written, so the line holding it stays shared between the threads.
-// A new table counts as written: its first clear (at the game's setup, while the engine is
-// idle) brings its pages in, where the first search would otherwise fault them in one by one
-// on its own clock.
-std::atomic<bool> Dirty{false};
-
-void MarkDirty() {
-  if (!Dirty.load(std::memory_order_relaxed)) Dirty.store(true, std::memory_order_relaxed);
-}
-
 // The largest power of two of buckets that fits in megabytes MB.
 uint64_t BucketsFor(uint64_t megabytes) {
   const uint64_t fit = megabytes * BytesPerMB / sizeof(TTBucket);
@@ -42,10 +25,12 @@ uint64_t BucketsFor(uint64_t megabytes) {
   return buckets;
 }
 
-bool Install(uint64_t megabytes) {
+}  // namespace
+
+bool TranspositionTable::Install(uint64_t megabytes) {
   const uint64_t buckets = BucketsFor(megabytes);
-  if (Memory.Address && buckets == TTBucketCount()) {
-    SizeMB = megabytes;
+  if (Memory.Address && buckets == BucketCount()) {
+    SizeMB_ = megabytes;
     return true;
   }
   ZeroedMemory fresh = AllocateZeroed(size_t(buckets * sizeof(TTBucket)));
@@ -53,40 +38,44 @@ bool Install(uint64_t megabytes) {
   ReleaseZeroed(Memory);
   Memory = fresh;
   TTBucket* const table = static_cast<TTBucket*>(Memory.Address);
-  TranspositionTable[0] = table;
-  TranspositionTable[1] = table + buckets / 2;
-  TTIndexMask = uint32_t(buckets / 2 - 1);
-  SizeMB = megabytes;
+  Half[0] = table;
+  Half[1] = table + buckets / 2;
+  IndexMask = uint32_t(buckets / 2 - 1);
+  SizeMB_ = megabytes;
   Dirty.store(true, std::memory_order_relaxed);
   return true;
 }
 
-// The default table is there before main runs: nothing may probe an absent table.
-const bool DefaultTableInstalled = [] {
-  if (Install(DefaultHashMB)) return true;
+// A table is there from the start: nothing may probe an absent table.
+TranspositionTable::TranspositionTable() {
+  if (Install(DefaultHashMB)) return;
   std::fprintf(stderr, "horvel: no memory for the %u MB hash table\n", unsigned(DefaultHashMB));
   std::abort();
-}();
-
-// How much older (or shallower) a slot is than the entry about to be stored.
-int16_t Age(uint32_t info, int depth) {
-  return int16_t(SearchGeneration + depth - InfoGeneration(info) - InfoDepth(info));
 }
 
-void WriteSlot(const Position& pos, TTSlot& s, Move move, int score, int depth, uint32_t bound) {
+TranspositionTable::~TranspositionTable() { ReleaseZeroed(Memory); }
+
+void TranspositionTable::NewGeneration() {
+  uint16_t next = Generation();
+  do ++next;
+  while ((next & TTGenerationBits) == 0);
+  Generation_.store(next, std::memory_order_relaxed);
+}
+
+// How much older (or shallower) a slot is than the entry about to be stored.
+int16_t TranspositionTable::Age(uint32_t info, int depth) const {
+  return int16_t(Generation() + depth - InfoGeneration(info) - InfoDepth(info));
+}
+
+void TranspositionTable::WriteSlot(const Position& pos, TTSlot& s, Move move, int score, int depth,
+                                   uint32_t bound) const {
   s.Word[0].store((uint32_t(pos.HashKey) & TTKeyBits) | move, std::memory_order_relaxed);
   s.Word[1].store(uint32_t(pos.HashKey >> 32), std::memory_order_relaxed);
   s.Word[2].store((uint32_t(score + ScoreOffset) << TTScoreShift) |
-                      (uint32_t(SearchGeneration & TTGenerationBits) << TTGenerationShift) | bound |
+                      (uint32_t(Generation() & TTGenerationBits) << TTGenerationShift) | bound |
                       uint32_t(depth & TTDepthBits),
                   std::memory_order_relaxed);
 }
-
-}  // namespace
-
-uint64_t TTSizeMB() { return SizeMB; }
-
-uint64_t TTBucketCount() { return Memory.Bytes / sizeof(TTBucket); }
 
 uint64_t MaxHashMB() {
   const uint64_t physicalMB = PhysicalMemoryBytes() / BytesPerMB;
@@ -95,7 +84,7 @@ uint64_t MaxHashMB() {
   return offered < MinHashMB ? MinHashMB : offered > HashCapMB ? HashCapMB : offered;
 }
 
-bool ResizeTT(uint64_t megabytes, std::string& error) {
+bool TranspositionTable::Resize(uint64_t megabytes, std::string& error) {
   if (megabytes < MinHashMB) {
     error = "hash size " + std::to_string(megabytes) + " MB is less than the smallest, " +
             std::to_string(MinHashMB) + " MB";
@@ -108,21 +97,22 @@ bool ResizeTT(uint64_t megabytes, std::string& error) {
   }
   if (!Install(megabytes)) {
     error = "no memory for a hash table of " + std::to_string(megabytes) + " MB; the table stays " +
-            std::to_string(SizeMB) + " MB";
+            std::to_string(SizeMB_) + " MB";
     return false;
   }
   return true;
 }
 
-void ClearTT() {
+void TranspositionTable::Clear() {
+  Generation_.store(1, std::memory_order_relaxed);
   if (!Dirty.load(std::memory_order_relaxed)) return;
   ZeroAgain(Memory, Memory.Bytes >= DropPagesBytes);
   Dirty.store(false, std::memory_order_relaxed);
 }
 
-void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t bound) {
+void TranspositionTable::Store(const Position& pos, Move move, int score, int depth, uint32_t bound) {
   MarkDirty();
-  TTBucket& b = BucketOfPosition(pos);
+  TTBucket& b = BucketOf(pos);
   TTSlot& s0 = b.Slot[0];
   const uint32_t w0 = LoadWord(s0.Word[0]), w1 = LoadWord(s0.Word[1]), info0 = LoadWord(s0.Word[2]);
   if (WordsHold(w0, w1, pos.HashKey)) {
@@ -150,9 +140,9 @@ void StoreTT(const Position& pos, Move move, int score, int depth, uint32_t boun
   WriteSlot(pos, b.Slot[2], move, score, depth, bound);
 }
 
-void StoreTTAgeing(const Position& pos, Move move, int score, int depth, uint32_t bound) {
-  TTBucket& b = BucketOfPosition(pos);
-  const int generation = SearchGeneration & TTGenerationBits;
+void TranspositionTable::StoreAgeing(const Position& pos, Move move, int score, int depth, uint32_t bound) {
+  TTBucket& b = BucketOf(pos);
+  const int generation = Generation() & TTGenerationBits;
   TTSlot* target = nullptr;
   for (TTSlot& s : b.Slot)
     if (SlotHolds(s, pos.HashKey)) {
@@ -183,9 +173,9 @@ void StoreTTAgeing(const Position& pos, Move move, int score, int depth, uint32_
   WriteSlot(pos, *target, move, score, depth, bound);
 }
 
-void StoreBookMove(const Position& pos, Move move) {
+void TranspositionTable::StoreBookMove(const Position& pos, Move move) {
   MarkDirty();
-  TTBucket& b = BucketOfPosition(pos);
+  TTBucket& b = BucketOf(pos);
   const uint32_t low = uint32_t(pos.HashKey), high = uint32_t(pos.HashKey >> 32);
   // The position's own entry, else the first slot that holds no other position's book move
   // (an empty slot has generation 0 and move 0): positions of the book that share a bucket

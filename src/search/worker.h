@@ -37,6 +37,8 @@ class Worker {
   int Index = 0;
   // The pool the worker searches in, whose nodes count together (nullptr: a worker of its own).
   const ThreadPool* Pool = nullptr;
+  // The transposition table it searches with, shared with the other workers of its pool.
+  TranspositionTable* TT = nullptr;
   // The stop, reports and progress of its searches: the pool's, or its own.
   SearchControl* Control = &OwnControl;
   SearchControl OwnControl;

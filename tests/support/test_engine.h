@@ -7,3 +7,9 @@ inline Engine& TestEngine() {
   static Engine engine;
   return engine;
 }
+
+// The table the unit tests probe and store in directly, and give to the workers they drive.
+inline TranspositionTable& TestTable() {
+  static TranspositionTable table;
+  return table;
+}
