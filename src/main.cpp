@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
   // The constant tables are filled before any thread starts.
   InitTables();
   OpenLog();
+  // Every line must reach the front end at once.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   {
     Engine engine;
     RunCommandLoop(engine);

@@ -1,5 +1,7 @@
 // The opening book: loading "Horvel.book", playing book moves, and building books from games.
 #include <gtest/gtest.h>
+
+#include <random>
 #include "support/test_engine.h"
 
 #include <unistd.h>
@@ -24,6 +26,12 @@
 #include "tools/converters.h"
 
 namespace {
+
+// The draws of the held-back line of the books these tests load.
+std::mt19937& BookDraws() {
+  static std::mt19937 draws(1);
+  return draws;
+}
 
 namespace fs = std::filesystem;
 using Line = std::vector<Move>;
@@ -91,7 +99,7 @@ void Play(const Line& line) {
 bool LoadFromStart() {
   EXPECT_NE(TestEngine().SetupGame(StartFen, false), SetupOutcome::Rejected);
   pos = TestEngine().GamePosition();
-  return LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book");
+  return LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book", BookDraws());
 }
 
 // Every test runs in a fresh directory of its own: the book and the log live in the working
@@ -234,7 +242,7 @@ TEST_F(BookTest, OnlyTheInitialPositionHasABook) {
   for (const char* fen : others) {
     SCOPED_TRACE(fen);
     EXPECT_EQ(TestEngine().SetupGame(fen, true), SetupOutcome::Ready) << "another position is no book failure";
-    EXPECT_FALSE(LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book"));
+    EXPECT_FALSE(LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book", BookDraws()));
     EXPECT_EQ(TestEngine().PlayBookMove(true), 0);
   }
 
@@ -245,7 +253,7 @@ TEST_F(BookTest, OnlyTheInitialPositionHasABook) {
   // Without the file the load fails (a setup then looks further: see the protocol tests).
   fs::remove("Horvel.book");
   EXPECT_NE(TestEngine().SetupGame(StartFen, false), SetupOutcome::Rejected);
-  EXPECT_FALSE(LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book"));
+  EXPECT_FALSE(LoadBook(TestEngine().Table(), TestEngine().GamePosition(), "Horvel.book", BookDraws()));
 }
 
 TEST_F(BookTest, BookMoveIsPlayedOnlyWhenLegalHere) {

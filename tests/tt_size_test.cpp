@@ -261,11 +261,12 @@ TEST_F(TTSizeTest, TheWholeBookLoadsAtEverySize) {
       ASSERT_TRUE(MakeCheckedMove(pos, m, undo));
     }
   }
+  std::mt19937 draws(1);
   for (uint64_t megabytes : {MinHashMB, uint64_t(2), DefaultHashMB}) {
     SCOPED_TRACE(megabytes);
     Resize(megabytes);
     TestTable().Clear();
-    ASSERT_TRUE(LoadBook(TestTable(), start, book.c_str()));
+    ASSERT_TRUE(LoadBook(TestTable(), start, book.c_str(), draws));
     int holes = 0;
     for (const std::vector<Move>& line : lines) {
       Position pos = start;

@@ -41,13 +41,6 @@ long ReadHeader(std::FILE* f) {
   return n;
 }
 
-// The held-back line's generator: seeded once from the calendar clock, so every load in a run
-// draws afresh even when two games start within the same second.
-std::mt19937& BookRandom() {
-  static std::mt19937 generator(uint32_t(std::time(nullptr)));
-  return generator;
-}
-
 struct FileCloser {
   std::FILE* File;
   ~FileCloser() { if (File) std::fclose(File); }
@@ -72,7 +65,7 @@ bool IsStandardStart(const Position& pos) {
          pos.EpSquare == 0 && pos.Board[E1] == WhiteKing && pos.Board[E8] == BlackKing;
 }
 
-bool LoadBook(TranspositionTable& table, const Position& start, const char* fileName) {
+bool LoadBook(TranspositionTable& table, const Position& start, const char* fileName, std::mt19937& random) {
   if (!IsStandardStart(start)) return false;
   Position pos = start;  // the lines are played on a board of the book's own
   FileCloser file{std::fopen(fileName, "rb")};
@@ -80,7 +73,7 @@ bool LoadBook(TranspositionTable& table, const Position& start, const char* file
 
   const long n = ReadHeader(file.File);
   if (n < 1) return false;
-  const long heldBackIndex = std::uniform_int_distribution<long>(1, n)(BookRandom());
+  const long heldBackIndex = std::uniform_int_distribution<long>(1, n)(random);
   RefusedBookCleaner cleaner{table};
 
   Move line[MaxBookLine], heldBack[MaxBookLine];

@@ -1,6 +1,8 @@
 // The opening book: lines replayed into the transposition table at setup, and the book's
 // move for the current position.
 #pragma once
+#include <random>
+
 #include "base/position.h"
 #include "book/format.h"
 
@@ -9,7 +11,9 @@ class TranspositionTable;
 // Replays every line of the book file from start into the freshly cleared table (standard start
 // only), on a board of its own. False when the file is missing or broken in any way; the table
 // is then left empty.
-bool LoadBook(TranspositionTable& table, const Position& start, const char* fileName);
+// One line, drawn with random, is held back and replayed last, so that a position its moves
+// share with other lines gets the held-back line's move as often as any other's.
+bool LoadBook(TranspositionTable& table, const Position& start, const char* fileName, std::mt19937& random);
 // Checks and plays a book line on pos, takes it back and plants each move in the table
 // (generation 0). pos is as it was on return.
 bool ReplayBookLine(TranspositionTable& table, Position& pos, const Move* moves, int count);

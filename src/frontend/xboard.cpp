@@ -406,13 +406,6 @@ class XboardSession {
   bool Handshake() {
     E.ForgetBookBonus();
     E.WaitForOpponent();
-    // Every line must reach the front end at once. A stream's buffering can be set only before
-    // its first use, so once per process (the loop may run again, e.g. under a fuzzer).
-    static bool unbuffered = false;
-    if (!unbuffered) {
-      unbuffered = true;
-      std::setvbuf(stdout, nullptr, _IONBF, 0);
-    }
     std::fflush(stdout);
     std::string word;
     const bool uci = ReadWord(word) && word == "uci";

@@ -6,6 +6,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <random>
 #include <string>
 
 #include "base/position.h"
@@ -260,6 +262,9 @@ class Engine {
   Move Pondered_ = 0;
   // The reply pondered on was played: the ponder search goes on as the engine's move.
   bool PonderHit_ = false;
+  // Draws the book's held-back line: seeded once from the calendar clock, so every load in a
+  // run draws afresh even when two games start within the same second.
+  std::mt19937 BookRandom_{uint32_t(std::time(nullptr))};
   // When the engine's clock began running for the move being searched (ElapsedMs).
   uint32_t MoveClockStartMs_ = 0;
   // When the running search was started (ElapsedMs); 0 once it has been stopped.

@@ -71,7 +71,7 @@ SetupOutcome Engine::SetupGame(const char* text, bool loadBook) {
   ClearSearchTables();
   SetupOutcome outcome = SetupOutcome::Ready;
   // Only the standard start has a book; for any other position there is nothing to load.
-  if (loadBook && IsStandardStart(Game_) && !LoadBook(Table_, Game_, FindBookFile(BookFileName).c_str()))
+  if (loadBook && IsStandardStart(Game_) && !LoadBook(Table_, Game_, FindBookFile(BookFileName).c_str(), BookRandom_))
     outcome = SetupOutcome::BookMissing;
   // An EPD move operation names a move of the position; one that does not read as a move
   // there is ignored.
@@ -198,7 +198,7 @@ void Engine::ClearHash() {
   // The book lives in the table: a game from the standard start gets it back.
   if (Record_.FromStandardStart && Settings_.OwnBook) {
     Position start;
-    if (SetupPosition(start, StartFen) && !LoadBook(Table_, start, FindBookFile(BookFileName).c_str()))
+    if (SetupPosition(start, StartFen) && !LoadBook(Table_, start, FindBookFile(BookFileName).c_str(), BookRandom_))
       LogLine("-M: no book after clearing the table");
   }
 }

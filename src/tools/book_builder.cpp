@@ -190,7 +190,8 @@ bool Game2Book(const char* gameFile, const char* bookFile, int plies) {
 
   const auto board = std::make_unique<ToolBoard>();
   SetupPosition(board->Pos, StartFen);
-  static GameRecord record;
+  const auto game = std::make_unique<GameRecord>();
+  GameRecord& record = *game;
   try {
     LineSet lines;
     uint32_t games = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <system_error>
 #include "board/makemove.h"
 #include "base/log.h"
@@ -56,16 +57,15 @@ struct DuplicateIndex {
   }
 };
 
-GameRecord ConvertedGame;  // the game being converted (about 2 KB), shared by the commands
-
 // Converts one PGN file; throws ToolError (after its messages) when the file or the GAME file
 // is broken or the GAME file cannot be written. A read error keeps the games appended before
 // it; a failed write cuts the GAME file back to its size before this PGN file. False when a
 // file cannot be opened.
 bool ConvertPgnFile(ToolBoard& board, const char* pgnFile, const char* gameFile, int& total, DuplicateIndex& index) {
-  static char inputBuffer[1 << 16];
+  // A large read buffer: PGN files are read a character at a time.
+  std::vector<char> inputBuffer(size_t(1) << 16);
   std::ifstream in;
-  in.rdbuf()->pubsetbuf(inputBuffer, sizeof inputBuffer);
+  in.rdbuf()->pubsetbuf(inputBuffer.data(), std::streamsize(inputBuffer.size()));
   if (!OpenInput(in, pgnFile, std::ios::in)) {
     std::printf("Cannot open PGN input file: '%s'\n", pgnFile);
     return false;
@@ -89,8 +89,9 @@ bool ConvertPgnFile(ToolBoard& board, const char* pgnFile, const char* gameFile,
           in.seekg(0);
         }
       }
+      const auto game = std::make_unique<GameRecord>();  // the game being converted (about 2 KB)
       while (in.good()) {
-        GameRecord& record = ConvertedGame;
+        GameRecord& record = *game;
         if (ReadGame(board, in, record) != 0 && !index.Contains(gameFile, record)) {
           WriteGameRecord(record, out);
           index.Games.Add(record);
@@ -187,7 +188,8 @@ bool ConvertGameFile(const char* gameFile, const char* outFile, const char* kind
   SetupPosition(board->Pos, StartFen);
   int count = 0;
   std::string text;
-  GameRecord& record = ConvertedGame;
+  const auto game = std::make_unique<GameRecord>();
+  GameRecord& record = *game;
   try {
     try {
       while (ReadGameRecord(record, in)) {
