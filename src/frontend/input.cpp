@@ -12,73 +12,7 @@
 
 namespace {
 
-// Lines handed from the reader thread to the main thread. Never destroyed: a reader still
-// blocked on standard input when the program ends must find it intact.
-struct LineQueue {
-  std::mutex Mutex;
-  std::condition_variable Ready;
-  std::deque<std::string> Lines;
-  bool Ended = false;
-  FILE* Source = nullptr;
-  std::thread Reader;
-};
-LineQueue* const Queue = new LineQueue;
-
-void ReaderMain(FILE* in) {
-  std::string line;
-  bool tooLong = false;
-  for (;;) {
-    const int c = std::getc(in);
-    if (c == EOF || c == '\n') {
-      if (tooLong) {
-        LogFormat("-M: input line of more than %zu characters dropped", MaxLineLength);
-      } else if (c == '\n' || !line.empty()) {
-        std::lock_guard<std::mutex> lock(Queue->Mutex);
-        Queue->Lines.push_back(std::move(line));
-        Queue->Ready.notify_all();
-      }
-      line.clear();
-      tooLong = false;
-      if (c == EOF) break;
-      continue;
-    }
-    if (line.size() < MaxLineLength)
-      line.push_back(char(c));
-    else
-      tooLong = true;
-  }
-  std::lock_guard<std::mutex> lock(Queue->Mutex);
-  Queue->Ended = true;
-  Queue->Ready.notify_all();
-}
-
-// The main thread's current line and how far it has been read; a word handed back.
-std::string Current;
-size_t Position = 0;
-bool HasCurrent = false;
-std::string Pending;
-bool HasPending = false;
-
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// Skips blanks of the current line; true when a word starts there.
-bool WordInCurrentLine() {
-  if (!HasCurrent) return false;
-  while (Position < Current.size() && IsBlank(Current[Position])) ++Position;
-  return Position < Current.size();
-}
-
-// Makes the next queued line the current one; waits for it when wait, else false when none.
-bool TakeLine(bool wait) {
-  std::unique_lock<std::mutex> lock(Queue->Mutex);
-  if (wait) Queue->Ready.wait(lock, [] { return !Queue->Lines.empty() || Queue->Ended; });
-  if (Queue->Lines.empty()) return false;
-  Current = std::move(Queue->Lines.front());
-  Queue->Lines.pop_front();
-  Position = 0;
-  HasCurrent = true;
-  return true;
-}
 
 std::string WordAt(const std::string& line, size_t start) {
   size_t end = start;
@@ -88,21 +22,54 @@ std::string WordAt(const std::string& line, size_t start) {
 
 }  // namespace
 
-void StartInput(FILE* in) {
-  {
-    std::lock_guard<std::mutex> lock(Queue->Mutex);
-    Queue->Lines.clear();
-    Queue->Ended = false;
-    Queue->Source = in;
+struct Input::LineQueue {
+  std::mutex Mutex;
+  std::condition_variable Ready;
+  std::deque<std::string> Lines;
+  bool Ended = false;
+  FILE* Source = nullptr;
+  std::thread Reader;
+
+  bool HasLineOrEnd() const { return !Lines.empty() || Ended; }
+
+  // The reader thread: every line of in, to the end.
+  static void Read(const std::shared_ptr<LineQueue>& queue, FILE* in) {
+    std::string line;
+    bool tooLong = false;
+    for (;;) {
+      const int c = std::getc(in);
+      if (c == EOF || c == '\n') {
+        if (tooLong) {
+          LogFormat("-M: input line of more than %zu characters dropped", MaxLineLength);
+        } else if (c == '\n' || !line.empty()) {
+          std::lock_guard<std::mutex> lock(queue->Mutex);
+          queue->Lines.push_back(std::move(line));
+          queue->Ready.notify_all();
+        }
+        line.clear();
+        tooLong = false;
+        if (c == EOF) break;
+        continue;
+      }
+      if (line.size() < MaxLineLength)
+        line.push_back(char(c));
+      else
+        tooLong = true;
+    }
+    std::lock_guard<std::mutex> lock(queue->Mutex);
+    queue->Ended = true;
+    queue->Ready.notify_all();
   }
-  Current.clear();
-  Position = 0;
-  HasCurrent = false;
-  HasPending = false;
-  Queue->Reader = std::thread(ReaderMain, in);
+};
+
+Input::Input(FILE* in) : Queue(std::make_shared<LineQueue>()) {
+  Queue->Source = in;
+  // The thread holds the lines too: a reader still blocked on standard input when the program
+  // ends must find them intact.
+  Queue->Reader = std::thread([queue = Queue, in] { LineQueue::Read(queue, in); });
 }
 
-void FinishInput() {
+Input::~Input() {
   if (!Queue->Reader.joinable()) return;
   bool ended;
   {
@@ -115,7 +82,26 @@ void FinishInput() {
     Queue->Reader.detach();
 }
 
-bool ReadWord(std::string& word) {
+// Skips blanks of the current line; true when a word starts there.
+bool Input::WordInCurrentLine() {
+  if (!HasCurrent) return false;
+  while (Cursor < Current.size() && IsBlank(Current[Cursor])) ++Cursor;
+  return Cursor < Current.size();
+}
+
+// Makes the next queued line the current one; waits for it when wait, else false when none.
+bool Input::TakeLine(bool wait) {
+  std::unique_lock<std::mutex> lock(Queue->Mutex);
+  if (wait) Queue->Ready.wait(lock, [this] { return Queue->HasLineOrEnd(); });
+  if (Queue->Lines.empty()) return false;
+  Current = std::move(Queue->Lines.front());
+  Queue->Lines.pop_front();
+  Cursor = 0;
+  HasCurrent = true;
+  return true;
+}
+
+bool Input::ReadWord(std::string& word) {
   if (HasPending) {
     HasPending = false;
     word = std::move(Pending);
@@ -124,18 +110,18 @@ bool ReadWord(std::string& word) {
   while (!WordInCurrentLine()) {
     if (!TakeLine(true)) return false;
   }
-  word = WordAt(Current, Position);
-  Position += word.size();
+  word = WordAt(Current, Cursor);
+  Cursor += word.size();
   return true;
 }
 
-bool ReadWordInLine(std::string& word) {
+bool Input::ReadWordInLine(std::string& word) {
   if (HasPending) return ReadWord(word);
   if (!WordInCurrentLine()) return false;
   return ReadWord(word);
 }
 
-std::vector<std::string> ReadLineWords() {
+std::vector<std::string> Input::ReadLineWords() {
   std::vector<std::string> words;
   std::string word;
   while (ReadWordInLine(word)) {
@@ -145,25 +131,25 @@ std::vector<std::string> ReadLineWords() {
   return words;
 }
 
-void UnreadWord(const std::string& word) {
+void Input::UnreadWord(const std::string& word) {
   Pending = word;
   HasPending = true;
 }
 
-std::string ReadRestOfLine() {
-  if (!HasCurrent || Position >= Current.size()) return std::string();
-  std::string rest = Current.substr(Position);
-  Position = Current.size();
+std::string Input::ReadRestOfLine() {
+  if (!HasCurrent || Cursor >= Current.size()) return std::string();
+  std::string rest = Current.substr(Cursor);
+  Cursor = Current.size();
   return rest;
 }
 
-bool PeekWord(std::string& word) {
+bool Input::PeekWord(std::string& word) {
   if (HasPending) {
     word = Pending;
     return true;
   }
   if (WordInCurrentLine()) {
-    word = WordAt(Current, Position);
+    word = WordAt(Current, Cursor);
     return true;
   }
   std::lock_guard<std::mutex> lock(Queue->Mutex);
@@ -178,14 +164,13 @@ bool PeekWord(std::string& word) {
   return false;
 }
 
-bool WaitForInput(uint32_t ms) {
+bool Input::WaitForInput(uint32_t ms) {
   if (HasPending || WordInCurrentLine()) return true;
   std::unique_lock<std::mutex> lock(Queue->Mutex);
-  return Queue->Ready.wait_for(lock, std::chrono::milliseconds(ms),
-                               [] { return !Queue->Lines.empty() || Queue->Ended; });
+  return Queue->Ready.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Queue->HasLineOrEnd(); });
 }
 
-bool InputReady() {
+bool Input::Ready() {
   if (HasPending || WordInCurrentLine()) return true;
   while (TakeLine(false))
     if (WordInCurrentLine()) return true;
@@ -193,7 +178,7 @@ bool InputReady() {
   return Queue->Ended;
 }
 
-bool InputEnded() {
+bool Input::Ended() {
   if (HasPending || WordInCurrentLine()) return false;
   while (TakeLine(false))
     if (WordInCurrentLine()) return false;

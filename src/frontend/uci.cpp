@@ -102,7 +102,7 @@ bool ReadGoNumber(const std::vector<std::string>& words, size_t& i, int64_t& val
 // drives.
 class UciSession {
  public:
-  explicit UciSession(Engine& engine) : E(engine) {}
+  UciSession(Engine& engine, Input& input) : E(engine), In(input) {}
 
 // Search reports (engine thread): after each iteration and on a new best root move.
   void PrintSearchInfo(const SearchInfo& info) {
@@ -164,15 +164,15 @@ class UciSession {
   void AwaitSearch() {
     if (!Search.Active) return;
     if (Search.Infinite || Search.Pondering) {
-      while (!InputReady()) WaitForInput(InputPollMs);
+      while (!In.Ready()) In.WaitForInput(InputPollMs);
       return;
     }
-    if (AwaitEngineMoveOrInput(E)) EndSearch(false);
+    if (AwaitEngineMoveOrInput(E, In)) EndSearch(false);
   }
 
   // "setoption name NAME [value VALUE]": the options of the table in options.cpp.
   void SetOptionCommand() {
-    const std::vector<std::string> words = ReadLineWords();
+    const std::vector<std::string> words = In.ReadLineWords();
     std::string name, value;
     size_t i = 0;
     if (i < words.size() && words[i] == "name") ++i;
@@ -185,7 +185,7 @@ class UciSession {
   // "position startpos|fen FEN [moves M1 M2 ...]": all or nothing. A game with the same setup
   // keeps its table and plays only the moves it does not have yet.
   void PositionCommand() {
-    const std::vector<std::string> words = ReadLineWords();
+    const std::vector<std::string> words = In.ReadLineWords();
     std::string text;
     size_t i = 0;
     if (i < words.size() && words[i] == "startpos") {
@@ -301,7 +301,7 @@ class UciSession {
   }
 
   void GoCommand() {
-    const std::vector<std::string> words = ReadLineWords();
+    const std::vector<std::string> words = In.ReadLineWords();
     if (!E.GameIsSetUp()) {
       PrintInfoString("no position to search");
       PrintBestMove(0, 0);
@@ -363,7 +363,7 @@ class UciSession {
       AwaitSearch();
       // The end of the input ends the program as "quit" does; a search still owed its bestmove
       // moves now.
-      if (!ReadWord(word)) {
+      if (!In.ReadWord(word)) {
         LogLine("-M: end of input");
         if (Search.Active) EndSearch(true);
         break;
@@ -383,7 +383,7 @@ class UciSession {
         continue;
       }
       if (word == "debug" || word == "register") {
-        ReadLineWords();  // accepted, nothing to do
+        In.ReadLineWords();  // accepted, nothing to do
         continue;
       }
       const bool known = word == "uci" || word == "ucinewgame" || word == "setoption" || word == "position" || word == "go";
@@ -393,7 +393,7 @@ class UciSession {
       }
       // Options wait for the search: a running search keeps its tables and threads.
       if (word == "setoption" && Search.Active) {
-        ReadLineWords();
+        In.ReadLineWords();
         PrintInfoString("options cannot change while the engine searches; nothing changed");
         continue;
       }
@@ -417,6 +417,7 @@ class UciSession {
 
  private:
   Engine& E;
+  Input& In;
   PendingSearch Search;
   // The game as it was before a "position" command, for going back to it when the command
   // fails half-way.
@@ -425,7 +426,7 @@ class UciSession {
 
 }  // namespace
 
-void RunUciLoop(Engine& engine) {
-  UciSession session(engine);
+void RunUciLoop(Engine& engine, Input& input) {
+  UciSession session(engine, input);
   session.Run();
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 class Engine;
+class Input;
 
-// Answers the "uci" that chose the protocol, then runs its commands until "quit" or the end of
-// the input; every search has ended when it returns.
-void RunUciLoop(Engine& engine);
+// Answers the "uci" that chose the protocol, then runs the commands of input until "quit" or
+// the end of the input; every search has ended when it returns.
+void RunUciLoop(Engine& engine, Input& input);

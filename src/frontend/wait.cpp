@@ -8,12 +8,12 @@
 #include "frontend/input.h"
 #include "game/engine.h"
 
-bool AwaitEngineMoveOrInput(Engine& engine) {
+bool AwaitEngineMoveOrInput(Engine& engine, Input& input) {
   for (;;) {
     uint32_t wait;
     if (engine.PollEngineMove(wait)) return true;
     // Once the search has been told to stop, its move comes first: the input waits for it.
-    if (!engine.EngineMoveFinishing() && InputReady()) return false;
+    if (!engine.EngineMoveFinishing() && input.Ready()) return false;
     engine.WaitSearchStopped(wait < InputPollMs ? wait : InputPollMs);
   }
 }

@@ -33,11 +33,11 @@ constexpr int NoPendingSide = -1;
 constexpr uint64_t MaxXboardNumber = 0xffffffff;
 
 // Reads the next word as a number; a word that is no number is handed back to the loop.
-bool ReadInteger(int64_t& value) {
+bool ReadInteger(Input& In, int64_t& value) {
   std::string word;
-  if (!ReadWord(word)) return false;
+  if (!In.ReadWord(word)) return false;
   if (ParseInteger(word, value, MaxXboardNumber)) return true;
-  UnreadWord(word);
+  In.UnreadWord(word);
   return false;
 }
 
@@ -107,10 +107,10 @@ std::string ClaimText(const EngineMoveResult& result) {
 // What a word that arrives while the engine thinks on its own time asks for.
 enum class WhileThinking { Answered, Wait, MoveNow, Abandon, InputEnded };
 
-void PingCommand() {
+void PingCommand(Input& In) {
   // Everything before it has been handled: the loop takes one command at a time.
   std::string number;
-  if (ReadWordInLine(number)) std::printf("pong %s\n", PrintableText(number).c_str());
+  if (In.ReadWordInLine(number)) std::printf("pong %s\n", PrintableText(number).c_str());
 }
 
 bool BeginsWith(const std::string& word, const char* name) {
@@ -121,19 +121,19 @@ bool BeginsWith(const std::string& word, const char* name) {
 // output, analysis, a pending side) and the engine it drives.
 class XboardSession {
  public:
-  explicit XboardSession(Engine& engine) : E(engine) {}
+  XboardSession(Engine& engine, Input& input) : E(engine), In(input) {}
 
 // "time N otim M": the engine's clock N in centiseconds gives the next move's allotment.
   void TimeCommand() {
     int64_t clock;
-    if (!ReadInteger(clock)) return;
+    if (!ReadInteger(In, clock)) return;
     std::string word;
-    if (ReadWord(word)) {
+    if (In.ReadWord(word)) {
       int64_t opponent;
       if (word == "otim")
-        ReadInteger(opponent);  // the opponent's clock is not used
+        ReadInteger(In, opponent);  // the opponent's clock is not used
       else
-        UnreadWord(word);
+        In.UnreadWord(word);
     }
     E.SetClock(clock < 0 ? -1 : clock * MsPerCentisecond);
   }
@@ -141,18 +141,18 @@ class XboardSession {
   // "level MPS BASE INC": moves per control, base time (not used) and increment in seconds.
   void LevelCommand() {
     int64_t moves;
-    if (!ReadInteger(moves)) return;
+    if (!ReadInteger(In, moves)) return;
     uint32_t incrementMs = E.Clock().IncrementMs();
     std::string word;
-    if (ReadWord(word)) {
+    if (In.ReadWord(word)) {
       if (!ParseBaseTime(word.c_str())) {
-        UnreadWord(word);
-      } else if (ReadWord(word)) {
+        In.UnreadWord(word);
+      } else if (In.ReadWord(word)) {
         uint32_t ms;
         if (ParseSecondsAsMs(word.c_str(), ms))
           incrementMs = ms;
         else
-          UnreadWord(word);
+          In.UnreadWord(word);
       }
     }
     E.SetLevel(moves, incrementMs);
@@ -167,13 +167,13 @@ class XboardSession {
   // input until the move is made.
   WhileThinking CheckInputWhileThinking() {
     std::string word;
-    if (!PeekWord(word)) return InputEnded() ? WhileThinking::InputEnded : WhileThinking::Answered;
+    if (!In.PeekWord(word)) return In.Ended() ? WhileThinking::InputEnded : WhileThinking::Answered;
     if (word == "force" || word == "new" || word == "result" || word == "quit") return WhileThinking::Abandon;
     const bool urgent = word == "?" || word == "." || word == "easy" || word == "hard" || word == "hint" ||
                         word == "bk" || word == "ping" || word == "otim" || word == "post" ||
                         word == "nopost" || word == "exit";
     if (!urgent) return WhileThinking::Wait;
-    ReadWord(word);
+    In.ReadWord(word);
     LogFormat("::cmd:: %s", word.c_str());
     if (word == "?") return WhileThinking::MoveNow;
     if (word == ".") {
@@ -185,10 +185,10 @@ class XboardSession {
     } else if (word == "bk") {
       PrintBookMoves(E);
     } else if (word == "ping") {
-      PingCommand();
+      PingCommand(In);
     } else if (word == "otim") {
       int64_t opponent;
-      ReadInteger(opponent);  // the opponent's clock is not used
+      ReadInteger(In, opponent);  // the opponent's clock is not used
     } else if (word == "post" || word == "nopost") {
       PostThinking = word == "post";
       UpdateThinkingOutput();
@@ -214,7 +214,7 @@ class XboardSession {
   void ThinkAndPlay() {
     E.BeginEngineMove(E.DefaultLimits(), true);
     bool inputWaits = false, inputEnded = false;
-    while (!inputWaits && !AwaitEngineMoveOrInput(E)) {
+    while (!inputWaits && !AwaitEngineMoveOrInput(E, In)) {
       switch (CheckInputWhileThinking()) {
         case WhileThinking::MoveNow: E.MoveNow(); break;
         case WhileThinking::Wait: inputWaits = true; break;
@@ -332,7 +332,7 @@ class XboardSession {
   // game and a running search are left alone).
   void Converter(MaintenanceCommand convert) {
     std::string input, output;
-    if (!ReadWord(input) || !ReadWord(output)) return;
+    if (!In.ReadWord(input) || !In.ReadWord(output)) return;
     convert(input.c_str(), output.c_str());
   }
 
@@ -342,23 +342,23 @@ class XboardSession {
   // stays in the input; the number is looked for on the command's own line only.
   void DepthCommand() {
     std::string word;
-    if (!ReadWordInLine(word)) return;
+    if (!In.ReadWordInLine(word)) return;
     int64_t depth;
     if (ParseInteger(word, depth, MaxXboardNumber) && depth > 0)
       E.SetDepthLimit(uint32_t(depth > MaxSearchDepth ? MaxSearchDepth : depth));
     else
-      UnreadWord(word);
+      In.UnreadWord(word);
   }
 
   // "st T": T seconds (decimals allowed) for every move.
   void MoveTimeCommand() {
     std::string word;
-    if (!ReadWordInLine(word)) return;
+    if (!In.ReadWordInLine(word)) return;
     uint32_t ms;
     if (ParseSecondsAsMs(word.c_str(), ms) && ms > 0)
       E.SetFixedMoveTime(ms);
     else
-      UnreadWord(word);
+      In.UnreadWord(word);
   }
 
   // Settings change only while the engine is idle: pondering or analysis stops for them and
@@ -373,7 +373,7 @@ class XboardSession {
   void NumberSetting(const char* what, bool (XboardSession::*set)(int64_t number, std::string& why)) {
     std::string word;
     int64_t number = 0;
-    if (!ReadWordInLine(word) || !ParseInteger(word, number, MaxXboardNumber)) {
+    if (!In.ReadWordInLine(word) || !ParseInteger(word, number, MaxXboardNumber)) {
       LogFormat("-M: %s needs a number, not \"%s\"", what, PrintableText(word).c_str());
       return;
     }
@@ -388,7 +388,7 @@ class XboardSession {
 
   // "option NAME=VALUE", "option NAME" for a button.
   void OptionCommand() {
-    const std::string text = ReadRestOfLine();
+    const std::string text = In.ReadRestOfLine();
     size_t start = text.find_first_not_of(' ');
     if (start == std::string::npos) start = text.size();
     const size_t equals = text.find('=', start);
@@ -408,7 +408,7 @@ class XboardSession {
     E.WaitForOpponent();
     std::fflush(stdout);
     std::string word;
-    const bool uci = ReadWord(word) && word == "uci";
+    const bool uci = In.ReadWord(word) && word == "uci";
     if (!uci) {
       if (word.compare(0, 6, "xboard") != 0) std::printf("Engine works only with xboard protocol ver. 2\n");
       std::printf("\n");
@@ -434,7 +434,7 @@ class XboardSession {
     std::string word;
     for (;;) {
       // The end of the input ends the program as "quit" does.
-      if (!ReadWord(word)) {
+      if (!In.ReadWord(word)) {
         LogLine("-M: end of input");
         Quit();
         break;
@@ -466,7 +466,7 @@ class XboardSession {
       if (word == "accepted" || word == "rejected") {
         // The front end's answer to a feature ("accepted setboard"): the feature's name is no
         // command.
-        ReadLineWords();  // logged, never acted on
+        In.ReadLineWords();  // logged, never acted on
       } else if (BeginsWith(word, "go")) {
         Analyzing = false;
         UpdateThinkingOutput();
@@ -477,14 +477,14 @@ class XboardSession {
       } else if (BeginsWith(word, "result")) {
         // The result and its comment are logged, never acted on: "{White wins on time}" holds
         // "time}", a forfeit comment can hold a move.
-        ReadLineWords();  // logged, never acted on
+        In.ReadLineWords();  // logged, never acted on
         SetupStart();
       } else if (BeginsWith(word, "level")) {
         LevelCommand();
       } else if (BeginsWith(word, "force")) {
         E.Force();
       } else if (BeginsWith(word, "setboard")) {
-        std::string text = ReadRestOfLine();
+        std::string text = In.ReadRestOfLine();
         if (text.size() > SetupTextLength) {
           LogFormat("-M: setboard text longer than %zu characters, the rest dropped", SetupTextLength);
           text.resize(SetupTextLength);
@@ -554,7 +554,7 @@ class XboardSession {
       } else if (word == "bk") {
         PrintBookMoves(E);
       } else if (word == "ping") {
-        PingCommand();
+        PingCommand(In);
       } else if (std::strcmp(word.c_str(), "pgn2game") == 0) {
         Converter(Pgn2Game);
       } else if (word == "pgnlist2game") {
@@ -577,6 +577,7 @@ class XboardSession {
   
  private:
   Engine& E;
+  Input& In;
   // Thinking output was asked for ("post"); analysis shows it whatever post says.
   bool PostThinking = false;
   bool Analyzing = false;
@@ -594,13 +595,12 @@ class XboardSession {
 
 bool RunCommandLoop(Engine& engine, FILE* in) {
   engine.ResetSettings();
-  StartInput(in);
-  XboardSession session(engine);
+  Input input(in);
+  XboardSession session(engine, input);
   const bool xboard = session.Handshake();
   if (xboard)
     session.Run();
   else
-    RunUciLoop(engine);
-  FinishInput();
+    RunUciLoop(engine, input);
   return xboard;
 }

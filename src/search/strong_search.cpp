@@ -5,11 +5,11 @@
 #include "search/strong_search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <optional>
 
 #include "base/log.h"
@@ -29,18 +29,20 @@ using namespace strong;
 
 namespace {
 
-int LmrTable[LmrTableSize][LmrTableSize];
-int LmrCaptureTable[LmrTableSize][LmrTableSize];
-std::once_flag TablesOnce;
-
-void InitStrongTables() {
+// Late-move reductions by depth and move number: base + ln(depth) ln(moves) / divisor, in plies.
+// Constant tables, filled before main runs.
+using ReductionTable = std::array<std::array<int, LmrTableSize>, LmrTableSize>;
+ReductionTable MakeReductions(int base, int divisor) {
+  ReductionTable table{};
   for (int depth = 1; depth < LmrTableSize; ++depth)
     for (int moves = 1; moves < LmrTableSize; ++moves) {
       const double l = std::log(double(depth)) * std::log(double(moves));
-      LmrTable[depth][moves] = int(LmrBase / 100.0 + l * 100.0 / LmrDivisor);
-      LmrCaptureTable[depth][moves] = int(LmrCaptureBase / 100.0 + l * 100.0 / LmrCaptureDivisor);
+      table[depth][moves] = int(base / 100.0 + l * 100.0 / divisor);
     }
+  return table;
 }
+const ReductionTable LmrTable = MakeReductions(LmrBase, LmrDivisor);
+const ReductionTable LmrCaptureTable = MakeReductions(LmrCaptureBase, LmrCaptureDivisor);
 
 inline int HistoryBonus(int depth) {
   const int b = HistoryBonusScale * depth * depth + HistoryBonusLinear * depth;
@@ -771,7 +773,6 @@ Move StrongSearch::Run() {
 }
 
 Move ThinkStrong(Worker& worker) {
-  std::call_once(TablesOnce, InitStrongTables);
   if (!worker.Strong) {
     StrongStateDeleter owner{AllocateZeroed(sizeof(StrongState))};
     void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(StrongState));
