@@ -146,6 +146,10 @@ class StrongSearch {
   std::optional<int> PruneBeforeMoves(Node& n, StrongPly& ss);
   std::optional<int> NullMove(Node& n, StrongPly& ss);
   int SearchMoves(Node& n, StrongPly& ss);
+  bool TableMoveFirst(const Node& n, const StrongPly& ss) const;
+  void ReadFacts(MoveFacts& f, const MovePicker& picker, const int16_t* c1, const int16_t* c2) const;
+  void ShowRootMove(int legal, Move m);
+  void StoreResult(const Node& n, int best, Move bestMove, int alphaAtStart);
   bool PrunesMove(const Node& n, const MoveFacts& f, int legal, bool& skipQuiets);
   bool SingularCandidate(const Node& n, Move m) const;
   std::optional<int> SingularExtension(Node& n, StrongPly& ss, Move m, int& extension);
@@ -534,6 +538,44 @@ std::optional<int> StrongSearch::SingularExtension(Node& n, StrongPly& ss, Move 
   return v;
 }
 
+// The table's move goes first, before any generation, when it is a move the node may search:
+// it often ends the node at once.
+[[gnu::always_inline]] inline bool StrongSearch::TableMoveFirst(const Node& n, const StrongPly& ss) const {
+  const Move hashMove = n.HashMove;
+  return hashMove && hashMove != n.Excluded && !n.InCheck && !IsCastleKind(MoveKindOf(hashMove)) &&
+         (!n.Root || IsRootMoveAllowed(hashMove)) && IsGeneratedMove(Pos, hashMove, ss.Check);
+}
+
+// What the pruning and reductions read of the move the picker gave.
+[[gnu::always_inline]] inline void StrongSearch::ReadFacts(MoveFacts& f, const MovePicker& picker, const int16_t* c1,
+                                                           const int16_t* c2) const {
+  const Move m = f.M;
+  f.Key = picker.Key();
+  f.Quiet = IsQuietMove(m);
+  f.Piece = Pos.Board[MoveFrom(m)];
+  const int to = MoveTo(m);
+  f.History = f.Quiet ? S.History[Pos.SideToMove][FromToOf(m)] + c1[f.Piece * SquareCount + to] +
+                            c2[f.Piece * SquareCount + to]
+                      : 0;
+  f.GivesCheck = GivesCheck(Pos, m);
+}
+
+// The root move being searched, for status requests (the main worker's only).
+void StrongSearch::ShowRootMove(int legal, Move m) {
+  if (!T.IsMain()) return;
+  T.Control->Progress.MovesSearched.store(uint32_t(legal - 1), std::memory_order_relaxed);
+  T.Control->Progress.CurrentMove.store(m, std::memory_order_relaxed);
+  T.Control->Progress.Nodes.store(T.TotalNodes(), std::memory_order_relaxed);
+}
+
+// The node's result for the table; a root searched without the moves of the lines found
+// before, or a node searched without its singular candidate, is no answer for it.
+[[gnu::always_inline]] inline void StrongSearch::StoreResult(const Node& n, int best, Move bestMove, int alphaAtStart) {
+  if (n.Excluded || (n.Root && T.ExcludedCount())) return;
+  const uint32_t bound = best >= n.Beta ? BoundLower : best > alphaAtStart ? BoundExact : BoundUpper;
+  TT.StoreAgeing(Pos, bestMove, ScoreToTable(best, n.Ply), n.Depth, bound);
+}
+
 // The node's moves in order, each pruned, extended, made and searched, until one reaches beta.
 // Then the histories learn from the cut and the table from the result.
 int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
@@ -543,13 +585,9 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
   const ListGuard guard(ListTop, begin, begin);
   SaveUndoState(Pos, ss.Undo);
 
-  // The table's move goes first, before any generation: it often ends the node at once.
-  const Move hashMove = n.HashMove;
-  const bool hashFirst = hashMove && hashMove != n.Excluded && !n.InCheck && !IsCastleKind(MoveKindOf(hashMove)) &&
-                         (!n.Root || IsRootMoveAllowed(hashMove)) && IsGeneratedMove(Pos, hashMove, ss.Check);
   const bool rootFilter = n.Root && (T.Limits.RootMoveCount || T.ExcludedCount());
-  MovePicker picker(Pos, S, ply, NoContinuation, ss.Check, begin, S.Keys + (begin - T.MoveStack), hashMove, hashFirst,
-                    ListTop, rootFilter ? RootMoveFilter{&T, AllowedAtRoot} : RootMoveFilter{});
+  MovePicker picker(Pos, S, ply, NoContinuation, ss.Check, begin, S.Keys + (begin - T.MoveStack), n.HashMove,
+                    TableMoveFirst(n, ss), ListTop, rootFilter ? RootMoveFilter{&T, AllowedAtRoot} : RootMoveFilter{});
 
   Tried tried;
   int best = NoScore, legal = 0;
@@ -563,12 +601,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
   while ((f.M = picker.Next())) {
     const Move m = f.M;
     if (m == n.Excluded) continue;
-    f.Key = picker.Key();
-    f.Quiet = IsQuietMove(m);
-    f.Piece = Pos.Board[MoveFrom(m)];
-    const int to = MoveTo(m);
-    f.History = f.Quiet ? S.History[side][FromToOf(m)] + c1[f.Piece * SquareCount + to] + c2[f.Piece * SquareCount + to] : 0;
-    f.GivesCheck = GivesCheck(Pos, m);
+    ReadFacts(f, picker, c1, c2);
     if (!n.Root && best > -MateBound && PrunesMove(n, f, legal, skipQuiets)) continue;
 
     int extension = 0;
@@ -576,13 +609,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
       if (const auto score = SingularExtension(n, ss, m, extension)) return *score;
     if (!MakeIfLegal(ss, m, f.Piece, side)) continue;
     ++legal;
-    if (n.Root) {
-      if (T.IsMain()) {
-        T.Control->Progress.MovesSearched.store(uint32_t(legal - 1), std::memory_order_relaxed);
-        T.Control->Progress.CurrentMove.store(m, std::memory_order_relaxed);
-        T.Control->Progress.Nodes.store(T.TotalNodes(), std::memory_order_relaxed);
-      }
-    }
+    if (n.Root) ShowRootMove(legal, m);
     // A check extends by a ply where the singular test did not already decide.
     if (f.GivesCheck && extension == 0) extension = 1;
     S.Stack[ply + 1].DoubleExtensions = extension == 2 ? ss.DoubleExtensions + 1 : ss.DoubleExtensions;
@@ -611,11 +638,7 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
     return n.InCheck ? ply - MateScore : 0;
   }
   if (best >= n.Beta) UpdateHistoriesAtCut(n, bestMove, tried);
-  // A root searched without the moves of the lines found before is no answer for the table.
-  if (!n.Excluded && !(n.Root && T.ExcludedCount())) {
-    const uint32_t bound = best >= n.Beta ? BoundLower : best > alphaAtStart ? BoundExact : BoundUpper;
-    TT.StoreAgeing(Pos, bestMove, ScoreToTable(best, ply), n.Depth, bound);
-  }
+  StoreResult(n, best, bestMove, alphaAtStart);
   return best;
 }
 
