@@ -84,6 +84,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
+# A ";" is a CMake list separator: a value that a character of its own cut into pieces.
+[[ "$(field Description)" != *";"* ]] || fail "the Description was cut into a CMake list: $(field Description)"
 [ "Horvel $(field Version)" = "$version" ] || fail "Version $(field Version) is not the engine's ($version)"
 depends=$(field Depends)
 for library in libc6 libstdc++6 libgcc-s1; do
