@@ -84,6 +84,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
+# A ";" is a CMake list separator: a value that a character of its own cut into pieces.
+[[ "$(field Description)" != *";"* ]] || fail "the Description was cut into a CMake list: $(field Description)"
 [ "Horvel $(field Version)" = "$version" ] || fail "Version $(field Version) is not the engine's ($version)"
 depends=$(field Depends)
 for library in libc6 libstdc++6 libgcc-s1; do
@@ -99,11 +101,13 @@ installed=1
 game=$scratch/game
 mkdir "$game"
 # No -fd: the engine works in xboard's working directory, as when a player picks it from the
-# engine list. It plays White (the first program), so its first move is from the book.
+# engine list. It plays White (the first program), so its first move is from the book. fairymax
+# runs without address randomisation, as in tests/xboard/run_games.py: with it, Debian's 5.0b
+# dies on xboard's "computer" about every other start.
 (cd "$game" && HOME=$game timeout -k 5 "$GAME_TIMEOUT" \
   xvfb-run -a -s "-screen 0 1024x768x24" /usr/games/xboard -mg 1 -sgf games.pgn \
   -debug -nameOfDebugFile xboard.debug -xexit -autoflag -saveSettingsOnExit false \
-  -adjudicateDrawMoves "$GAME_MOVES" -fcp /usr/games/horvel -scp /usr/games/fairymax \
+  -adjudicateDrawMoves "$GAME_MOVES" -fcp /usr/games/horvel -scp "setarch $(uname -m) -R /usr/games/fairymax" \
   -tc "$GAME_CLOCK" -inc "$GAME_INCREMENT" -xponder </dev/null >xboard.out 2>&1) || fail "xboard ended with status $?"
 # An engine left running after xboard quit: end it (it is this run's, by its directory).
 for proc in /proc/[0-9]*; do

@@ -89,4 +89,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 set(CPACK_GENERATOR DEB)
+# The values are written into CPackConfig.cmake escaped: unescaped, the quotes around "uci" in
+# the description cut it into a list and the package showed ;uci;.
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

@@ -120,8 +120,16 @@ class UciIsIntroduced(unittest.TestCase):
 
     def test_package_description(self):
         config = read(BUILD_DIR, "CPackConfig.cmake")
-        summary = re.search(r'^set\(CPACK_PACKAGE_DESCRIPTION_SUMMARY "(.*)"\)$', config, re.M).group(1)
-        description = re.search(r'^set\(CPACK_PACKAGE_DESCRIPTION "(.*?)"\)$', config, re.M | re.S).group(1)
+
+        def value(name):
+            # The value as cpack reads it: one quoted argument, in which a bare quote would end
+            # the argument and cut the value into a list (the package then shows ";uci;").
+            found = re.search(r'^set\(%s "((?:[^"\\]|\\.)*)"\)$' % name, config, re.M)
+            self.assertIsNotNone(found, "%s is not one quoted value in CPackConfig.cmake" % name)
+            return re.sub(r"\\(.)", r"\1", found.group(1))
+
+        summary = value("CPACK_PACKAGE_DESCRIPTION_SUMMARY")
+        description = value("CPACK_PACKAGE_DESCRIPTION")
         self.assertIn("UCI", summary)
         self.assertIn('first word it reads is "uci"', " ".join(description.split()))
 

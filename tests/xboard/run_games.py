@@ -19,6 +19,7 @@ Usage: run_games.py --engine build/horvel [--book build/Horvel.book] [--opponent
 """
 import argparse
 import os
+import platform
 import re
 import shutil
 import signal
@@ -29,6 +30,11 @@ import time
 
 XBOARD = "/usr/games/xboard"
 POLYGLOT = "/usr/games/polyglot"
+# Debian's fairymax 5.0b reads a stray address when xboard sends it "computer" (in every match):
+# with address-space randomisation it dies at the first move about every other start, which
+# xboard sees only as the opponent losing on time. Another program is started as it is, but
+# without randomisation, where it runs steadily; the engine keeps its own randomised layout.
+NO_RANDOMISATION = ["setarch", platform.machine(), "-R"]
 
 # Each match: a name and xboard options. Pondering is off in the first and on in the second; the
 # engine plays both colours in each. 40 moves, then xboard ends the game as a draw ("long game").
@@ -116,7 +122,7 @@ def run_match(name, options, args, scratch):
     os.makedirs(enginedir)
     if args.book:
         shutil.copy(args.book, os.path.join(enginedir, "Horvel.book"))
-    opponent, opponentdir = args.opponent, mdir
+    opponent, opponentdir = " ".join(NO_RANDOMISATION + [args.opponent]), mdir
     if name in SELF_PLAY:
         opponent, opponentdir = args.engine, os.path.join(mdir, "opponent")
         os.makedirs(opponentdir)
@@ -227,7 +233,8 @@ def main():
     parser.add_argument("--keep")
     args = parser.parse_args()
     args.engine = os.path.realpath(args.engine)
-    for tool in (XBOARD, args.opponent, shutil.which("xvfb-run")) + ((POLYGLOT,) if args.uci else ()):
+    for tool in (XBOARD, args.opponent, shutil.which("xvfb-run"), shutil.which(NO_RANDOMISATION[0])) + (
+            (POLYGLOT,) if args.uci else ()):
         if not tool or not os.path.exists(tool):
             print("missing: %s" % tool)
             return 2
