@@ -10,9 +10,10 @@ status=0
 
 echo "=== clang-tidy"
 # Two files at a time; a header's finding is reported by every file that includes it, so the
-# report is sorted and each finding shown once.
+# report is sorted and each finding shown once. The compiler's own warnings are the build's
+# business: a build made with warnings as errors (CI's) must not turn them into findings here.
 if ! find src -name '*.cpp' -print0 | sort -z |
-    xargs -0 -n 4 -P 2 clang-tidy -p build --quiet >build/clang-tidy.txt 2>build/clang-tidy.err; then
+    xargs -0 -n 4 -P 2 clang-tidy -p build --quiet --extra-arg=-Wno-error >build/clang-tidy.txt 2>build/clang-tidy.err; then
   status=1
 fi
 grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' build/clang-tidy.txt | sed "s|^$PWD/||" | sort -u || true

@@ -42,6 +42,8 @@ struct Input::LineQueue {
         if (tooLong) {
           LogFormat("-M: input line of more than %zu characters dropped", MaxLineLength);
         } else if (c == '\n' || !line.empty()) {
+          // A line may end in CR LF: the CR is no part of its last word or value.
+          if (!line.empty() && line.back() == '\r') line.pop_back();
           std::lock_guard<std::mutex> lock(queue->Mutex);
           queue->Lines.push_back(std::move(line));
           queue->Ready.notify_all();

@@ -41,7 +41,8 @@ void PrintThinking(const Engine& engine, ShownLine& shown, const SearchInfo& inf
     if (i) pv.push_back(' ');
     pv.append(text);
   }
-  if (info.PvLength > 0) {
+  // Only the best line's move is the hint (a search showing several lines shows it first).
+  if (info.PvLength > 0 && info.MultiPv <= 1) {
     shown.First.store(info.Pv[0], std::memory_order_relaxed);
     shown.RootKey.store(info.RootKey, std::memory_order_relaxed);
   }

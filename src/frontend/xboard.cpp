@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/log.h"
 #include "book/book.h"
@@ -185,7 +186,9 @@ class XboardSession {
     } else if (word == "bk") {
       PrintBookMoves(E);
     } else if (word == "ping") {
-      PingCommand(In);
+      // Its pong follows the move: a front end pings to learn that the move has arrived.
+      std::string number;
+      if (In.ReadWordInLine(number)) PongsOwed.push_back(PrintableText(number));
     } else if (word == "otim") {
       int64_t opponent;
       ReadInteger(In, opponent);  // the opponent's clock is not used
@@ -225,6 +228,7 @@ class XboardSession {
           break;
         case WhileThinking::Abandon:
           LogLine("-M: thinking abandoned");
+          PayPongs();
           return;  // the command that ended it runs next and ends the thinking
         case WhileThinking::Answered: break;
       }
@@ -235,10 +239,18 @@ class XboardSession {
     const std::string claim = ClaimText(result);
     if (!claim.empty()) {
       std::fputs(claim.c_str(), stdout);
+      PayPongs();
       LogLine("- NO ponder move");
       return;
     }
+    PayPongs();
     if (!inputEnded) Ponder();
+  }
+
+  // The pongs of pings that came while the engine thought, now that its move is out.
+  void PayPongs() {
+    for (const std::string& number : PongsOwed) std::printf("pong %s\n", number.c_str());
+    PongsOwed.clear();
   }
 
   // Gives the move to the side "white" or "black" named last, when it differs from the game's.
@@ -587,7 +599,9 @@ class XboardSession {
     // A missing book is reported once a session: every later game would open the same error
     // dialog again.
     bool BookErrorShown = false;
-    // The start of the line shown last, for "hint" during analysis.
+    // Pings that came while the engine thought on its own move: answered after the move.
+  std::vector<std::string> PongsOwed;
+  // The start of the line shown last, for "hint" during analysis.
     ShownLine Shown;
 };
 

@@ -141,7 +141,8 @@ class Engine {
   void WaitForOpponent();
 
   // --- Settings, each with the engine stopped; false with error saying why (nothing
-  // changed) for a value out of range or what the machine cannot give.
+  // changed) for a value out of range or what the machine cannot give. An engine playing a side
+  // goes on playing it (a ponder search is stopped; the next move is answered).
   const EngineSettings& Settings() const { return Settings_; }
   const TimeManager& Clock() const { return Time_; }
   // The table the engine searches with (for tools and tests: to be written only while idle).
@@ -240,6 +241,7 @@ class Engine {
   void SetState(uint32_t state) { State_.store(state, std::memory_order_relaxed); }
   // Stops a search that runs (or a move or pondering that is pending) before the game changes.
   void StopIfRunning();
+  void StopForSetting();
   void MakeGameMove(Move move);
   void RecordMove(Move move);
   void CompactGameHistory();

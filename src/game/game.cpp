@@ -158,6 +158,7 @@ bool Engine::TakeBack(int plies) {
 }
 
 Move Engine::PlayBookMove(bool play) {
+  if (!Settings_.OwnBook) return 0;
   Position bookBoard = Game_;  // the legality test makes and takes back the move
   const Move move = BookMove(Table_, bookBoard);
   if (move != 0) {
@@ -193,8 +194,18 @@ void Engine::ClearSearchTables() {
   Pool_.Clear();
 }
 
+// A setting stops the search it would change, but not the game: an engine that played a side
+// (waiting for the opponent, or pondering) goes on playing it and answers the next move.
+void Engine::StopForSetting() {
+  const uint32_t state = State();
+  StopIfRunning();
+  if (state == EngineWaiting || state == EnginePondering) SetState(EngineWaiting);
+}
+
 void Engine::ClearHash() {
-  ClearSearchTables();
+  StopForSetting();
+  Table_.Clear();
+  Pool_.Clear();
   // The book lives in the table: a game from the standard start gets it back.
   if (Record_.FromStandardStart && Settings_.OwnBook) {
     Position start;
@@ -208,7 +219,7 @@ bool Engine::SetSearchThreads(int threads, std::string& error) {
     error = "threads must be 1 to " + std::to_string(MaxSearchThreads);
     return false;
   }
-  StopThinking();
+  StopForSetting();
   if (!Pool_.Resize(threads)) {
     Pool_.Resize(int(Settings_.Threads));
     error = "the machine cannot give " + std::to_string(threads) + " search threads";
@@ -220,7 +231,7 @@ bool Engine::SetSearchThreads(int threads, std::string& error) {
 }
 
 bool Engine::SetHashSize(uint64_t megabytes, std::string& error) {
-  StopThinking();
+  StopForSetting();
   if (!Table_.Resize(megabytes, error)) return false;
   LogFormat("-M: table of %llu MB", static_cast<unsigned long long>(Table_.SizeMB()));
   ClearHash();
@@ -241,7 +252,7 @@ bool Engine::SetMultiPv(int lines, std::string& error) {
     error = "lines must be 1 to " + std::to_string(MaxMultiPv);
     return false;
   }
-  StopThinking();
+  StopForSetting();
   Settings_.MultiPv = uint32_t(lines);
   LogFormat("-M: %d lines", lines);
   return true;
@@ -255,13 +266,18 @@ void Engine::ResetSettings() {
 }
 
 void Engine::SetOwnBook(bool on) {
-  StopThinking();
+  StopForSetting();
   Settings_.OwnBook = on;
 }
 
 void Engine::SetSearchStyle(SearchStyle style) {
-  StopThinking();
+  StopForSetting();
+  if (style == Settings_.Style) return;
   Settings_.Style = style;
+  // The styles keep mate scores in the table each in a form of their own: a mate one stored
+  // would be read by the other as a mate at another distance. The table starts afresh (the
+  // book comes back).
+  ClearHash();
 }
 
 void Engine::SetDepthLimit(uint32_t depth) {

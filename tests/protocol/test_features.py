@@ -168,7 +168,8 @@ class WhileThinking(unittest.TestCase):
         self.assertTrue(line.startswith("move "), line)
 
     def test_answers_and_move_now_in_order_while_thinking(self):
-        # hint, bk, ping and otim are answered at once; the "?" behind them moves now.
+        # hint, bk and otim are answered at once; a ping's pong follows the move (a front end
+        # pings to learn that the move has arrived); the "?" behind them moves now.
         e = self.engine
         e.send("setboard " + MIDDLEGAME, "easy", "st 20", "go")
         time.sleep(0.5)
@@ -178,8 +179,9 @@ class WhileThinking(unittest.TestCase):
         while not lines or not lines[-1].startswith("move "):
             lines.append(e.read_line(3))
         self.assertLess(time.monotonic() - start, 1.0)
-        self.assertIn("pong 5", lines)
+        self.assertNotIn("pong 5", lines)
         self.assertIn(lines[-1].split()[1], Position(MIDDLEGAME).legal_moves())
+        self.assertEqual(e.read_line(3), "pong 5")
 
     def test_pondering_lines_follow_the_hint_of_the_move_pondered(self):
         e = self.engine
