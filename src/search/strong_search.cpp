@@ -146,6 +146,9 @@ class StrongSearch {
   std::optional<int> PruneBeforeMoves(Node& n, StrongPly& ss);
   std::optional<int> NullMove(Node& n, StrongPly& ss);
   int SearchMoves(Node& n, StrongPly& ss);
+  int RootMoves(Move* legal);
+  void LogIteration(int depth, const StrongState::Line& best) const;
+  bool SoftLimitPassed(int stableIterations) const;
   bool TableMoveFirst(const Node& n, const StrongPly& ss) const;
   void ReadFacts(MoveFacts& f, const MovePicker& picker, const int16_t* c1, const int16_t* c2) const;
   void ShowRootMove(int legal, Move m);
@@ -711,21 +714,45 @@ int StrongSearch::AspirationSearch(int depth, int lastScore) {
   return score;
 }
 
-Move StrongSearch::Run() {
-  // The legal root moves the search may choose from: none ends the game here.
-  Move legal[MaxMoves];
-  int legalCount = 0;
-  for (int i = 0, n = LegalMoves(Pos, legal); i < n; ++i)
-    if (IsRootMoveAllowed(legal[i])) legal[legalCount++] = legal[i];
-  const Move firstLegal = legalCount ? legal[0] : Move(0);
-  if (legalCount == 0) {
-    if (S.Stack[0].Check.Checkers) {
-      T.RootList()[0] = MakeScored(ResultMate, -MateScore);
-      return ResultMate;
-    }
-    T.RootList()[0] = MakeScored(ResultStalemate, 0);
-    return ResultStalemate;
+// The iteration's best line in the log.
+void StrongSearch::LogIteration(int depth, const StrongState::Line& best) const {
+  char text[256];
+  int len = std::snprintf(text, sizeof text, "-S: %d:\t%d\t", depth, best.Score);
+  for (int i = 0; i < best.PvLength && len < int(sizeof text) - 8; ++i) {
+    MoveToText(text + len, best.Pv[i]);
+    len += int(std::strlen(text + len));
+    text[len++] = ' ';
+    text[len] = 0;
   }
+  LogLine(text);
+}
+
+// Time: no new iteration once the soft limit, stretched while the best move keeps changing and
+// shrunk while it stays (stableIterations in a row), has passed. None while pondering.
+bool StrongSearch::SoftLimitPassed(int stableIterations) const {
+  const uint32_t soft = T.Control->SoftMs.load(std::memory_order_relaxed);
+  if (!soft || T.Control->Pondering.load(std::memory_order_relaxed)) return false;
+  const int percent = StabilityPercent[stableIterations < StabilitySteps - 1 ? stableIterations : StabilitySteps - 1];
+  const uint32_t spent = ElapsedMs() - T.Control->SoftStartMs.load(std::memory_order_relaxed);
+  return uint64_t(spent) * 100 >= uint64_t(soft) * uint64_t(percent);
+}
+
+// The legal root moves the search may choose from, into legal; how many. None: the game has
+// ended here, and the root list says how.
+int StrongSearch::RootMoves(Move* legal) {
+  int count = 0;
+  for (int i = 0, n = LegalMoves(Pos, legal); i < n; ++i)
+    if (IsRootMoveAllowed(legal[i])) legal[count++] = legal[i];
+  if (count == 0)
+    T.RootList()[0] = S.Stack[0].Check.Checkers ? MakeScored(ResultMate, -MateScore) : MakeScored(ResultStalemate, 0);
+  return count;
+}
+
+Move StrongSearch::Run() {
+  Move legal[MaxMoves];
+  const int legalCount = RootMoves(legal);
+  if (legalCount == 0) return MoveOf(T.RootList()[0]);
+  const Move firstLegal = legal[0];
   const bool main = T.IsMain();
   if (main) T.Control->Progress.MoveCount.store(uint32_t(legalCount), std::memory_order_relaxed);
 
@@ -769,27 +796,11 @@ Move StrongSearch::Run() {
     }
     for (int k = 0; k < lines; ++k) ReportLine(depth, S.Lines[k], k + 1);
     const StrongState::Line& best = S.Lines[0];
-    char text[256];
-    int len = std::snprintf(text, sizeof text, "-S: %d:\t%d\t", depth, best.Score);
-    for (int i = 0; i < best.PvLength && len < int(sizeof text) - 8; ++i) {
-      MoveToText(text + len, best.Pv[i]);
-      len += int(std::strlen(text + len));
-      text[len++] = ' ';
-      text[len] = 0;
-    }
-    if (main) LogLine(text);
+    if (main) LogIteration(depth, best);
     if (best.Score >= MateScore - depth || best.Score <= depth - MateScore) break;
-
-    // Time: no new iteration once the soft limit, stretched while the best move keeps
-    // changing and shrunk while it stays, has passed.
     stableIterations = answer == previousBest ? stableIterations + 1 : 0;
     previousBest = answer;
-    const uint32_t soft = T.Control->SoftMs.load(std::memory_order_relaxed);
-    if (soft && depth >= FirstIterationDepth && !T.Control->Pondering.load(std::memory_order_relaxed)) {
-      const int percent = StabilityPercent[stableIterations < StabilitySteps - 1 ? stableIterations : StabilitySteps - 1];
-      const uint32_t spent = ElapsedMs() - T.Control->SoftStartMs.load(std::memory_order_relaxed);
-      if (uint64_t(spent) * 100 >= uint64_t(soft) * uint64_t(percent)) break;
-    }
+    if (depth >= FirstIterationDepth && SoftLimitPassed(stableIterations)) break;
   }
   T.RootList()[0] = MakeScored(answer, answerScore);
   return answer;
