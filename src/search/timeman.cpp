@@ -87,13 +87,23 @@ void TimeManager::LeaveBook() {
 uint32_t TimeManager::HardLimitMs() const {
   uint32_t limit = ClockLimitMs_;
   if (FixedMoveTimeMs_ && FixedMoveTimeMs_ < limit) limit = FixedMoveTimeMs_;
-  return limit;
+  if (limit == NoClockLimit) return limit;
+  // The move must be on the front end's board by then, not merely chosen.
+  return LessOverhead(limit);
+}
+
+uint32_t TimeManager::LessOverhead(uint32_t ms) const {
+  if (ms > MoveOverheadMs_ + MinimumMoveMs) return ms - MoveOverheadMs_;
+  return ms < MinimumMoveMs ? ms : MinimumMoveMs;  // never lengthened by the minimum
 }
 
 TimeBudget TimeManager::Plan(SearchStyle style, bool timed, uint32_t startMs, uint32_t nowMs) const {
   TimeBudget budget;
   budget.StartMs = startMs;
-  const uint32_t allotment = FixedMoveTimeMs_ ? FixedMoveTimeMs_ : MoveTimeMs_;
+  // A fixed move time is a limit like the clock's: the move comes inside it, and inside the
+  // clock when that holds less. No allotment runs past the hard limit.
+  const uint32_t hardLimit = HardLimitMs();
+  const uint32_t allotment = FixedMoveTimeMs_ || MoveTimeMs_ > hardLimit ? hardLimit : MoveTimeMs_;
   budget.HardMs = allotment;
   // The strong search ends a timed move itself; the deadline only guards against a long
   // iteration. A fixed move time is kept by the deadline alone.

@@ -16,6 +16,9 @@ constexpr uint32_t MaxMoveTimeMs = 60 * 60 * 1000;
 constexpr uint32_t NoClockLimit = NoTimeLimit;
 // The shortest allotment and fixed move time.
 constexpr uint32_t MinimumMoveMs = 10;
+// The time kept back from every move for what the engine's clock does not see: the move's way
+// out through the pipe and the front end, and a busy machine's late wake-up after the deadline.
+constexpr uint32_t DefaultMoveOverheadMs = 50;
 
 class TimeManager {
  public:
@@ -51,8 +54,10 @@ class TimeManager {
   // The longest the engine's next move may take, all extra time included, without running out
   // of clock: the remaining clock less a reserve. NoClockLimit until a clock arrives.
   uint32_t ClockLimitMs() const { return ClockLimitMs_; }
+  // The time kept back from every move (see DefaultMoveOverheadMs).
+  uint32_t MoveOverheadMs() const { return MoveOverheadMs_; }
   // The longest the move may take from when its clock began: the clock's limit or the fixed
-  // move time, whichever is shorter (NoClockLimit: none).
+  // move time, whichever is shorter, less the move overhead (NoClockLimit: none).
   uint32_t HardLimitMs() const;
 
   // The budget of a move of the given style whose clock began at startMs, planned at nowMs
@@ -65,10 +70,14 @@ class TimeManager {
   uint32_t ExtraTimeMs(uint32_t spentMs) const;
 
  private:
+  // ms less the move overhead, at least the shortest move (unless ms is shorter still).
+  uint32_t LessOverhead(uint32_t ms) const;
+
   uint32_t MovesPerControl_ = DefaultMovesPerControl;
   uint32_t IncrementMs_ = 0;
   uint32_t MoveTimeMs_ = 0;
   uint32_t ClockLimitMs_ = NoClockLimit;
   uint32_t FixedMoveTimeMs_ = 0;
   bool BookMovePlayed_ = false;
+  uint32_t MoveOverheadMs_ = DefaultMoveOverheadMs;
 };
