@@ -10,8 +10,7 @@ namespace {
 
 // The classic plan: the clock less a second in hand, shared over the moves of the control, plus
 // the increment; never more than the clock less a second (half of a clock under two seconds).
-// The hard limit keeps the move overhead back from the clock's limit, and the allotment never
-// runs past it.
+// The plan keeps the move overhead back from the allotment and from the clock's limit.
 TEST(TimeManagerTest, ClassicAllotmentsForEachControl) {
   const struct {
     const char* control;
@@ -20,16 +19,16 @@ TEST(TimeManagerTest, ClassicAllotmentsForEachControl) {
     int64_t clockMs;
     uint32_t allotmentMs, clockLimitMs, hardLimitMs, plannedMs;
   } cases[] = {
-      {"40 moves in 5 minutes", 40, 0, 300000, 7470, 299000, 298950, 7470},
-      {"sudden death with 2 s increment", 0, 2000, 60000, 3470, 59000, 58950, 3470},
-      {"a clock under two seconds", 40, 0, 1500, 30, 750, 700, 30},
+      {"40 moves in 5 minutes", 40, 0, 300000, 7470, 299000, 298950, 7420},
+      {"sudden death with 2 s increment", 0, 2000, 60000, 3470, 59000, 58950, 3420},
+      {"a clock under two seconds", 40, 0, 1500, 30, 750, 700, MinimumMoveMs},
       {"an increment larger than the clock", 0, 5000, 3000, 2000, 2000, 1950, 1950},
       {"one move per control", 1, 0, 10000, 9000, 9000, 8950, 8950},
       {"a clock of a few milliseconds", 40, 0, 5, 0, MinimumMoveMs, MinimumMoveMs, 0},
       {"already out of time", 40, 0, -1, MinimumMoveMs, MinimumMoveMs, MinimumMoveMs, MinimumMoveMs},
       {"out of time with an increment", 40, 500, -1, 500, 500, 450, 450},
       {"days on the clock", 1, 0, int64_t(1) << 40, MaxMoveTimeMs, NoClockLimit - 1, NoClockLimit - 51,
-       MaxMoveTimeMs},
+       MaxMoveTimeMs - 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
@@ -107,7 +106,7 @@ TEST(TimeManagerTest, StrongPlanKeepsItsDeadlineWithinTheClock) {
   time.SetMoveTime(1000);
   TimeBudget untimed = time.Plan(SearchStyle::Strong, false, 100, 150);
   EXPECT_EQ(untimed.SoftMs, 0u);
-  EXPECT_EQ(untimed.HardMs, 1000u);
+  EXPECT_EQ(untimed.HardMs, 950u);
 
   const TimeBudget timed = time.Plan(SearchStyle::Strong, true, 100, 150);
   EXPECT_EQ(timed.StartMs, 100u);
@@ -117,7 +116,7 @@ TEST(TimeManagerTest, StrongPlanKeepsItsDeadlineWithinTheClock) {
 
   time.SetClock(4000);  // a limit of 3 s: a fifth of it is less than the allotment
   time.SetMoveTime(1000);
-  EXPECT_EQ(time.Plan(SearchStyle::Strong, true, 0, 0).HardMs, 1000u);
+  EXPECT_EQ(time.Plan(SearchStyle::Strong, true, 0, 0).HardMs, 950u);
   time.SetClock(11000);  // a limit of 10 s
   time.SetMoveTime(1000);
   const uint32_t longer = time.Plan(SearchStyle::Strong, true, 0, 0).HardMs;
@@ -125,6 +124,36 @@ TEST(TimeManagerTest, StrongPlanKeepsItsDeadlineWithinTheClock) {
   EXPECT_LE(longer, 10000u / 4);
   // Planned late, after pondering past the deadline: the deadline is now.
   EXPECT_EQ(time.Plan(SearchStyle::Strong, true, 0, 9000).HardMs, 9000u);
+}
+
+// The move overhead comes off every limit of both plans: the allotment (the strong soft limit),
+// the hard limit, a fixed move time and the strong deadline. A limit no longer than the
+// overhead leaves the shortest move.
+TEST(TimeManagerTest, MoveOverheadComesOffEveryLimit) {
+  const struct {
+    uint32_t overheadMs;
+    uint32_t allotmentMs, hardLimitMs, strongDeadlineMs, fixedMs;
+  } cases[] = {
+      // 40 moves on a minute's clock: 1470 ms a move, a limit of 59 s, st 2.
+      {0, 1470, 59000, 4410, 2000},
+      {DefaultMoveOverheadMs, 1420, 58950, 4360, 1950},
+      {300, 1170, 58700, 4110, 1700},
+      {MaxMoveOverheadMs, MinimumMoveMs, 54000, MinimumMoveMs, MinimumMoveMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.overheadMs);
+    TimeManager time;
+    time.SetMoveOverhead(c.overheadMs);
+    time.SetLevel(40, 0);
+    time.SetClock(60000);
+    EXPECT_EQ(time.HardLimitMs(), c.hardLimitMs);
+    EXPECT_EQ(time.Plan(SearchStyle::Classic, true, 0, 0).HardMs, c.allotmentMs);
+    const TimeBudget strong = time.Plan(SearchStyle::Strong, true, 0, 0);
+    EXPECT_EQ(strong.SoftMs, c.allotmentMs);
+    EXPECT_EQ(strong.HardMs, c.strongDeadlineMs);
+    time.SetFixedMoveTime(2000);
+    EXPECT_EQ(time.Plan(SearchStyle::Classic, true, 0, 0).HardMs, c.fixedMs);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "frontend/input.h"
 #include "game/engine.h"
+#include "search/timeman.h"
 #include "search/tt.h"
 
 namespace {
@@ -41,6 +42,10 @@ bool SetStyleOption(Engine& e, int64_t value, std::string&) {
   e.SetSearchStyle(value == 1 ? SearchStyle::Strong : SearchStyle::Classic);
   return true;
 }
+bool SetMoveOverheadOption(Engine& e, int64_t value, std::string&) {
+  e.SetMoveOverhead(uint32_t(value));
+  return true;
+}
 bool PressClearHash(Engine& e, int64_t, std::string&) {
   e.ClearHash();
   return true;
@@ -56,6 +61,7 @@ const Option Options[] = {
     {"Ponder", Kind::Check, 0, 0, 1, true, false, SetPonderOption},
     {"OwnBook", Kind::Check, 1, 0, 1, true, true, SetOwnBookOption},
     {"Style", Kind::Combo, 0, 0, 1, true, true, SetStyleOption, {"Classic", "Strong"}},
+    {"Move Overhead", Kind::Spin, DefaultMoveOverheadMs, 0, MaxMoveOverheadMs, true, true, SetMoveOverheadOption},
 };
 
 bool SameName(const std::string& a, const char* b) {

@@ -176,6 +176,8 @@ class Engine {
   void ForgetClock() { Time_.ForgetClock(); }
   void ForgetBookBonus() { Time_.ForgetBookBonus(); }
   void SetMoveTime(uint64_t ms) { Time_.SetMoveTime(ms); }
+  // The time kept back from every move for the way of the move to the front end (milliseconds).
+  void SetMoveOverhead(uint32_t ms);
 
   // --- Reports of the running search (called on the main search thread).
   void SetReporter(SearchReporter reporter);

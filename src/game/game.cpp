@@ -259,6 +259,11 @@ void Engine::SetOwnBook(bool on) {
   Settings_.OwnBook = on;
 }
 
+void Engine::SetMoveOverhead(uint32_t ms) {
+  StopThinking();
+  Time_.SetMoveOverhead(ms);
+}
+
 void Engine::SetSearchStyle(SearchStyle style) {
   StopThinking();
   Settings_.Style = style;

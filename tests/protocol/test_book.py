@@ -95,12 +95,12 @@ class BookTest(unittest.TestCase):
 
     def test_first_move_out_of_book_gets_extra_time_within_the_clock(self):
         self.write_book([[0x0D24]])  # 1. e4
+        # The wait ends the default move overhead (50 ms) before the move time.
         cases = [  # level, the clock before the first searched move, the move time, the wait expected
-            ("level 40 5 0", "time 400", 210, 210),    # 70 ms tripled
-            ("level 20 5 0", "time 400", 300, 300),    # 150 ms doubled: a tenth of the control
+            ("level 40 5 0", "time 400", 210, 160),    # 70 ms tripled
+            ("level 20 5 0", "time 400", 300, 250),    # 150 ms doubled: a tenth of the control
             # A one-second increment on a 1.5-second clock: the allotment is already all the
-            # clock can give (750 ms); tripling it would lose on time. The wait ends the move
-            # overhead before the clock's limit.
+            # clock can give (750 ms); tripling it would lose on time.
             ("level 0 0:05 1", "time 150", 750, 700),
         ]
         for level, clock, allotment, wait in cases:

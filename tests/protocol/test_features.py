@@ -368,6 +368,7 @@ class TimeFaults(unittest.TestCase):
         cases = [  # the commands before go, the time the move must come within
             (["st 1"], 1.0),
             (["st 2", "time 100 otim 100"], 1.0),  # a second on the clock
+            (["option Move Overhead=600", "st 1"], 0.7),
         ]
         for commands, within in cases:
             with self.subTest(commands=commands):

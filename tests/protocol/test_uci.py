@@ -19,6 +19,7 @@ IDENTITY = [
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
     "option name Style type combo default Classic var Classic var Strong",
+    "option name Move Overhead type spin default 50 min 0 max 5000",
     "uciok",
 ]
 # What only an xboard front end may see: moves, claims, features, errors, thinking output.
@@ -180,6 +181,10 @@ class Handshake(UciTest):
             ("setoption name Style", "takes Classic or Strong"),
             ("setoption name Style value strong", None),
             ("setoption name Style value Classic", None),
+            ("setoption name Move Overhead value 5001", "takes a whole number from 0 to 5000"),
+            ("setoption name Move Overhead value -1", "takes a whole number from 0 to 5000"),
+            ("setoption name move overhead value 0", None),
+            ("setoption name Move Overhead value 5000", None),
         ]
         for command, told in cases:
             with self.subTest(command=command):
@@ -258,7 +263,7 @@ class Go(UciTest):
         cases = [
             (START, "go depth 3", 0, 5, None),
             (START, "go nodes 3000", 0, 5, None),
-            (START, "go movetime 400", 0.35, 2, None),
+            (START, "go movetime 400", 0.3, 2, None),  # less the move overhead
             # the clock of the side to move: Black's 300 ms, not White's minutes
             (AFTER_E4, "go wtime 600000 btime 300", 0, 1, None),
             # moves to go share the clock: 2 s left for 2 moves gives about a second
@@ -284,6 +289,11 @@ class Go(UciTest):
                     self.assertTrue(all(d <= 3 for d in depths), infos)
                 if "nodes" in go:
                     self.assertTrue(all(n <= 3000 for n in nodes), infos)
+
+    def test_move_overhead_comes_off_the_move_time(self):
+        self.engine.send("setoption name OwnBook value false", "setoption name Move Overhead value 600")
+        _, _, _, seconds = self.go(START, "go movetime 1000")
+        self.assertLess(seconds, 0.7)
 
     def test_node_budget_and_the_ponder_move_of_the_last_line(self):
         # Twice from the same position (the second starts from the table): each searches about
