@@ -38,9 +38,8 @@ bool SetOwnBookOption(Engine& e, int64_t value, std::string&) {
   e.SetOwnBook(value != 0);
   return true;
 }
-bool SetStyleOption(Engine& e, int64_t value, std::string&) {
-  e.SetSearchStyle(value == 1 ? SearchStyle::Strong : SearchStyle::Classic);
-  return true;
+bool SetStyleOption(Engine& e, int64_t value, std::string& message) {
+  return e.SetSearchStyle(value == 1 ? SearchStyle::Strong : SearchStyle::Classic, message);
 }
 bool SetMoveOverheadOption(Engine& e, int64_t value, std::string&) {
   e.SetMoveOverhead(uint32_t(value));
@@ -55,7 +54,7 @@ bool PressClearHash(Engine& e, int64_t, std::string&) {
 // xboard has "easy" and "hard".
 const Option Options[] = {
     {"Hash", Kind::Spin, DefaultHashMB, MinHashMB, int64_t(MaxHashMB()), true, false, SetHash},
-    {"Threads", Kind::Spin, 1, 1, MaxSearchThreads, true, false, SetThreads},
+    {"Threads", Kind::Spin, 1, 1, MaxSearchThreads(), true, false, SetThreads},
     {"MultiPV", Kind::Spin, 1, 1, MaxMultiPv, true, true, SetLines},
     {"Clear Hash", Kind::Button, 0, 0, 0, true, true, PressClearHash},
     {"Ponder", Kind::Check, 0, 0, 1, true, false, SetPonderOption},

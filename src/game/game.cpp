@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "base/log.h"
 #include "base/platform.h"
@@ -203,9 +205,15 @@ void Engine::ClearHash() {
   }
 }
 
+int MaxSearchThreads() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  if (hardware == 0 || hardware >= unsigned(MaxSearchThreadsCap) / 2) return MaxSearchThreadsCap;
+  return int(2 * hardware);
+}
+
 bool Engine::SetSearchThreads(int threads, std::string& error) {
-  if (threads < 1 || threads > MaxSearchThreads) {
-    error = "threads must be 1 to " + std::to_string(MaxSearchThreads);
+  if (threads < 1 || threads > MaxSearchThreads()) {
+    error = "threads must be 1 to " + std::to_string(MaxSearchThreads()) + " on this machine";
     return false;
   }
   StopThinking();
@@ -252,6 +260,7 @@ void Engine::ResetSettings() {
   Settings_ = EngineSettings{};
   Time_.Reset();
   Pool_.Resize(int(Settings_.Threads));
+  Pool_.SetStyle(Settings_.Style);
 }
 
 void Engine::SetOwnBook(bool on) {
@@ -264,9 +273,15 @@ void Engine::SetMoveOverhead(uint32_t ms) {
   Time_.SetMoveOverhead(ms);
 }
 
-void Engine::SetSearchStyle(SearchStyle style) {
+bool Engine::SetSearchStyle(SearchStyle style, std::string& error) {
   StopThinking();
+  if (!Pool_.SetStyle(style)) {
+    Settings_.Style = SearchStyle::Classic;
+    error = "the machine cannot give the strong search's tables for " + std::to_string(Settings_.Threads) + " threads";
+    return false;
+  }
   Settings_.Style = style;
+  return true;
 }
 
 void Engine::SetDepthLimit(uint32_t depth) {

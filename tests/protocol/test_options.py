@@ -2,6 +2,7 @@
 features and options python-chess's xboard client needs (it refuses an engine without ping),
 and the UCI options every GUI and python-chess look for. Every line of analysis and every move
 is checked with the independent rules model."""
+import os
 import re
 import shlex
 import subprocess
@@ -90,7 +91,9 @@ class XboardClient(unittest.TestCase):
 
     def test_memory_cores_and_options(self):
         e = self.engine
-        refused = ["memory 0", "memory abc", "cores 0", "cores 100000", "option MultiPV=0",
+        # More threads than twice the machine's are refused too.
+        refused = ["memory 0", "memory abc", "cores 0", "cores 100000", "cores %d" % (2 * os.cpu_count() + 1),
+                   "option MultiPV=0",
                    "option MultiPV=abc", "option Nonsense=3", "option OwnBook=2", "option Move Overhead=5001",
                    "option Move Overhead=-1"]
         e.send(*refused, "ping 1")

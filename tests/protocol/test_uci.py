@@ -1,6 +1,7 @@
 """The UCI protocol over pipes: handshake and options, positions, every form of go, stop,
 pondering, quit and malformed input. Every bestmove (and its ponder move) is checked against
 the independent rules model, and no line meant for an xboard front end may appear."""
+import os
 import re
 import time
 import unittest
@@ -13,7 +14,8 @@ IDENTITY = [
     "id author The Horvel developers",
     # the largest table depends on the machine's memory
     re.compile(r"^option name Hash type spin default 18 min 1 max \d+$"),
-    "option name Threads type spin default 1 min 1 max 256",
+    # at most twice the machine's hardware threads
+    re.compile(r"^option name Threads type spin default 1 min 1 max \d+$"),
     "option name MultiPV type spin default 1 min 1 max 64",
     "option name Clear Hash type button",
     "option name Ponder type check default false",
@@ -140,6 +142,14 @@ class UciTest(unittest.TestCase):
 
 
 class Handshake(UciTest):
+    def most_threads(self):
+        """The Threads option's maximum: more than twice the machine's threads would only take
+        turns on its cores."""
+        lines = self.engine.quiet_answer("uci")
+        most = int([l for l in lines if l.startswith("option name Threads ")][0].split()[-1])
+        self.assertLessEqual(most, 2 * os.cpu_count())
+        return most
+
     def test_identity_again_and_isready(self):
         # The start-up may tell of a missing book; then isready has nothing before readyok, and
         # a second uci is answered as the first.
@@ -158,6 +168,7 @@ class Handshake(UciTest):
 
     def test_options(self):
         # A wrong name or value is told and changes nothing; a right one is silent.
+        most = self.most_threads()
         cases = [
             ("setoption name Hashes value 16", "unknown option"),
             ("setoption name OwnBook value maybe", "takes true or false"),
@@ -168,8 +179,9 @@ class Handshake(UciTest):
             ("setoption name Hash value 1e9", "takes a whole number from 1 to"),
             ("setoption name Hash value 999999999999", "takes a whole number from 1 to"),
             ("setoption name Hash value abc", "takes a whole number from 1 to"),
-            ("setoption name Threads value 0", "takes a whole number from 1 to 256"),
-            ("setoption name Threads value 100000", "takes a whole number from 1 to 256"),
+            ("setoption name Threads value 0", "takes a whole number from 1 to %d" % most),
+            ("setoption name Threads value %d" % (most + 1), "takes a whole number from 1 to %d" % most),
+            ("setoption name Threads value 100000", "takes a whole number from 1 to"),
             ("setoption name MultiPV value 65", "takes a whole number from 1 to 64"),
             ("setoption name Ponder value true", None),
             ("setoption name ownbook value FALSE", None),
