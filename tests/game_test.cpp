@@ -1,11 +1,13 @@
 // The game layer: takebacks rebuild the earlier position exactly, a change of side is a pass
-// kept in the game's record, and the game is untouched by a setup of another board.
+// kept in the game's record, and the game is untouched by a setup of another board; the search
+// threads' settings.
 #include <gtest/gtest.h>
 #include "support/test_engine.h"
 
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/position.h"
@@ -109,6 +111,38 @@ TEST_F(GameTest, TheGameIsRebuiltAfterAnotherBoardWasSetUp) {
   ASSERT_TRUE(SetupPosition(other, StartFen));
   TestEngine().RebuildGame(TestEngine().GameMoveCount());
   EXPECT_FALSE(TestEngine().GameIsSetUp());
+}
+
+// The strong search's tables come with the settings, for every thread, so that no move pays for
+// them on its clock (with many threads the first move came seconds late); a classic player does
+// not keep them. More threads than the machine runs sensibly are refused, saying how many it
+// takes, and nothing changes.
+TEST(SearchThreadSettings, StrongTablesComeWithTheSettingsAndThreadsStayWithinTheMachine) {
+  Engine engine;
+  std::string error;
+  const auto withTables = [&engine] {
+    int count = 0;
+    for (int i = 0; i < engine.Threads().Count(); ++i) count += engine.Threads().At(i).Strong != nullptr;
+    return count;
+  };
+  ASSERT_TRUE(engine.SetSearchStyle(SearchStyle::Strong, error)) << error;
+  EXPECT_EQ(withTables(), 1);
+  ASSERT_TRUE(engine.SetSearchThreads(2, error)) << error;
+  EXPECT_EQ(withTables(), 2) << "a thread added under the strong style";
+  ASSERT_TRUE(engine.SetSearchStyle(SearchStyle::Classic, error)) << error;
+  EXPECT_EQ(withTables(), 0);
+
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const int most = MaxSearchThreads();
+  if (hardware) {
+    EXPECT_LE(most, int(2 * hardware));
+  }
+  EXPECT_GE(most, 2);
+  error.clear();
+  EXPECT_FALSE(engine.SetSearchThreads(most + 1, error));
+  EXPECT_NE(error.find("1 to " + std::to_string(most)), std::string::npos) << error;
+  EXPECT_EQ(engine.Settings().Threads, 2u);
+  EXPECT_EQ(engine.Threads().Count(), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "frontend/input.h"
 #include "game/engine.h"
+#include "search/timeman.h"
 #include "search/tt.h"
 
 namespace {
@@ -37,8 +38,11 @@ bool SetOwnBookOption(Engine& e, int64_t value, std::string&) {
   e.SetOwnBook(value != 0);
   return true;
 }
-bool SetStyleOption(Engine& e, int64_t value, std::string&) {
-  e.SetSearchStyle(value == 1 ? SearchStyle::Strong : SearchStyle::Classic);
+bool SetStyleOption(Engine& e, int64_t value, std::string& message) {
+  return e.SetSearchStyle(value == 1 ? SearchStyle::Strong : SearchStyle::Classic, message);
+}
+bool SetMoveOverheadOption(Engine& e, int64_t value, std::string&) {
+  e.SetMoveOverhead(uint32_t(value));
   return true;
 }
 bool PressClearHash(Engine& e, int64_t, std::string&) {
@@ -50,12 +54,13 @@ bool PressClearHash(Engine& e, int64_t, std::string&) {
 // xboard has "easy" and "hard".
 const Option Options[] = {
     {"Hash", Kind::Spin, DefaultHashMB, MinHashMB, int64_t(MaxHashMB()), true, false, SetHash},
-    {"Threads", Kind::Spin, 1, 1, MaxSearchThreads, true, false, SetThreads},
+    {"Threads", Kind::Spin, 1, 1, MaxSearchThreads(), true, false, SetThreads},
     {"MultiPV", Kind::Spin, 1, 1, MaxMultiPv, true, true, SetLines},
     {"Clear Hash", Kind::Button, 0, 0, 0, true, true, PressClearHash},
     {"Ponder", Kind::Check, 0, 0, 1, true, false, SetPonderOption},
     {"OwnBook", Kind::Check, 1, 0, 1, true, true, SetOwnBookOption},
     {"Style", Kind::Combo, 0, 0, 1, true, true, SetStyleOption, {"Classic", "Strong"}},
+    {"Move Overhead", Kind::Spin, DefaultMoveOverheadMs, 0, MaxMoveOverheadMs, true, true, SetMoveOverheadOption},
 };
 
 bool SameName(const std::string& a, const char* b) {

@@ -27,8 +27,13 @@ enum : uint32_t {
 
 // The deepest iteration a search may reach.
 constexpr uint32_t MaxSearchDepth = MaxPly;
-// The most search threads and lines one may ask for.
-constexpr int MaxSearchThreads = 256;
+// The most search threads one may ask for: twice the machine's hardware threads, at most
+// MaxSearchThreadsCap (all of it when the machine does not say). Beyond twice, a helper mostly
+// waits for its turn on a core, the main thread's iterations slow down with every one added,
+// and the first move comes late.
+constexpr int MaxSearchThreadsCap = 256;
+int MaxSearchThreads();
+// The most lines one may ask for.
 constexpr int MaxMultiPv = 64;
 // The memory of one search thread's own tables, in MB, rounded up.
 constexpr uint64_t SearchThreadMB = (sizeof(Worker) >> 20) + 1;
@@ -148,6 +153,8 @@ class Engine {
   // The table the engine searches with (for tools and tests: to be written only while idle).
   const TranspositionTable& Table() const { return Table_; }
   TranspositionTable& Table() { return Table_; }
+  // The search threads (for tests: to be read only while idle).
+  const ThreadPool& Threads() const { return Pool_; }
   bool SetSearchThreads(int threads, std::string& error);
   bool SetMultiPv(int lines, std::string& error);
   // The transposition table's size in MB (the book is loaded again into a new table).
@@ -161,7 +168,8 @@ class Engine {
   void ClearHash();
   void SetPondering(bool on) { Settings_.PonderEnabled = on; }
   void SetOwnBook(bool on);
-  void SetSearchStyle(SearchStyle style);
+  // The strong style makes every search thread's strong tables now, off the clock.
+  bool SetSearchStyle(SearchStyle style, std::string& error);
   // "sd": no search goes deeper than depth until the next new game.
   void SetDepthLimit(uint32_t depth);
   void ClearDepthLimit() { Settings_.DepthLimit = MaxSearchDepth; }
@@ -177,6 +185,8 @@ class Engine {
   void ForgetClock() { Time_.ForgetClock(); }
   void ForgetBookBonus() { Time_.ForgetBookBonus(); }
   void SetMoveTime(uint64_t ms) { Time_.SetMoveTime(ms); }
+  // The time kept back from every move for the way of the move to the front end (milliseconds).
+  void SetMoveOverhead(uint32_t ms);
 
   // --- Reports of the running search (called on the main search thread).
   void SetReporter(SearchReporter reporter);

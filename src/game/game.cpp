@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "base/log.h"
 #include "base/platform.h"
@@ -214,9 +216,15 @@ void Engine::ClearHash() {
   }
 }
 
+int MaxSearchThreads() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  if (hardware == 0 || hardware >= unsigned(MaxSearchThreadsCap) / 2) return MaxSearchThreadsCap;
+  return int(2 * hardware);
+}
+
 bool Engine::SetSearchThreads(int threads, std::string& error) {
-  if (threads < 1 || threads > MaxSearchThreads) {
-    error = "threads must be 1 to " + std::to_string(MaxSearchThreads);
+  if (threads < 1 || threads > MaxSearchThreads()) {
+    error = "threads must be 1 to " + std::to_string(MaxSearchThreads()) + " on this machine";
     return false;
   }
   StopForSetting();
@@ -263,6 +271,7 @@ void Engine::ResetSettings() {
   Settings_ = EngineSettings{};
   Time_.Reset();
   Pool_.Resize(int(Settings_.Threads));
+  Pool_.SetStyle(Settings_.Style);
 }
 
 void Engine::SetOwnBook(bool on) {
@@ -270,14 +279,25 @@ void Engine::SetOwnBook(bool on) {
   Settings_.OwnBook = on;
 }
 
-void Engine::SetSearchStyle(SearchStyle style) {
+void Engine::SetMoveOverhead(uint32_t ms) {
   StopForSetting();
-  if (style == Settings_.Style) return;
+  Time_.SetMoveOverhead(ms);
+}
+
+bool Engine::SetSearchStyle(SearchStyle style, std::string& error) {
+  StopForSetting();
+  if (!Pool_.SetStyle(style)) {
+    Settings_.Style = SearchStyle::Classic;
+    error = "the machine cannot give the strong search's tables for " + std::to_string(Settings_.Threads) + " threads";
+    return false;
+  }
+  if (style == Settings_.Style) return true;
   Settings_.Style = style;
   // The styles keep mate scores in the table each in a form of their own: a mate one stored
   // would be read by the other as a mate at another distance. The table starts afresh (the
   // book comes back).
   ClearHash();
+  return true;
 }
 
 void Engine::SetDepthLimit(uint32_t depth) {

@@ -806,13 +806,16 @@ Move StrongSearch::Run() {
   return answer;
 }
 
+void MakeStrongTables(Worker& worker) {
+  if (worker.Strong) return;
+  StrongStateDeleter owner{AllocateZeroed(sizeof(StrongState))};
+  void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(StrongState));
+  worker.Strong = std::unique_ptr<StrongState, StrongStateDeleter>(new (place) StrongState(), owner);
+  worker.Strong->Clear();
+}
+
 Move ThinkStrong(Worker& worker) {
-  if (!worker.Strong) {
-    StrongStateDeleter owner{AllocateZeroed(sizeof(StrongState))};
-    void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(StrongState));
-    worker.Strong = std::unique_ptr<StrongState, StrongStateDeleter>(new (place) StrongState(), owner);
-    worker.Strong->Clear();
-  }
+  MakeStrongTables(worker);
   Position& Pos = worker.Pos;
   worker.ForgetLastLine();
   worker.SetExcludedCount(0);

@@ -181,5 +181,9 @@ struct StrongState {
 };
 
 // The strong style's search of the worker's position within its limits; the answer is the
-// worker's RootList()[0]. Its tables are made on the worker's first strong search.
+// worker's RootList()[0]. A worker without its tables yet (one searching outside the engine's
+// pool) gets them here.
 Move ThinkStrong(Worker& worker);
+// Makes the worker's strong tables, cleared, unless it has them (std::bad_alloc when the memory
+// cannot be had). The engine's pool makes them with the setting, so that no move pays for them.
+void MakeStrongTables(Worker& worker);

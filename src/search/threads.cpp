@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/platform.h"
+#include "search/strong_search.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ ThreadPool::~ThreadPool() {
 
 Worker& ThreadPool::Main() { return *Workers[0]->Search; }
 const Worker& ThreadPool::Main() const { return *Workers[0]->Search; }
+const Worker& ThreadPool::At(int index) const { return *Workers[size_t(index)]->Search; }
 
 bool ThreadPool::Resize(int threads) {
   if (threads < 1) return false;
@@ -106,6 +108,7 @@ bool ThreadPool::Resize(int threads) {
       w->Search->Pool = this;
       w->Search->Control = &Control_;
       w->Search->TT = &Table;
+      if (Style_ == SearchStyle::Strong) MakeStrongTables(*w->Search);
       Slot* const raw = w.get();
       if (Workers.empty())
         w->Thread = std::thread([this, raw] { raw->Loop([this] { RunMain(); }, [this] { MarkIdle(); }); });
@@ -119,6 +122,20 @@ bool ThreadPool::Resize(int threads) {
     }
   }
   return true;
+}
+
+bool ThreadPool::SetStyle(SearchStyle style) {
+  Style_ = style;
+  if (style == SearchStyle::Strong) {
+    try {
+      for (auto& w : Workers) MakeStrongTables(*w->Search);
+      return true;
+    } catch (const std::bad_alloc&) {
+      Style_ = SearchStyle::Classic;
+    }
+  }
+  for (auto& w : Workers) w->Search->Strong.reset();
+  return Style_ == style;
 }
 
 // The main worker's search: the helpers start on its root, are stopped at once when it ends,

@@ -24,6 +24,14 @@ class ThreadPool {
   // False, with the old count kept, when the memory or the threads cannot be had.
   bool Resize(int threads);
   int Count() const { return int(Workers.size()); }
+  // The style the threads will search in. Strong: every worker's strong tables are made now, and
+  // with each worker Resize adds, so that no search makes them on its clock (with many threads
+  // that took seconds of the first move). Classic: they are released; a classic player does not
+  // keep the strong search's memory. Only while no search runs. False, the tables released,
+  // when the memory cannot be had.
+  bool SetStyle(SearchStyle style);
+  // The worker of the given index (0: the main search thread).
+  const Worker& At(int index) const;
   // The main search thread: its answer is the search's (RootList()[0], LastLine()).
   Worker& Main();
   const Worker& Main() const;
@@ -50,6 +58,7 @@ class ThreadPool {
   void MarkIdle();
   std::vector<std::unique_ptr<Slot>> Workers;
   TranspositionTable& Table;
+  SearchStyle Style_ = SearchStyle::Classic;
   SearchControl Control_;
   // Guards Searching, which is true from a search's hand-over until every worker is idle.
   std::mutex Mutex;

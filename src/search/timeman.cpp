@@ -69,6 +69,11 @@ void TimeManager::SetFixedMoveTime(uint32_t ms) {
   LogFormat("-M: fixed move time %u ms", FixedMoveTimeMs_);
 }
 
+void TimeManager::SetMoveOverhead(uint32_t ms) {
+  MoveOverheadMs_ = ms > MaxMoveOverheadMs ? MaxMoveOverheadMs : ms;
+  LogFormat("-M: move overhead %u ms", MoveOverheadMs_);
+}
+
 void TimeManager::SetMoveTime(uint64_t ms) { MoveTimeMs_ = uint32_t(ms > MaxMoveTimeMs ? MaxMoveTimeMs : ms); }
 
 void TimeManager::LeaveBook() {
@@ -87,24 +92,37 @@ void TimeManager::LeaveBook() {
 uint32_t TimeManager::HardLimitMs() const {
   uint32_t limit = ClockLimitMs_;
   if (FixedMoveTimeMs_ && FixedMoveTimeMs_ < limit) limit = FixedMoveTimeMs_;
-  return limit;
+  if (limit == NoClockLimit) return limit;
+  // The move must be on the front end's board by then, not merely chosen.
+  return LessOverhead(limit);
+}
+
+uint32_t TimeManager::LessOverhead(uint32_t ms) const {
+  if (ms > MoveOverheadMs_ + MinimumMoveMs) return ms - MoveOverheadMs_;
+  return ms < MinimumMoveMs ? ms : MinimumMoveMs;  // never lengthened by the minimum
 }
 
 TimeBudget TimeManager::Plan(SearchStyle style, bool timed, uint32_t startMs, uint32_t nowMs) const {
   TimeBudget budget;
   budget.StartMs = startMs;
-  const uint32_t allotment = FixedMoveTimeMs_ ? FixedMoveTimeMs_ : MoveTimeMs_;
+  // A fixed move time is a limit like the clock's: the move comes inside it, and inside the
+  // clock when that holds less. No allotment runs past the hard limit.
+  const uint32_t hardLimit = HardLimitMs();
+  uint32_t allotment = FixedMoveTimeMs_ ? hardLimit : LessOverhead(MoveTimeMs_);
+  if (allotment > hardLimit) allotment = hardLimit;
   budget.HardMs = allotment;
   // The strong search ends a timed move itself; the deadline only guards against a long
   // iteration. A fixed move time is kept by the deadline alone.
   if (style != SearchStyle::Strong || !timed || FixedMoveTimeMs_) return budget;
-  const uint64_t soft = allotment * StrongSoftPercent / 100;
+  const uint64_t soft = uint64_t(allotment) * StrongSoftPercent / 100;
   budget.SoftMs = uint32_t(soft > 0 ? soft : 1);
-  uint64_t hard = allotment * StrongHardPercent / 100;
+  uint64_t hard = uint64_t(MoveTimeMs_) * StrongHardPercent / 100;
   if (ClockLimitMs_ != NoClockLimit) {
     const uint64_t clockShare = uint64_t(ClockLimitMs_) * StrongHardClockPercent / 100;
-    if (hard > clockShare) hard = clockShare > allotment ? clockShare : allotment;
+    if (hard > clockShare) hard = clockShare > MoveTimeMs_ ? clockShare : MoveTimeMs_;
   }
+  hard = LessOverhead(uint32_t(hard));
+  if (hard > hardLimit) hard = hardLimit;
   // Planned late (after pondering): a deadline already passed is now.
   const uint32_t spent = nowMs - startMs;
   budget.HardMs = uint32_t(hard > spent ? hard : spent);

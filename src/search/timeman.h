@@ -16,6 +16,12 @@ constexpr uint32_t MaxMoveTimeMs = 60 * 60 * 1000;
 constexpr uint32_t NoClockLimit = NoTimeLimit;
 // The shortest allotment and fixed move time.
 constexpr uint32_t MinimumMoveMs = 10;
+// The time kept back from every move for what the engine's clock does not see: the move's way
+// out through the pipe and the front end, and a busy machine's late wake-up after the deadline.
+// The engine itself answers within a few milliseconds of its deadline; the default leaves room
+// for a loaded machine and a front end that relays the move, for 5% of a one-second move.
+constexpr uint32_t DefaultMoveOverheadMs = 50;
+constexpr uint32_t MaxMoveOverheadMs = 5000;
 
 class TimeManager {
  public:
@@ -28,6 +34,8 @@ class TimeManager {
   // The engine's remaining clock in milliseconds (negative: already out of time): the next
   // move's allotment and the clock's limit for it.
   void SetClock(int64_t clockMs);
+  // The time kept back from every move ("Move Overhead"), at most MaxMoveOverheadMs.
+  void SetMoveOverhead(uint32_t ms);
   // "st": every move gets ms milliseconds instead of the clock's allotment, until the next level.
   void SetFixedMoveTime(uint32_t ms);
   // The allotment of the engine's next move, set directly.
@@ -51,13 +59,16 @@ class TimeManager {
   // The longest the engine's next move may take, all extra time included, without running out
   // of clock: the remaining clock less a reserve. NoClockLimit until a clock arrives.
   uint32_t ClockLimitMs() const { return ClockLimitMs_; }
+  // The time kept back from every move (see DefaultMoveOverheadMs).
+  uint32_t MoveOverheadMs() const { return MoveOverheadMs_; }
   // The longest the move may take from when its clock began: the clock's limit or the fixed
-  // move time, whichever is shorter (NoClockLimit: none).
+  // move time, whichever is shorter, less the move overhead (NoClockLimit: none).
   uint32_t HardLimitMs() const;
 
   // The budget of a move of the given style whose clock began at startMs, planned at nowMs
   // (later than startMs after pondering): the soft limit the search keeps itself and the end of
   // the allotment, where the search is stopped. Untimed: no soft limit, the allotment alone.
+  // Every limit of the plan ends the move overhead early.
   TimeBudget Plan(SearchStyle style, bool timed, uint32_t startMs, uint32_t nowMs) const;
   // Whether a search failing at the root at the end of its allotment gets extra time (not after
   // a short allotment, nor with a fixed move time), and how much, spentMs after its clock began.
@@ -65,10 +76,14 @@ class TimeManager {
   uint32_t ExtraTimeMs(uint32_t spentMs) const;
 
  private:
+  // ms less the move overhead, at least the shortest move (unless ms is shorter still).
+  uint32_t LessOverhead(uint32_t ms) const;
+
   uint32_t MovesPerControl_ = DefaultMovesPerControl;
   uint32_t IncrementMs_ = 0;
   uint32_t MoveTimeMs_ = 0;
   uint32_t ClockLimitMs_ = NoClockLimit;
   uint32_t FixedMoveTimeMs_ = 0;
   bool BookMovePlayed_ = false;
+  uint32_t MoveOverheadMs_ = DefaultMoveOverheadMs;
 };

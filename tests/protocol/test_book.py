@@ -95,14 +95,15 @@ class BookTest(unittest.TestCase):
 
     def test_first_move_out_of_book_gets_extra_time_within_the_clock(self):
         self.write_book([[0x0D24]])  # 1. e4
-        cases = [  # level, the clock before the first searched move, the wait expected
-            ("level 40 5 0", "time 400", 210),    # 70 ms tripled
-            ("level 20 5 0", "time 400", 300),    # 150 ms doubled: a tenth of the control
+        # The wait ends the default move overhead (50 ms) before the move time.
+        cases = [  # level, the clock before the first searched move, the move time, the wait expected
+            ("level 40 5 0", "time 400", 210, 160),    # 70 ms tripled
+            ("level 20 5 0", "time 400", 300, 250),    # 150 ms doubled: a tenth of the control
             # A one-second increment on a 1.5-second clock: the allotment is already all the
             # clock can give (750 ms); tripling it would lose on time.
-            ("level 0 0:05 1", "time 150", 750),
+            ("level 0 0:05 1", "time 150", 750, 700),
         ]
-        for level, clock, wait in cases:
+        for level, clock, allotment, wait in cases:
             with self.subTest(level=level, clock=clock):
                 engine = Engine(self.dir)
                 engine.send("new", level, "time 100000", "otim 100000", "go")
@@ -111,7 +112,7 @@ class BookTest(unittest.TestCase):
                 engine.read_move()
                 engine.finish()
                 log = engine.log().split("\n")
-                self.assertIn("-M: out of book, move time %d ms" % wait, log)
+                self.assertIn("-M: out of book, move time %d ms" % allotment, log)
                 waited = [int(l.split()[2]) for l in log if l.startswith("-M: wait ")]
                 self.assertTrue(wait - 50 <= waited[-1] <= wait, waited)
 

@@ -365,6 +365,29 @@ class TimeFaults(unittest.TestCase):
         finally:
             e.close()
 
+    def test_st_moves_come_inside_the_move_time_and_the_clock(self):
+        # xboard flags a move that takes its whole st time; a clock shorter than st bounds it too.
+        cases = [  # the commands before go, the time the move must come within
+            (["st 1"], 1.0),
+            (["st 2", "time 100 otim 100"], 1.0),  # a second on the clock
+            (["option Move Overhead=600", "st 1"], 0.7),
+        ]
+        for commands, within in cases:
+            with self.subTest(commands=commands):
+                e = Engine()
+                try:
+                    e.send("setboard " + MIDDLEGAME, "easy", *commands, "ping 1")
+                    self.assertEqual(e.read_line(), "pong 1")
+                    start = time.monotonic()
+                    e.send("go")
+                    line = e.read_line(5)
+                    taken = time.monotonic() - start
+                    self.assertTrue(line.startswith("move "), line)
+                    self.assertIn(line.split()[1], Position(MIDDLEGAME).legal_moves())
+                    self.assertLess(taken, within)
+                finally:
+                    e.close()
+
     def test_quit_acts_while_thinking_and_allotments_are_capped(self):
         status, _, log = run_session(XBOARD + ["test", "quit"], timeout=10)
         self.assertEqual(status, 0)

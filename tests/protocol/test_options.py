@@ -2,6 +2,7 @@
 features and options python-chess's xboard client needs (it refuses an engine without ping),
 and the UCI options every GUI and python-chess look for. Every line of analysis and every move
 is checked with the independent rules model."""
+import os
 import re
 import shlex
 import subprocess
@@ -53,7 +54,8 @@ class XboardClient(unittest.TestCase):
         for key, value in (("ping", "1"), ("setboard", "1"), ("memory", "1"), ("smp", "1")):
             self.assertEqual(found.get(key), value, key)
         self.assertRegex(found.get("myname", ""), r"^Horvel \d+\.\d+\.\d+$")
-        for option in ("MultiPV -spin 1 1 64", "OwnBook -check 1", "Clear Hash -button"):
+        for option in ("MultiPV -spin 1 1 64", "OwnBook -check 1", "Clear Hash -button",
+                       "Move Overhead -spin 50 0 5000"):
             self.assertIn(option, options)
 
     def test_play_and_analyse_with_pings(self):
@@ -89,8 +91,11 @@ class XboardClient(unittest.TestCase):
 
     def test_memory_cores_and_options(self):
         e = self.engine
-        refused = ["memory 0", "memory abc", "cores 0", "cores 100000", "option MultiPV=0",
-                   "option MultiPV=abc", "option Nonsense=3", "option OwnBook=2"]
+        # More threads than twice the machine's are refused too.
+        refused = ["memory 0", "memory abc", "cores 0", "cores 100000", "cores %d" % (2 * os.cpu_count() + 1),
+                   "option MultiPV=0",
+                   "option MultiPV=abc", "option Nonsense=3", "option OwnBook=2", "option Move Overhead=5001",
+                   "option Move Overhead=-1"]
         e.send(*refused, "ping 1")
         self.assertEqual(e.read_line(), "pong 1")
         log = e.log()

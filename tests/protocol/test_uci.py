@@ -1,6 +1,7 @@
 """The UCI protocol over pipes: handshake and options, positions, every form of go, stop,
 pondering, quit and malformed input. Every bestmove (and its ponder move) is checked against
 the independent rules model, and no line meant for an xboard front end may appear."""
+import os
 import re
 import time
 import unittest
@@ -13,12 +14,14 @@ IDENTITY = [
     "id author The Horvel developers",
     # the largest table depends on the machine's memory
     re.compile(r"^option name Hash type spin default 18 min 1 max \d+$"),
-    "option name Threads type spin default 1 min 1 max 256",
+    # at most twice the machine's hardware threads
+    re.compile(r"^option name Threads type spin default 1 min 1 max \d+$"),
     "option name MultiPV type spin default 1 min 1 max 64",
     "option name Clear Hash type button",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
     "option name Style type combo default Classic var Classic var Strong",
+    "option name Move Overhead type spin default 50 min 0 max 5000",
     "uciok",
 ]
 # What only an xboard front end may see: moves, claims, features, errors, thinking output.
@@ -139,6 +142,14 @@ class UciTest(unittest.TestCase):
 
 
 class Handshake(UciTest):
+    def most_threads(self):
+        """The Threads option's maximum: more than twice the machine's threads would only take
+        turns on its cores."""
+        lines = self.engine.quiet_answer("uci")
+        most = int([l for l in lines if l.startswith("option name Threads ")][0].split()[-1])
+        self.assertLessEqual(most, 2 * os.cpu_count())
+        return most
+
     def test_identity_again_and_isready(self):
         # The start-up may tell of a missing book; then isready has nothing before readyok, and
         # a second uci is answered as the first.
@@ -157,6 +168,7 @@ class Handshake(UciTest):
 
     def test_options(self):
         # A wrong name or value is told and changes nothing; a right one is silent.
+        most = self.most_threads()
         cases = [
             ("setoption name Hashes value 16", "unknown option"),
             ("setoption name OwnBook value maybe", "takes true or false"),
@@ -167,8 +179,9 @@ class Handshake(UciTest):
             ("setoption name Hash value 1e9", "takes a whole number from 1 to"),
             ("setoption name Hash value 999999999999", "takes a whole number from 1 to"),
             ("setoption name Hash value abc", "takes a whole number from 1 to"),
-            ("setoption name Threads value 0", "takes a whole number from 1 to 256"),
-            ("setoption name Threads value 100000", "takes a whole number from 1 to 256"),
+            ("setoption name Threads value 0", "takes a whole number from 1 to %d" % most),
+            ("setoption name Threads value %d" % (most + 1), "takes a whole number from 1 to %d" % most),
+            ("setoption name Threads value 100000", "takes a whole number from 1 to"),
             ("setoption name MultiPV value 65", "takes a whole number from 1 to 64"),
             ("setoption name Ponder value true", None),
             ("setoption name ownbook value FALSE", None),
@@ -180,6 +193,10 @@ class Handshake(UciTest):
             ("setoption name Style", "takes Classic or Strong"),
             ("setoption name Style value strong", None),
             ("setoption name Style value Classic", None),
+            ("setoption name Move Overhead value 5001", "takes a whole number from 0 to 5000"),
+            ("setoption name Move Overhead value -1", "takes a whole number from 0 to 5000"),
+            ("setoption name move overhead value 0", None),
+            ("setoption name Move Overhead value 5000", None),
         ]
         for command, told in cases:
             with self.subTest(command=command):
@@ -258,7 +275,7 @@ class Go(UciTest):
         cases = [
             (START, "go depth 3", 0, 5, None),
             (START, "go nodes 3000", 0, 5, None),
-            (START, "go movetime 400", 0.35, 2, None),
+            (START, "go movetime 400", 0.3, 2, None),  # less the move overhead
             # the clock of the side to move: Black's 300 ms, not White's minutes
             (AFTER_E4, "go wtime 600000 btime 300", 0, 1, None),
             # moves to go share the clock: 2 s left for 2 moves gives about a second
@@ -284,6 +301,11 @@ class Go(UciTest):
                     self.assertTrue(all(d <= 3 for d in depths), infos)
                 if "nodes" in go:
                     self.assertTrue(all(n <= 3000 for n in nodes), infos)
+
+    def test_move_overhead_comes_off_the_move_time(self):
+        self.engine.send("setoption name OwnBook value false", "setoption name Move Overhead value 600")
+        _, _, _, seconds = self.go(START, "go movetime 1000")
+        self.assertLess(seconds, 0.7)
 
     def test_node_budget_and_the_ponder_move_of_the_last_line(self):
         # Twice from the same position (the second starts from the table): each searches about
