@@ -104,7 +104,7 @@ class UciSession {
  public:
   UciSession(Engine& engine, Input& input) : E(engine), In(input) {}
 
-// Search reports (engine thread): after each iteration and on a new best root move.
+// Search reports (on the main search thread): after each iteration and on a new best root move.
   void PrintSearchInfo(const SearchInfo& info) {
     const uint32_t ms = ElapsedMs() - E.Progress().StartMs.load(std::memory_order_relaxed);
     const uint64_t nps = info.Nodes * MsPerSecond / (ms > 0 ? ms : 1);

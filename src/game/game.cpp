@@ -247,7 +247,7 @@ bool Engine::SetHashSize(uint64_t megabytes, std::string& error) {
 }
 
 bool Engine::SetMemory(uint64_t megabytes, std::string& error) {
-  const uint64_t threads = uint64_t(Settings_.Threads) * SearchThreadMB;
+  const uint64_t threads = uint64_t(Settings_.Threads) * WorkerMB;
   if (megabytes < threads + MinHashMB) {
     error = "at least " + std::to_string(threads + MinHashMB) + " MB are needed";
     return false;

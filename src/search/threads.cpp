@@ -16,7 +16,7 @@ namespace {
 // A search object in memory of its own from the system: a few huge pages instead of the heap's
 // many small ones (the search runs faster on them, and the first search does not fault in
 // hundreds of pages).
-struct SearchThreadMemory {
+struct WorkerMemory {
   ZeroedMemory Memory;
   void operator()(Worker* search) {
     search->~Worker();
@@ -24,18 +24,18 @@ struct SearchThreadMemory {
     else ::operator delete(search);
   }
 };
-using SearchThreadPtr = std::unique_ptr<Worker, SearchThreadMemory>;
+using WorkerPtr = std::unique_ptr<Worker, WorkerMemory>;
 
-SearchThreadPtr MakeSearchThread() {
-  SearchThreadMemory owner{AllocateZeroed(sizeof(Worker))};
+WorkerPtr MakeWorker() {
+  WorkerMemory owner{AllocateZeroed(sizeof(Worker))};
   void* place = owner.Memory.Address ? owner.Memory.Address : ::operator new(sizeof(Worker));
-  return SearchThreadPtr(new (place) Worker(), owner);
+  return WorkerPtr(new (place) Worker(), owner);
 }
 
 }  // namespace
 
 struct ThreadPool::Slot {
-  SearchThreadPtr Search;
+  WorkerPtr Search;
   std::thread Thread;
   std::mutex Mutex;
   std::condition_variable Wake;
@@ -103,7 +103,7 @@ bool ThreadPool::Resize(int threads) {
   while (int(Workers.size()) < threads) {
     try {
       auto w = std::make_unique<Slot>();
-      w->Search = MakeSearchThread();
+      w->Search = MakeWorker();
       w->Search->Index = int(Workers.size());
       w->Search->Pool = this;
       w->Search->Control = &Control_;
