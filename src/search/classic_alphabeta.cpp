@@ -65,35 +65,41 @@ inline int NullReduction(int material, int depth) {
 }  // namespace
 
 int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllowed) {
-  W.CountNode();
+  // The worker's parts the node uses, held across the calls below instead of read again
+  // through the worker after each of them.
+  Position& pos = Pos;
+  Worker& worker = W;
+  TranspositionTable& table = *worker.TT;
+  PawnCache& pawns = worker.Pawns;
+  worker.CountNode();
   PlyRecord& r = *Current;
   PlyRecord& child = *(&r + 1);
-  const int s = Pos.SideToMove;
+  const int s = pos.SideToMove;
   // Board-only work first, while the prefetched bucket arrives; then the probe as usual.
-  ComputeCheckInfo(Pos, r.Check);
+  ComputeCheckInfo(pos, r.Check);
   const bool inCheck = r.Check.Checkers != 0;
   int score;
-  if (ProbeNode<false>(r, W.TT->Probe(Pos), d, alpha, beta, score)) return score;
+  if (ProbeNode<false>(r, table.Probe(pos), d, alpha, beta, score)) return score;
 
   int best = NoScore;
   uint32_t bound = BoundUpper;
   Move bestMove = 0;
 
-  if (nullAllowed && !inCheck && Pos.PieceMaterial[s] != 0) {
-    const int reduction = NullReduction(Pos.PieceMaterial[s], d);
+  if (nullAllowed && !inCheck && pos.PieceMaterial[s] != 0) {
+    const int reduction = NullReduction(pos.PieceMaterial[s], d);
     if (reduction != 0) {
       // The child's list must start on top of the stack.
       if (!r.ListEnd) r.ListEnd = (&r - 1)->ListEnd;
-      MakeNullMove(Pos, r.Undo);
+      MakeNullMove(pos, r.Undo);
       Current = &child;
       child.ListEnd = nullptr;
       const int v = d > reduction + 1
                         ? -AlphaBeta(d - reduction - 1, ply + 1, -beta, -beta + 1, false)
                         : -Quiesce(0, ply + 1, -beta, -beta + 1);
       Current = &r;
-      UnmakeNullMove(Pos, r.Undo);
+      UnmakeNullMove(pos, r.Undo);
       r.ListEnd = nullptr;
-      if (StopRequested()) return NoScore;
+      if (StopRequested(worker)) return NoScore;
       if (v >= beta) return v;
     }
   }
@@ -102,7 +108,7 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
   // one and leaves its scored list in the record for the real pass.
   if (r.TTDepth < d - InternalDeepeningGap) {
     AlphaBeta(d - InternalDeepeningGap, ply, alpha, beta, nullAllowed);
-    if (const TTSlot* slot = W.TT->Probe(Pos)) r.HashMove = SlotMove(*slot);
+    if (const TTSlot* slot = table.Probe(pos)) r.HashMove = SlotMove(*slot);
   }
 
   // A side checked again on the same path keeps its depth.
@@ -114,8 +120,8 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
 
   ScoredMove* const begin = (&r - 1)->ListEnd;
   if (!r.ListEnd) {
-    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](Pos, begin, r.Check);
-    SaveUndoState(Pos, r.Undo);
+    r.ListEnd = MoveGenTable[(inCheck ? GenEvasions : GenAll) + s](pos, begin, r.Check);
+    SaveUndoState(pos, r.Undo);
   }
   ScoredMove* const end = r.ListEnd;
   Rescore<false>(r, begin, end);
@@ -126,13 +132,13 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
   for (r.ListCursor = begin; r.ListCursor < end; ++r.ListCursor) {
     picker.Pick(r, MoveHistory[s]);
     const Move m = MoveOf(*r.ListCursor);
-    MakeMove(Pos, m, r.Undo);
-    W.TT->Prefetch(Pos);
-    if (toQuiesce) W.Pawns.Prefetch(Pos.PawnHashKey);
+    MakeMove(pos, m, r.Undo);
+    table.Prefetch(pos);
+    if (toQuiesce) pawns.Prefetch(pos.PawnHashKey);
     int v;
-    if (KingLeftInCheck(Pos, m, s)) {
+    if (KingLeftInCheck(pos, m, s)) {
       v = NoScore;
-    } else if (DetectDraw(Pos, 1) != 0) {
+    } else if (DetectDraw(pos, 1) != 0) {
       v = 0;
     } else {
       Current = &child;
@@ -147,8 +153,8 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
       }
       Current = &r;
     }
-    UnmakeMove(Pos, m, r.Undo);
-    if (StopRequested()) {
+    UnmakeMove(pos, m, r.Undo);
+    if (StopRequested(worker)) {
       if (inCheck) --CheckCount[s];
       return best;
     }
@@ -159,7 +165,7 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
           if (inCheck) --CheckCount[s];
           if (IsKillerKind(m)) UpdateKillers(r, m);
           MoveHistory[s][m & HistoryIndexBits] += uint32_t(d * d);
-          W.TT->Store(Pos, m, v, d, BoundLower);
+          table.Store(pos, m, v, d, BoundLower);
           return v;
         }
         alpha = v;
@@ -172,13 +178,13 @@ int ClassicSearch::AlphaBeta(int d, int ply, int alpha, int beta, bool nullAllow
 
   if (inCheck) --CheckCount[s];
   if (best != NoScore) {
-    W.TT->Store(Pos, bestMove, best, d, bound);
+    table.Store(pos, bestMove, best, d, bound);
     return best;
   }
   if (inCheck) {
-    W.TT->Store(Pos, ResultMate, ply - MateScore, d, BoundExact);
+    table.Store(pos, ResultMate, ply - MateScore, d, BoundExact);
     return ply - MateScore;
   }
-  W.TT->Store(Pos, ResultStalemate, 0, d, BoundExact);
+  table.Store(pos, ResultStalemate, 0, d, BoundExact);
   return 0;
 }

@@ -139,8 +139,8 @@ inline bool IsKillerKind(Move m) {
 
 // The node budget is looked at whenever the count reaches its checkpoint; the first iteration
 // always completes unless the stop is one at once.
-inline bool ClassicSearch::StopRequested() {
-  if (W.NodeCheckDue()) W.CheckNodeBudget();
-  const uint8_t stop = W.Control->Stop.load(std::memory_order_relaxed);
+inline bool ClassicSearch::StopRequested(Worker& worker) const {
+  if (worker.NodeCheckDue()) worker.CheckNodeBudget();
+  const uint8_t stop = worker.Control->Stop.load(std::memory_order_relaxed);
   return stop == StopAtOnce || (stop != NoStop && IterationDepth > FirstIterationDepth);
 }

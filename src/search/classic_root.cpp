@@ -143,7 +143,7 @@ int ClassicSearch::RootSearch(int alpha, int beta) {
       Current = &r;
     }
     UnmakeMove(Pos, m, r.Undo);
-    if (StopRequested()) {
+    if (StopRequested(W)) {
       // Stopped inside the first iteration: its best move so far is all there is.
       if (depth <= 2 && bestEntry) std::swap(*bestEntry, W.RootList()[0]);
       return best;
@@ -312,7 +312,7 @@ Move ClassicSearch::Think() {
       if (v <= low || v >= high) v = RootSearch(-MateScore, MateScore - 1);
       if (main) W.Control->RootFail.store(0, std::memory_order_relaxed);
     }
-    if (StopRequested() || MoveOf(W.RootList()[0]) == ResultStalemate) break;
+    if (StopRequested(W) || MoveOf(W.RootList()[0]) == ResultStalemate) break;
     const int depth = int(IterationDepth);
     if (main) {
       if (W.Control->Reporting()) ReportIteration(v);
@@ -371,7 +371,7 @@ void ClassicSearch::ThinkMultiPv(uint32_t lastDepth) {
     bool mate = false;
     for (int k = 0; k < lines; ++k) {
       const int v = RootSearch(-MateScore, MateScore - 1);
-      if (StopRequested()) break;
+      if (StopRequested(W)) break;
       const Move m = MoveOf(W.RootList()[0]);
       if (k == 0) first = MakeScored(m, v);
       // The line's report: its move, then the table's line after it.
@@ -382,7 +382,7 @@ void ClassicSearch::ThinkMultiPv(uint32_t lastDepth) {
     W.SetExcludedCount(0);
     if (first == 0) break;  // stopped before the best line of this depth was found
     best = first;
-    if (StopRequested() || mate) break;
+    if (StopRequested(W) || mate) break;
   }
   W.SetExcludedCount(0);
   // An iteration stopped in its first line still found a move: better than none.

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "eval/classic_eval.h"
 #include "search/search.h"
 
 class Worker;
@@ -41,14 +42,14 @@ class ClassicSearch {
 
  private:
   // Whether the running search must stop now. The first iteration always completes unless
-  // the stop is one at once.
-  bool StopRequested();
+  // the stop is one at once. The worker is the search's own, passed as the node holds it.
+  bool StopRequested(Worker& worker) const;
   void ThinkMultiPv(uint32_t lastDepth);
   const TTSlot* ProbeRootEntry();
   ScoredMove* KeepAllowedRootMoves(ScoredMove* list, ScoredMove* end) const;
   void ReportNewBest(PlyRecord& r, Move m, int score);
   void ReportIteration(int score);
-  int StaticScore();
+  int StaticScore(const Position& pos, PawnCache& pawns);
 
   Worker& W;
   Position& Pos;
