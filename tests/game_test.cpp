@@ -146,3 +146,22 @@ TEST(SearchThreadSettings, StrongTablesComeWithTheSettingsAndThreadsStayWithinTh
 }
 
 }  // namespace
+
+// A mate score in the table is no mate on the board: the engine claims a mate only when its move
+// mates. Here the table's root entry (deeper than the search goes) says White mates in one with
+// e2e4 from the start, which the search answers with.
+TEST(EngineMoveTest, AMateScoreFromTheTableIsNoClaim) {
+  Engine& engine = TestEngine();
+  ASSERT_NE(engine.SetupGame(StartFen, false), SetupOutcome::Rejected);
+  const Move e4 = engine.ParseGameMove("e2e4");
+  engine.Table().Store(engine.GamePosition(), e4, MateScore - 1, 30, BoundExact);
+  SearchLimits limits = engine.DefaultLimits();
+  limits.Depth = 2;
+  engine.BeginEngineMove(limits, false);
+  uint32_t wait;
+  while (!engine.PollEngineMove(wait)) engine.WaitSearchStopped(wait);
+  const EngineMoveResult result = engine.FinishEngineMove(false);
+  EXPECT_EQ(result.Best, e4);
+  EXPECT_EQ(result.Score, MateScore - 1);
+  EXPECT_EQ(result.End, GameEnd::None);
+}

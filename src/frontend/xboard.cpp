@@ -91,7 +91,7 @@ std::string ClaimText(const EngineMoveResult& result) {
   switch (result.End) {
     case GameEnd::Mate:
       if (!moved) return std::string(winner) + " {Horvel mated 0}\n";
-      return std::string(winner) + (result.MateSeenInTable ? " {Horvel mates 1#}\n" : " {Horvel mates 1}\n");
+      return std::string(winner) + " {Horvel mates 1}\n";
     case GameEnd::Stalemate: return moved ? "" : "1/2-1/2 {Draw by stalemate (1)}\n";
     case GameEnd::Repetition:
       return moved ? "1/2-1/2 {Draw by 3 fold repetition (22)}\n" : "1/2-1/2 {Draw by 3 fold repetition (2)}\n";

@@ -275,16 +275,13 @@ EngineMoveResult Engine::FinishEngineMove(bool play) {
   Move replies[MaxMoves];
   Position replyBoard = after;
   const int replyCount = LegalMoves(replyBoard, replies);
-  if (score == MateScore - 1 || (replyCount == 0 && InCheck(after))) {
+  // Only the board says the game is over: a mate score read from the table may belong to
+  // another distance from the root (a search on the opponent's time stored it), and a claim
+  // that is not true loses the game.
+  if (replyCount == 0 && InCheck(after)) {
     result.End = GameEnd::Mate;
   } else if (score <= MateThreshold) {
     result.End = EndOfMarker(DetectDraw(after, 2));
-  } else {
-    const TTSlot* slot = Table_.Probe(after);
-    if (slot && SlotMove(*slot) == ResultMate) {
-      result.End = GameEnd::Mate;
-      result.MateSeenInTable = true;
-    }
   }
   // The reply the search expects: the second move of the best line it reported last, else the
   // table's move.

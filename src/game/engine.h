@@ -81,8 +81,6 @@ struct EngineMoveResult {
   // The reply the search expects after Best (0: none).
   Move Ponder = 0;
   GameEnd End = GameEnd::None;
-  // Best mates, as the table shows after it (not the search's score).
-  bool MateSeenInTable = false;
   // The side the engine played.
   int EngineSide = White;
   // Nodes the search visited.
