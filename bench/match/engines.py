@@ -21,6 +21,8 @@ import time
 
 _live = set()
 _live_lock = threading.Lock()
+# Held while an engine is copied and started (see Engine.start).
+_launch_lock = threading.Lock()
 _closing = False   # once set, a process that starts is ended at once
 _reported = set()  # (engine, message) said once already
 
@@ -279,25 +281,29 @@ class Engine:
     def start(self):
         os.makedirs(self.workdir, exist_ok=True)
         argv = list(self.config.cmd)
-        if self.config.isolate:
-            bindir = os.path.join(self.workdir, ".bin")
-            os.makedirs(bindir, exist_ok=True)
-            copy = os.path.join(bindir, os.path.basename(self.config.program))
-            shutil.copy2(self.config.program, copy)
-            argv[0] = copy
-        else:
-            argv[0] = self.config.program
-        if self.config.book:
-            shutil.copy(self.config.book, os.path.join(self.workdir, "Horvel.book"))
-        for path in self.config.files:
-            shutil.copy(path, os.path.join(self.workdir, os.path.basename(path)))
-        self.stderr = open(os.path.join(self.workdir, "stderr.txt"), "wb")
-        try:
-            self.proc = subprocess.Popen(argv, cwd=self.workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                         stderr=self.stderr, start_new_session=True, bufsize=0)
-        except OSError as e:
-            self.stderr.close()
-            raise EngineError("crash", "could not start %s: %s" % (argv[0], e))
+        # One engine at a time is copied and started: a copy still open for writing in one
+        # thread is inherited by a process another thread forks, and then cannot be run ("Text
+        # file busy") until that process has closed it.
+        with _launch_lock:
+            if self.config.isolate:
+                bindir = os.path.join(self.workdir, ".bin")
+                os.makedirs(bindir, exist_ok=True)
+                copy = os.path.join(bindir, os.path.basename(self.config.program))
+                shutil.copy2(self.config.program, copy)
+                argv[0] = copy
+            else:
+                argv[0] = self.config.program
+            if self.config.book:
+                shutil.copy(self.config.book, os.path.join(self.workdir, "Horvel.book"))
+            for path in self.config.files:
+                shutil.copy(path, os.path.join(self.workdir, os.path.basename(path)))
+            self.stderr = open(os.path.join(self.workdir, "stderr.txt"), "wb")
+            try:
+                self.proc = subprocess.Popen(argv, cwd=self.workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                             stderr=self.stderr, start_new_session=True, bufsize=0)
+            except OSError as e:
+                self.stderr.close()
+                raise EngineError("crash", "could not start %s: %s" % (argv[0], e))
         with _live_lock:
             _live.add(self.proc)
             closing = _closing
