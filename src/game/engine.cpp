@@ -273,8 +273,7 @@ EngineMoveResult Engine::FinishEngineMove(bool play) {
   LogFormat("move %s\tscore: %d", text, score);
   // How the game ends with the move: the opponent is to move now.
   Move replies[MaxMoves];
-  Position replyBoard = after;
-  const int replyCount = LegalMoves(replyBoard, replies);
+  const int replyCount = LegalMoves(after, replies);  // makes and takes back each reply
   // Only the board says the game is over: a mate score read from the table may belong to
   // another distance from the root (a search on the opponent's time stored it), and a claim
   // that is not true loses the game.

@@ -250,6 +250,8 @@ class Engine {
   // Stops a search that runs (or a move or pondering that is pending) before the game changes.
   void StopIfRunning();
   void StopForSetting();
+  // The table and every worker's history, killers and caches emptied (the engine stopped).
+  void ClearTables();
   void MakeGameMove(Move move);
   void RecordMove(Move move);
   void CompactGameHistory();

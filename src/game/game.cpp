@@ -192,6 +192,10 @@ Move Engine::FirstLegalGameMove() const {
 
 void Engine::ClearSearchTables() {
   StopThinking();
+  ClearTables();
+}
+
+void Engine::ClearTables() {
   Table_.Clear();
   Pool_.Clear();
 }
@@ -206,8 +210,7 @@ void Engine::StopForSetting() {
 
 void Engine::ClearHash() {
   StopForSetting();
-  Table_.Clear();
-  Pool_.Clear();
+  ClearTables();
   // The book lives in the table: a game from the standard start gets it back.
   if (Record_.FromStandardStart && Settings_.OwnBook) {
     Position start;
