@@ -286,7 +286,7 @@ class UciSession {
     int64_t increment = go.Increment[side];
     if (increment < 0) increment = 0;
     if (increment > MaxMoveTimeMs) increment = MaxMoveTimeMs;
-    E.SetLevel(go.MovesToGo, uint32_t(increment));  // also ends the last go's fixed move time
+    E.SetMovesToGo(go.MovesToGo, uint32_t(increment));  // also ends the last go's fixed move time
     if (go.HasTime[side])
       E.SetClock(go.Time[side] < 0 ? -1 : go.Time[side]);
     else

@@ -113,6 +113,7 @@ void Engine::StartAnalysis(const SearchLimits& limits) {
 void Engine::BeginEngineMove(const SearchLimits& limits, bool timed) {
   // The engine's clock runs from here: the opponent's move has just arrived, or "go".
   MoveClockStartMs_ = ElapsedMs();
+  Time_.SetMovesMade(MovesMadeByEngine());
   const bool wasPondering = PonderHit_ && State() == EnginePondering;
   PonderHit_ = false;
   if (!wasPondering) StopIfRunning();
@@ -232,6 +233,11 @@ void Engine::MoveNow() {
 }
 
 EngineMoveResult Engine::FinishEngineMove(bool play) {
+  // What the move cost the clock beyond its time here shows in the next clock.
+  if (Pending_.Timed && Pending_.Stage != MoveStage::None)
+    Time_.MovePlayed(ElapsedMs() - MoveClockStartMs_);
+  else
+    Time_.ForgetLastMove();
   Pending_ = PendingMove{};
   Worker& search = Pool_.Main();
   EngineMoveResult result;

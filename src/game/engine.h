@@ -133,6 +133,9 @@ class Engine {
   Move ExpectedReply() const;
   // The first legal move of the side to move in the game position, or 0 when there is none.
   Move FirstLegalGameMove() const;
+  // The moves the side to move has made since the setup (a control's count when the engine
+  // is to move): half the plies, whichever side began.
+  uint32_t MovesMadeByEngine() const { return uint32_t(Record_.MoveCount / 2); }
 
   // --- What the engine does.
   uint32_t State() const { return State_.load(std::memory_order_relaxed); }
@@ -179,6 +182,7 @@ class Engine {
   // --- The clock (the time manager's; see search/timeman.h).
   void SetClock(int64_t clockMs) { Time_.SetClock(clockMs); }
   void SetLevel(int64_t movesPerControl, uint32_t incrementMs) { Time_.SetLevel(movesPerControl, incrementMs); }
+  void SetMovesToGo(int64_t movesToGo, uint32_t incrementMs) { Time_.SetMovesToGo(movesToGo, incrementMs); }
   void SetFixedMoveTime(uint32_t ms) { Time_.SetFixedMoveTime(ms); }
   void ForgetClock() { Time_.ForgetClock(); }
   void ForgetBookBonus() { Time_.ForgetBookBonus(); }

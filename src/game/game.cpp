@@ -161,6 +161,7 @@ bool Engine::TakeBack(int plies) {
 
 Move Engine::PlayBookMove(bool play) {
   if (!Settings_.OwnBook) return 0;
+  Time_.SetMovesMade(MovesMadeByEngine());
   Position bookBoard = Game_;  // the legality test makes and takes back the move
   const Move move = BookMove(Table_, bookBoard);
   if (move != 0) {
@@ -169,6 +170,7 @@ Move Engine::PlayBookMove(bool play) {
     MoveToText(text, move);
     LogFormat("-M: move(book): %s", text);
     Time_.BookMovePlayed();
+    Time_.ForgetLastMove();
     SetState(EngineWaiting);
     return move;
   }

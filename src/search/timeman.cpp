@@ -5,13 +5,16 @@
 
 namespace {
 
-// The clock: a second kept in hand once the clock holds two; the allotment never plans past
-// the clock less a second (half the clock when it holds less than two), nor below a minimum.
-// The allotment is counted in whole centiseconds, the unit of xboard's clock.
-constexpr uint32_t ReserveCs = 100;
-constexpr uint32_t ReserveFromCs = 200;
+// The clock: a second kept in hand; no move takes the clock past that (half the clock when it
+// holds less than two seconds), nor, with more moves to play in the control, more than this
+// share of the clock.
 constexpr uint64_t ReserveMs = 1000;
 constexpr uint64_t HalfClockBelowMs = 2000;
+constexpr uint64_t ClockSharePercent = 50;
+// The delay outside the engine read from the clocks: a reading above this is not a delay (a
+// front end that set the clock back), and the estimate fades by this divisor a move.
+constexpr uint32_t MaxObservedLagMs = 1000;
+constexpr uint32_t LagFadeDivisor = 4;
 // Out of book: the first searched move gets this many allotments, at most this share of the
 // whole control.
 constexpr uint64_t OutOfBookFactor = 3;
@@ -25,42 +28,108 @@ constexpr uint64_t ExtraTimeFactor = 2;
 // what the clock holds.
 constexpr uint64_t StrongSoftPercent = 100;
 constexpr uint64_t StrongHardPercent = 300;
-constexpr uint64_t StrongHardClockPercent = 20;
+constexpr uint64_t StrongHardClockPercent = 40;
 // The most moves a control may name.
 constexpr int64_t MaxMovesPerControl = 100000;
 
 }  // namespace
 
 void TimeManager::SetLevel(int64_t moves, uint32_t incrementMs) {
-  if (moves >= 0)
+  if (moves >= 0) {
     MovesPerControl_ = moves == 0 ? DefaultMovesPerControl : uint32_t(moves > MaxMovesPerControl ? MaxMovesPerControl : moves);
+    ControlHasMoves_ = moves > 0;
+  }
+  CountsFromGameStart_ = true;
   IncrementMs_ = incrementMs;
   FixedMoveTimeMs_ = 0;
   LogFormat("-M: level %u moves, increment %u ms", MovesPerControl_, IncrementMs_);
 }
 
+void TimeManager::SetMovesToGo(int64_t movesToGo, uint32_t incrementMs) {
+  SetLevel(movesToGo < 0 ? 0 : movesToGo, incrementMs);
+  CountsFromGameStart_ = false;
+}
+
+uint32_t TimeManager::MovesToGo() const {
+  if (!ControlHasMoves_) return DefaultMovesPerControl;
+  if (!CountsFromGameStart_) return MovesPerControl_;
+  return MovesPerControl_ - MovesMade_ % MovesPerControl_;
+}
+
 void TimeManager::SetClock(int64_t clockMs) {
-  const int64_t clock = clockMs < 0 ? -1 : clockMs / MsPerCentisecond;  // whole centiseconds
-  if (clock < 0) {
+  // The clock is counted in whole centiseconds, the unit of xboard's clock.
+  const int64_t clock = clockMs < 0 ? -1 : clockMs / MsPerCentisecond * MsPerCentisecond;
+  ReadLag(clock);
+  ClockKnown_ = true;
+  ClockMs_ = clock;
+  Allot();
+}
+
+void TimeManager::SetMovesMade(uint32_t moves) {
+  if (!CountsFromGameStart_ || moves == MovesMade_) return;
+  MovesMade_ = moves;
+  if (ClockKnown_) Allot();
+}
+
+void TimeManager::MovePlayed(uint32_t spentMs) {
+  LastMove_.Known = ClockKnown_ && ClockMs_ >= 0 && !FixedMoveTimeMs_;
+  LastMove_.ClockMs = ClockMs_;
+  LastMove_.SpentMs = spentMs;
+}
+
+void TimeManager::ReadLag(int64_t clockMs) {
+  if (!LastMove_.Known || clockMs < 0) return;
+  LastMove_.Known = false;
+  // The clock before the move, less the engine's own time, plus the increment: what the clock
+  // would show had the move reached the front end at once. A clock that grew (a new control)
+  // shows nothing.
+  const int64_t expected = LastMove_.ClockMs - int64_t(LastMove_.SpentMs) + int64_t(IncrementMs_);
+  int64_t lag = expected - clockMs;
+  if (lag < 0) return;
+  if (lag > int64_t(MaxObservedLagMs)) lag = MaxObservedLagMs;
+  // Quick to rise, slow to forget: one late move is enough to plan with its delay.
+  const uint32_t faded = LagMs_ - LagMs_ / LagFadeDivisor;
+  LagMs_ = uint32_t(lag) > faded ? uint32_t(lag) : faded;
+  LogFormat("-M: the clock lost %u ms outside the engine, planning with %u", uint32_t(lag), LagMs_);
+}
+
+void TimeManager::Allot() {
+  if (ClockMs_ < 0) {
     // Already out of time: play on the increment alone, with a small minimum.
     MoveTimeMs_ = IncrementMs_ > MinimumMoveMs ? IncrementMs_ : MinimumMoveMs;
     if (MoveTimeMs_ > MaxMoveTimeMs) MoveTimeMs_ = MaxMoveTimeMs;
     ClockLimitMs_ = MoveTimeMs_;
-  } else {
-    uint64_t cs = uint64_t(clock);
-    if (cs >= ReserveFromCs) cs -= ReserveCs;  // keep a second in hand
-    uint64_t allot = IncrementMs_ + (cs / MovesPerControl_) * MsPerCentisecond;
-    if (allot > MaxMoveTimeMs) allot = MaxMoveTimeMs;
-    // Never plan to use more than the clock holds: a large increment must not flag the engine.
-    // The same limit bounds the extra time after the book and for a failing search.
-    const uint64_t ms = uint64_t(clock) * MsPerCentisecond;
-    uint64_t cap = ms > HalfClockBelowMs ? ms - ReserveMs : ms / 2;
-    if (cap < MinimumMoveMs) cap = MinimumMoveMs;
-    if (cap > NoClockLimit - 1) cap = NoClockLimit - 1;
-    if (allot > cap) allot = cap;
-    MoveTimeMs_ = uint32_t(allot);
-    ClockLimitMs_ = uint32_t(cap);
+    LogFormat("-M: move time %u ms", MoveTimeMs_);
+    return;
   }
+  const uint64_t ms = uint64_t(ClockMs_);
+  const uint32_t movesToGo = MovesToGo();
+  // A second kept in hand; each later move of the control keeps back what its overhead takes
+  // beyond its increment, so that the clock never falls below what the moves still to come lose
+  // outside the engine. What is left is shared evenly and the increment comes on top; a clock
+  // below its reserve gives less than the increment, so that it climbs back.
+  const uint32_t overhead = MoveOverheadMs();
+  const int64_t later = int64_t(overhead > IncrementMs_ ? overhead - IncrementMs_ : 0) * (movesToGo - 1);
+  const int64_t perMove = (ClockMs_ - int64_t(ReserveMs) - later) / int64_t(movesToGo) / MsPerCentisecond * MsPerCentisecond;
+  int64_t allot = int64_t(IncrementMs_) + perMove;
+  if (allot > int64_t(MaxMoveTimeMs)) allot = MaxMoveTimeMs;
+  // Whatever the clock, this move gets the shortest move (half a clock shorter than that).
+  const int64_t shortest = ClockMs_ / 2 < int64_t(MinimumMoveMs) ? ClockMs_ / 2 : int64_t(MinimumMoveMs);
+  if (allot < shortest) allot = shortest;
+  // No move may take more than the clock less a second (half the clock when it holds less than
+  // two), nor, with more moves to play in the control, more than a share of it: a large
+  // increment or a move the search extends must not flag the engine. The same limit bounds the
+  // extra time after the book and for a failing search.
+  uint64_t cap = ms > HalfClockBelowMs ? ms - ReserveMs : ms / 2;
+  if (movesToGo > 1) {
+    const uint64_t share = ms * ClockSharePercent / 100;
+    if (cap > share) cap = share;
+  }
+  if (cap < MinimumMoveMs) cap = MinimumMoveMs;
+  if (cap > NoClockLimit - 1) cap = NoClockLimit - 1;
+  if (uint64_t(allot) > cap) allot = int64_t(cap);
+  MoveTimeMs_ = uint32_t(allot);
+  ClockLimitMs_ = uint32_t(cap);
   LogFormat("-M: move time %u ms", MoveTimeMs_);
 }
 
@@ -98,7 +167,8 @@ uint32_t TimeManager::HardLimitMs() const {
 }
 
 uint32_t TimeManager::LessOverhead(uint32_t ms) const {
-  if (ms > MoveOverheadMs_ + MinimumMoveMs) return ms - MoveOverheadMs_;
+  const uint32_t overhead = MoveOverheadMs();
+  if (ms > overhead + MinimumMoveMs) return ms - overhead;
   return ms < MinimumMoveMs ? ms : MinimumMoveMs;  // never lengthened by the minimum
 }
 

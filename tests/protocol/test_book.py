@@ -97,8 +97,10 @@ class BookTest(unittest.TestCase):
         self.write_book([[0x0D24]])  # 1. e4
         # The wait ends the default move overhead (50 ms) before the move time.
         cases = [  # level, the clock before the first searched move, the move time, the wait expected
-            ("level 40 5 0", "time 400", 210, 160),    # 70 ms tripled
-            ("level 20 5 0", "time 400", 300, 250),    # 150 ms doubled: a tenth of the control
+            # 10 s for the 39 moves left in the control, less a second in hand and the later
+            # moves' overhead.
+            ("level 40 5 0", "time 1000", 540, 490),    # 180 ms tripled
+            ("level 20 5 0", "time 1000", 840, 790),    # 420 ms doubled: a tenth of the control
             # A one-second increment on a 1.5-second clock: the allotment is already all the
             # clock can give (750 ms); tripling it would lose on time.
             ("level 0 0:05 1", "time 150", 750, 700),

@@ -66,16 +66,17 @@ class InputReading(unittest.TestCase):
 
     def test_time_and_level_settings(self):
         cases = [
-            (["time 30000", "otim 29000"], ["-M: move time 7470 ms"]),
-            (["time 150 otim 100"], ["-M: move time 30 ms"]),
+            (["time 30000", "otim 29000"], ["-M: move time 7420 ms"]),
+            # A second in hand, and the later moves' overhead: a short clock gives the shortest move.
+            (["time 150 otim 100"], ["-M: move time 10 ms"]),
             (["level 0 5 3", "time 30000 otim 1"], ["-M: level 40 moves, increment 3000 ms",
                                                     "-M: move time 10470 ms"]),
             (["level 40 0:15 0", "time 6000 otim 1"], ["-M: level 40 moves, increment 0 ms",
-                                                       "-M: move time 1470 ms"]),
+                                                       "-M: move time 1420 ms"]),
             (["level 0 0:20 0.5", "time 2000 otim 2000"], ["-M: level 40 moves, increment 500 ms",
                                                           "-M: move time 970 ms"]),
             (["level 20 5 0", "time 3000 otim 1"], ["-M: level 20 moves, increment 0 ms",
-                                                    "-M: move time 1450 ms"]),
+                                                    "-M: move time 1400 ms"]),
             # A negative clock gives the increment alone, with a small minimum.
             (["level 40 1 2", "time -500 otim 100"], ["-M: move time 2000 ms"]),
             (["time -5 otim 100"], ["-M: move time 10 ms"]),
@@ -91,10 +92,10 @@ class InputReading(unittest.TestCase):
     def test_bad_numbers_consume_nothing_else(self):
         cases = [
             # The word that is no number is read again as a command of its own.
-            (["time abc", "time 30000 otim 1"], ["::cmd:: time", "::cmd:: abc", "-M: move time 7470 ms"]),
-            (["time 30000 e2e4"], ["-M: move time 7470 ms", "::cmd:: e2e4"]),
+            (["time abc", "time 30000 otim 1"], ["::cmd:: time", "::cmd:: abc", "-M: move time 7420 ms"]),
+            (["time 30000 e2e4"], ["-M: move time 7420 ms", "::cmd:: e2e4"]),
             (["level 20 garbage", "time 3000"], ["-M: level 20 moves, increment 0 ms", "::cmd:: garbage",
-                                                 "-M: move time 1450 ms"]),
+                                                 "-M: move time 1400 ms"]),
             # A bad increment keeps the old one.
             (["level 40 5 2", "level 40 5 x1", "time 3000"], ["::cmd:: x1", "-M: move time 2720 ms"]),
             (["level quit"], ["::cmd:: quit"]),
