@@ -286,6 +286,7 @@ class Worker(threading.Thread):
                                   "rules infraction", "illegal move")
                 game.play(move)
                 if clock:
+                    self.match.saw_clock(order[side], clock.left_ms - reply.elapsed_ms)
                     clock.spend(reply.elapsed_ms)
                 if reply.score is not None:
                     scores[side].append(reply.score)
@@ -407,6 +408,14 @@ class Match:
         self.next_index = 0
         self.lock = threading.Lock()
         self.names = [s.default_name() for s in configs]
+        # Each engine's lowest clock (ms) after any of its moves, before the increment.
+        self.lowest_clock = [None, None]
+
+    def saw_clock(self, index, left_ms):
+        with self.lock:
+            low = self.lowest_clock[index]
+            if low is None or left_ms < low:
+                self.lowest_clock[index] = left_ms
 
     def next_job(self):
         with self.lock:
@@ -492,6 +501,10 @@ def summary(match, tally, sprt_args):
         llr, lower, upper, verdict = stats.sprt(stats.pair_samples(tally.pentanomial), elo0, elo1, alpha, beta)
         lines.append("SPRT elo0 %g elo1 %g alpha %g beta %g: LLR %.2f (%.2f, %.2f) %s"
                      % (elo0, elo1, alpha, beta, llr, lower, upper, verdict))
+    lows = ["%s %.2f s" % (match.names[i], match.lowest_clock[i] / 1000.0)
+            for i in (0, 1) if match.lowest_clock[i] is not None]
+    if lows:
+        lines.append("Lowest clock after a move: " + ", ".join(lows))
     if tally.terminations:
         lines.append("Endings: " + ", ".join("%s %d" % (k, v) for k, v in sorted(tally.terminations.items(), key=lambda kv: -kv[1])))
     return lines

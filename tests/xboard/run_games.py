@@ -42,11 +42,19 @@ NO_RANDOMISATION = ["setarch", platform.machine(), "-R"]
 # engine White in its first game, xboard testing every claim: the side-change idiom xboard sends
 # at the start ("black ... white go") must not lose the en-passant square.
 EP_SETUP = "k5r1/8/4p3/3pP3/8/5n2/8/7K w - d6 0 1"
+# The fourth (xboard only) plays a faster control with pondering on and two cores, the engine run
+# through tests/xboard/change_settings.py, which changes a setting during the game after every
+# fourth move of the engine (lines, cores, style, memory, Clear Hash): the engine must go on
+# playing its side and keep its clock.
 MATCHES = [
     ("ponder-off", ["-xponder"]),
     ("ponder-on", ["-ponder"]),
     ("en-passant-setup", ["-xponder", "-testClaims", "true", "-lpf", "{position-file}"]),
+    ("settings-midgame", ["-ponder", "-smpCores", "2"]),
 ]
+WRAPPED = {"settings-midgame": [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                              "change_settings.py")]}
+FAST_CONTROL = {"settings-midgame": ["-tc", "0:08", "-inc", "0.1"]}
 # Matches whose opponent is a second copy of the engine (the opponent may not follow a set-up
 # position with an en-passant square).
 SELF_PLAY = {"en-passant-setup"}
@@ -114,8 +122,11 @@ def quit_sent(debug_path):
         return False
 
 
-def run_match(name, options, args, scratch):
-    """Runs one match; returns (problems, games, the engine's lowest clock in centiseconds)."""
+def run_match(name, options, args, scratch, games_wanted=GAMES_PER_MATCH, time_control=TIME_CONTROL,
+              timeout=MATCH_TIMEOUT, move_limit=MOVE_LIMIT, wrapper=()):
+    """Runs one match; returns (problems, games, the engine's lowest clock in centiseconds).
+    wrapper: a command the engine is started through (it must start the engine in its own
+    working directory)."""
     problems = []
     mdir = os.path.join(scratch, name)
     enginedir = os.path.join(mdir, "engine")
@@ -135,10 +146,10 @@ def run_match(name, options, args, scratch):
     engine_log = os.path.join(enginedir, "Horvel.log")
     command = [
         "xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
-        XBOARD, "-mg", str(GAMES_PER_MATCH), "-sgf", pgn, "-debug", "-nameOfDebugFile", debug,
-        "-xexit", "-autoflag", "-saveSettingsOnExit", "false", "-adjudicateDrawMoves", str(MOVE_LIMIT),
-        "-fcp", args.engine, "-fd", enginedir, "-scp", opponent, "-sd", opponentdir,
-    ] + TIME_CONTROL + options + (["-fUCI"] if args.uci else [])
+        XBOARD, "-mg", str(games_wanted), "-sgf", pgn, "-debug", "-nameOfDebugFile", debug,
+        "-xexit", "-autoflag", "-saveSettingsOnExit", "false", "-adjudicateDrawMoves", str(move_limit),
+        "-fcp", " ".join(list(wrapper) + [args.engine]), "-fd", enginedir, "-scp", opponent, "-sd", opponentdir,
+    ] + time_control + options + (["-fUCI"] if args.uci else [])
     # xboard finds the adapter for -fUCI on the PATH.
     env = dict(os.environ, HOME=mdir, PATH=os.path.dirname(POLYGLOT) + os.pathsep + os.environ.get("PATH", ""))
     with open(os.path.join(mdir, "xboard.out"), "w") as out:
@@ -149,8 +160,8 @@ def run_match(name, options, args, scratch):
     try:
         while proc.poll() is None:
             now = time.monotonic()
-            if now - start > MATCH_TIMEOUT:
-                problems.append("match did not end within %d s (hang)" % MATCH_TIMEOUT)
+            if now - start > timeout:
+                problems.append("match did not end within %d s (hang)" % timeout)
                 break
             running = engine_processes(args.engine, os.path.realpath(enginedir))
             if running and seen is None:
@@ -182,8 +193,8 @@ def run_match(name, options, args, scratch):
     if os.path.exists(pgn):
         with open(pgn, errors="replace") as f:
             games = parse_pgn(f.read())
-    if len(games) != GAMES_PER_MATCH:
-        problems.append("%d games saved, %d expected" % (len(games), GAMES_PER_MATCH))
+    if len(games) != games_wanted:
+        problems.append("%d games saved, %d expected" % (len(games), games_wanted))
     for i, g in enumerate(games, 1):
         if g["result"] not in ("1-0", "0-1", "1/2-1/2"):
             problems.append("game %d unfinished (%s)" % (i, g["result"]))
@@ -242,8 +253,12 @@ def main():
     passed = failed = 0
     with tempfile.TemporaryDirectory() as scratch:
         for name, options in MATCHES:
+            if name in WRAPPED and args.uci:
+                continue  # the wrapper speaks xboard's commands
             began = time.monotonic()
-            problems, games, lowest_clock = run_match(name, options, args, scratch)
+            problems, games, lowest_clock = run_match(name, options, args, scratch,
+                                                      time_control=FAST_CONTROL.get(name, TIME_CONTROL),
+                                                      wrapper=WRAPPED.get(name, ()))
             print("match %s (%.0f s):" % (name, time.monotonic() - began))
             if lowest_clock is not None:
                 print("  the engine's lowest clock: %.2f s" % (lowest_clock / 100))
