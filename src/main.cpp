@@ -1,4 +1,5 @@
 // Horvel: a chess engine for xboard/WinBoard front ends (protocol version 2) and UCI front ends.
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "base/tables.h"
 #include "frontend/xboard.h"
 #include "game/engine.h"
+#include "search/bench_suite.h"
 #include "tools/converters.h"
 
 #ifndef HORVEL_VERSION
@@ -24,6 +26,7 @@ constexpr int CommandFailed = 1;
 constexpr const char* Usage =
     "Usage: horvel [--help | --version]\n"
     "       horvel pgn2game|pgnlist2game|game2pgn|game2pos|game2book INPUT OUTPUT\n"
+    "       horvel bench [classic|strong]\n"
     "\n"
     "Horvel is a chess engine for graphical front ends that speak the xboard/WinBoard\n"
     "protocol, version 2, or UCI. A front end starts it without arguments and plays through\n"
@@ -43,11 +46,33 @@ constexpr const char* Usage =
     "    horvel pgn2game games.pgn games.game\n"
     "    horvel game2book games.game Horvel.book\n"
     "\n"
+    "'horvel bench' searches a fixed set of positions (the strong style unless 'classic' is\n"
+    "given) and ends with the total node count, the build's signature, and the speed:\n"
+    "'Bench: N nodes M nps', the line testing frameworks read.\n"
+    "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
 
 // A maintenance command named on the command line: no protocol and no log (the log of the last
 // game in the working directory stays as it is), only the command's own messages.
+// "horvel bench [classic|strong]": the search bench, its signature and speed on the last line.
+int RunBench(int argc, char** argv) {
+  SearchStyle style = SearchStyle::Strong;
+  if (argc == 3 && std::strcmp(argv[2], "classic") == 0) {
+    style = SearchStyle::Classic;
+  } else if (argc > 3 || (argc == 3 && std::strcmp(argv[2], "strong") != 0)) {
+    std::fprintf(stderr, "horvel: bench takes 'classic' or 'strong' (try 'horvel --help')\n");
+    return UsageError;
+  }
+  InitTables();
+  const int depth = style == SearchStyle::Strong ? StrongBenchDepth : ClassicBenchDepth;
+  const BenchResult result = RunSearchBench(depth, style, 1, stdout);
+  if (!result.Done) return CommandFailed;
+  std::printf("Bench: %" PRIu64 " nodes %.0f nps\n", result.Nodes,
+              result.WallSeconds > 0 ? double(result.Nodes) / result.WallSeconds : 0.0);
+  return 0;
+}
+
 int RunMaintenanceCommand(MaintenanceCommand command, const char* input, const char* output) {
   // A file-size limit must turn a write into an error the command reports, not end it.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -70,6 +95,7 @@ int main(int argc, char** argv) {
       return RunMaintenanceCommand(command, argv[2], argv[3]);
     }
   }
+  if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return RunBench(argc, argv);
   if (argc > 2) {
     std::fprintf(stderr, "horvel: too many arguments (try 'horvel --help')\n");
     return UsageError;
