@@ -15,6 +15,7 @@
 #include "position/notation.h"
 #include "board/invariants.h"
 #include "position/setup.h"
+#include "search/strong_search.h"
 #include "search/search.h"
 #include "support/naive_rules.h"
 
@@ -143,6 +144,21 @@ TEST(SearchThreadSettings, StrongTablesComeWithTheSettingsAndThreadsStayWithinTh
   EXPECT_NE(error.find("1 to " + std::to_string(most)), std::string::npos) << error;
   EXPECT_EQ(engine.Settings().Threads, 2u);
   EXPECT_EQ(engine.Threads().Count(), 2);
+}
+
+// xboard's "memory N" is all the engine may use: the table gets what the threads' own tables
+// leave, the strong search's counted too, whichever style plays when the memory is set.
+TEST(SearchThreadSettings, MemoryCountsEveryThreadsTablesStrongOnesToo) {
+  Engine engine;
+  std::string error;
+  ASSERT_TRUE(engine.SetSearchThreads(2, error)) << error;
+  constexpr uint64_t GivenMB = 64;
+  ASSERT_TRUE(engine.SetMemory(GivenMB, error)) << error;
+  ASSERT_TRUE(engine.SetSearchStyle(SearchStyle::Strong, error)) << error;
+  uint64_t bytes = uint64_t(engine.Table().SizeMB()) << 20;
+  for (int i = 0; i < engine.Threads().Count(); ++i) bytes += sizeof(Worker) + StrongTablesBytes;
+  EXPECT_LE(bytes, GivenMB << 20);
+  EXPECT_FALSE(engine.SetMemory(2, error)) << "two threads' tables alone take more";
 }
 
 }  // namespace

@@ -35,8 +35,6 @@ constexpr int MaxSearchThreadsCap = 256;
 int MaxSearchThreads();
 // The most lines one may ask for.
 constexpr int MaxMultiPv = 64;
-// The memory of one search thread's own tables, in MB, rounded up.
-constexpr uint64_t WorkerMB = (sizeof(Worker) >> 20) + 1;
 
 // The engine's settings but the clock (the time manager's).
 struct EngineSettings {

@@ -14,6 +14,7 @@
 #include "movegen/movegen.h"
 #include "position/notation.h"
 #include "position/setup.h"
+#include "search/strong_search.h"
 #include "search/tt.h"
 #include "position/san.h"
 
@@ -250,6 +251,10 @@ bool Engine::SetHashSize(uint64_t megabytes, std::string& error) {
   ClearHash();
   return true;
 }
+
+// The memory of one search thread's own tables, in MB, rounded up: the strong search's tables
+// are counted whichever style plays, so that a switch to it stays within the memory given.
+constexpr uint64_t WorkerMB = ((sizeof(Worker) + StrongTablesBytes) >> 20) + 1;
 
 bool Engine::SetMemory(uint64_t megabytes, std::string& error) {
   const uint64_t threads = uint64_t(Settings_.Threads) * WorkerMB;

@@ -179,6 +179,8 @@ struct StrongState {
 
   void Clear();
 };
+// The memory of one thread's strong tables.
+constexpr size_t StrongTablesBytes = sizeof(StrongState);
 
 // The strong style's search of the worker's position within its limits; the answer is the
 // worker's RootList()[0]. A worker without its tables yet (one searching outside the engine's
