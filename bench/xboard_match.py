@@ -6,7 +6,7 @@ time losses (whose) and the engine's lowest clock, read from xboard's own debug 
   xboard_match.py --engine build/horvel --games 20 --tc 0:12 --inc 0.1 --ponder --cores 2 \\
                   --options "Style=Strong,MultiPV=3"
   xboard_match.py --engine build/horvel --games 20 --mps 40 --tc 0:15
-  xboard_match.py --engine build/horvel --games 10 --st 1
+  xboard_match.py --engine build/horvel --games 10 --st 0:01
 
 The games are played in matches of --per-match games (one xboard each, colours alternating).
 Exit status 0 when no game was lost on time or ended abnormally.
@@ -34,7 +34,8 @@ def main():
     p.add_argument("--tc", default="0:12", help="xboard's -tc (minutes or minutes:seconds)")
     p.add_argument("--inc", help="xboard's -inc (seconds)")
     p.add_argument("--mps", type=int, help="moves per session (xboard's -mps)")
-    p.add_argument("--st", help="seconds per move (xboard's -st), instead of a clock")
+    p.add_argument("--st", help="time per move as xboard's -st takes it: minutes, or minutes:seconds "
+                                "(0:01 sends 'st 1'), instead of a clock")
     p.add_argument("--ponder", action="store_true")
     p.add_argument("--cores", type=int)
     p.add_argument("--options", help="the engine's options, e.g. Style=Strong,MultiPV=3")
@@ -55,11 +56,14 @@ def main():
         options += ["-firstOptions", args.options]
     # Long enough for the slowest game: the clocks of both sides, with every increment, or the
     # fixed time of every move.
+    def seconds_of(text):
+        minutes, _, seconds = text.partition(":")
+        return float(minutes) * 60 + (float(seconds) if seconds else 0)
+
     if args.st:
-        per_game = 2 * args.move_limit * float(args.st)
+        per_game = 2 * args.move_limit * seconds_of(args.st)
     else:
-        minutes, _, seconds = args.tc.partition(":")
-        base = float(minutes) * 60 + (float(seconds) if seconds else 0)
+        base = seconds_of(args.tc)
         sessions = 1 + (args.move_limit // args.mps if args.mps else 0)
         per_game = 2 * (base * sessions + args.move_limit * float(args.inc or 0))
     timeout = int(args.per_match * (per_game + 20) + 30)
