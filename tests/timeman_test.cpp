@@ -45,7 +45,7 @@ TEST(TimeManagerTest, ClassicAllotmentsForEachControl) {
 
 // A fixed move time (xboard's "st", UCI's "go movetime") is a limit like the clock's: in either
 // style the move is planned to end the move overhead before it, and before the clock's limit
-// when the clock holds less.
+// when the clock holds less than the fixed time.
 TEST(TimeManagerTest, FixedMoveTimeEndsInsideItselfAndTheClock) {
   constexpr int64_t NoClock = -2;
   const struct {
@@ -57,7 +57,9 @@ TEST(TimeManagerTest, FixedMoveTimeEndsInsideItselfAndTheClock) {
       {"st 1", 1000, NoClock, 950},
       {"st 2.5 with a minute on the clock", 2500, 60000, 2450},
       {"st 2 with 1 s on the clock", 2000, 1000, 450},  // half the clock
-      {"st 2 with 2.5 s on the clock", 2000, 2500, 1200},  // half the clock
+      // A clock that holds the fixed time is the move's own: xboard sends st's time as the clock.
+      {"st 1 with xboard's clock of 1 s", 1000, 1000, 950},
+      {"st 2 with 2.5 s on the clock", 2000, 2500, 1950},
       {"a fixed time no longer than the overhead", 40, NoClock, MinimumMoveMs},
       {"st 1 already out of time", 1000, -1, MinimumMoveMs},
   };

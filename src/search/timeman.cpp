@@ -160,7 +160,12 @@ void TimeManager::LeaveBook() {
 
 uint32_t TimeManager::HardLimitMs() const {
   uint32_t limit = ClockLimitMs_;
-  if (FixedMoveTimeMs_ && FixedMoveTimeMs_ < limit) limit = FixedMoveTimeMs_;
+  if (FixedMoveTimeMs_) {
+    // A clock that holds the whole fixed time is the move's own (xboard sends the time of "st"
+    // as the clock of every move): the fixed time is the limit. A clock that holds less limits
+    // the move as any clock does.
+    if ((ClockKnown_ && ClockMs_ >= int64_t(FixedMoveTimeMs_)) || FixedMoveTimeMs_ < limit) limit = FixedMoveTimeMs_;
+  }
   if (limit == NoClockLimit) return limit;
   // The move must be on the front end's board by then, not merely chosen.
   return LessOverhead(limit);

@@ -367,12 +367,15 @@ class TimeFaults(unittest.TestCase):
 
     def test_st_moves_come_inside_the_move_time_and_the_clock(self):
         # xboard flags a move that takes its whole st time; a clock shorter than st bounds it too.
-        cases = [  # the commands before go, the time the move must come within
-            (["st 1"], 1.0),
-            (["st 2", "time 100 otim 100"], 1.0),  # a second on the clock
-            (["option Move Overhead=600", "st 1"], 0.7),
+        # Under st xboard sends st's own time as the clock of every move: that clock does not
+        # shorten the move below st (the plan's wait, from the log: st less the overhead).
+        cases = [  # the commands before go, the time the move must come within, the wait planned
+            (["st 1"], 1.0, 950),
+            (["st 1", "time 100 otim 100"], 1.0, 950),  # as xboard sends it
+            (["st 2", "time 100 otim 100"], 1.0, 450),  # a second on the clock: half of it
+            (["option Move Overhead=600", "st 1"], 0.7, 400),
         ]
-        for commands, within in cases:
+        for commands, within, planned in cases:
             with self.subTest(commands=commands):
                 e = Engine()
                 try:
@@ -385,6 +388,9 @@ class TimeFaults(unittest.TestCase):
                     self.assertTrue(line.startswith("move "), line)
                     self.assertIn(line.split()[1], Position(MIDDLEGAME).legal_moves())
                     self.assertLess(taken, within)
+                    # The wait counts from the move's start: a few milliseconds may have passed.
+                    waits = [int(l.split()[2]) for l in e.log() if l.startswith("-M: wait ")]
+                    self.assertTrue(waits and planned - 50 <= waits[-1] <= planned, waits)
                 finally:
                     e.close()
 
