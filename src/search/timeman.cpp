@@ -11,6 +11,9 @@ namespace {
 constexpr uint64_t ReserveMs = 1000;
 constexpr uint64_t HalfClockBelowMs = 2000;
 constexpr uint64_t ClockSharePercent = 50;
+// Under a fixed move time this share of it is kept back besides the move overhead: a loaded
+// machine answers the stop late, and no clock shows the front end's delay.
+constexpr uint64_t FixedTimeMarginPercent = 10;
 // The delay outside the engine read from the clocks: a reading above this is not a delay (a
 // front end that set the clock back), and the estimate fades by this divisor a move.
 constexpr uint32_t MaxObservedLagMs = 1000;
@@ -162,9 +165,11 @@ uint32_t TimeManager::HardLimitMs() const {
   uint32_t limit = ClockLimitMs_;
   if (FixedMoveTimeMs_) {
     // A clock that holds the whole fixed time is the move's own (xboard sends the time of "st"
-    // as the clock of every move): the fixed time is the limit. A clock that holds less limits
-    // the move as any clock does.
-    if ((ClockKnown_ && ClockMs_ >= int64_t(FixedMoveTimeMs_)) || FixedMoveTimeMs_ < limit) limit = FixedMoveTimeMs_;
+    // as the clock of every move): the fixed time is the limit, less a share of it, since no
+    // clock shows the front end's delay under a fixed time. A clock that holds less limits the
+    // move as any clock does.
+    const uint32_t fixedLimit = FixedMoveTimeMs_ - uint32_t(uint64_t(FixedMoveTimeMs_) * FixedTimeMarginPercent / 100);
+    if ((ClockKnown_ && ClockMs_ >= int64_t(FixedMoveTimeMs_)) || fixedLimit < limit) limit = fixedLimit;
   }
   if (limit == NoClockLimit) return limit;
   // The move must be on the front end's board by then, not merely chosen.
