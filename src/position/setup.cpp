@@ -319,3 +319,38 @@ uint64_t StartPositionKey() {
   }
   return key;
 }
+
+char* Chess960StartFen(int number, char* buffer) {
+  if (number < 0 || number > 959) return nullptr;
+  // The knights' files among the five squares left after the bishops and the queen.
+  static const int knightPairs[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                         {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  char rank[8] = {};
+  int n = number;
+  rank[2 * (n % 4) + 1] = 'b';  // the light-squared bishop: b, d, f or h
+  n /= 4;
+  rank[2 * (n % 4)] = 'b';  // the dark-squared one: a, c, e or g
+  n /= 4;
+  // The k-th empty file from a.
+  auto emptyFile = [&rank](int k) {
+    for (int f = 0; f < 8; ++f)
+      if (!rank[f] && k-- == 0) return f;
+    return 0;
+  };
+  rank[emptyFile(n % 6)] = 'q';
+  n /= 6;
+  const int second = emptyFile(knightPairs[n][1]);
+  rank[emptyFile(knightPairs[n][0])] = 'n';
+  rank[second] = 'n';
+  // Rook, king, rook on the three files left.
+  rank[emptyFile(0)] = 'r';
+  rank[emptyFile(0)] = 'k';
+  rank[emptyFile(0)] = 'r';
+  char* out = buffer;
+  for (const char c : rank) *out++ = c;
+  for (const char* middle = "/pppppppp/8/8/8/8/PPPPPPPP/"; *middle; ++middle) *out++ = *middle;
+  for (const char c : rank) *out++ = char(c - 'a' + 'A');
+  for (const char* tail = " w KQkq - 0 1"; *tail; ++tail) *out++ = *tail;
+  *out = '\0';
+  return out;
+}

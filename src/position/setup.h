@@ -29,3 +29,7 @@ uint64_t StartPositionKey();
 // the move to the other side: a square left from the previous side's turn would let the wrong
 // pawns capture en passant.
 void ClearEnPassantSquare(Position& pos);
+// Writes the FEN of Chess960 start position `number` (0 to 959, the standard numbering, 518
+// being the standard start) with White to move and every right ("KQkq", X-FEN); returns the
+// terminating NUL, or nullptr for a number out of range. 90 bytes suffice.
+char* Chess960StartFen(int number, char* buffer);
