@@ -283,8 +283,10 @@ void Engine::SetChess960(bool on) {
   Settings_.Chess960 = on;
   LogFormat("-M: %s", on ? "Chess960" : "standard chess");
   // The castling of a game set up before would be read and written the other way.
-  if (Record_.MoveCount == 0 && !Record_.Overflowed && Record_.SetupText[0])
-    SetupGame(Record_.SetupText, Settings_.OwnBook);
+  if (Record_.MoveCount == 0 && !Record_.Overflowed && Record_.SetupText[0]) {
+    const std::string text = Record_.SetupText;  // the record is written anew from it
+    SetupGame(text.c_str(), Settings_.OwnBook);
+  }
 }
 
 void Engine::SetOwnBook(bool on) {
