@@ -6,8 +6,11 @@ import unittest
 from harness import Engine
 from test_uci import UciEngine
 
-# White to move mates by castling short alone: the rook lands on f1 and checks along the f-file.
+# White to move mates by castling short: the rook lands on f1 and checks along the f-file (in
+# standard chess Rf1 mates too; castling is searched first). In the Chess960 position the king
+# already stands on g1, so castling alone brings the rook to f1.
 CASTLING_MATES = "4rkr1/4p1p1/8/8/8/8/8/4K2R w K - 0 1"
+CASTLING_ALONE_MATES = "4rkr1/4p1p1/8/8/8/8/8/6KR w K - 0 1"
 # Both kings already on their castling targets: castling moves the rook alone.
 KINGS_ON_TARGETS = "r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1"
 ITALIAN = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6"
@@ -38,10 +41,10 @@ class Uci(unittest.TestCase):
 
     def test_engine_castles_as_the_king_taking_its_rook(self):
         e = self.engine
-        for chess960, word in ((False, "e1g1"), (True, "e1h1")):
+        for chess960, fen, word in ((False, CASTLING_MATES, "e1g1"), (True, CASTLING_ALONE_MATES, "g1h1")):
             with self.subTest(chess960=chess960):
                 e.quiet_answer("setoption name UCI_Chess960 value %s" % str(chess960).lower())
-                e.send("position fen " + CASTLING_MATES, "go depth 3")
+                e.send("position fen " + fen, "go depth 3")
                 self.assertEqual(e.until("bestmove")[-1], "bestmove " + word)
 
     def test_castling_rights_without_their_rook_refuse_the_fen(self):
@@ -85,9 +88,9 @@ class Xboard(unittest.TestCase):
 
     def test_engine_castles_as_o_o(self):
         e = self.engine
-        for variant, word in (("normal", "e1g1"), ("fischerandom", "O-O")):
+        for variant, fen, word in (("normal", CASTLING_MATES, "e1g1"), ("fischerandom", CASTLING_ALONE_MATES, "O-O")):
             with self.subTest(variant=variant):
-                got = self.answers("new", "variant " + variant, "setboard " + CASTLING_MATES, "sd 3", "go")
+                got = self.answers("new", "variant " + variant, "setboard " + fen, "sd 3", "go")
                 self.assertEqual(got, ["move " + word, "1-0 {Horvel mates 1}"])
         e.send("force")
 
