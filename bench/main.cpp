@@ -13,14 +13,24 @@ Position& BenchPosition() {
   return position;
 }
 
+// Positions are Chess960 ones (castling fields in Shredder-FEN or X-FEN) after --chess960.
+static bool BenchChess960 = false;
+
 bool BenchSetup(const char* fen) {
-  if (SetupPosition(BenchPosition(), fen ? fen : StartFen)) return true;
+  if (SetupPosition(BenchPosition(), fen ? fen : StartFen, nullptr, BenchChess960)) return true;
   std::fprintf(stderr, "rejected position: %s\n", fen ? fen : "");
   return false;
 }
 
 int main(int argc, char** argv) {
   InitTables();
+  // --chess960 anywhere after the command: taken out of the arguments.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (i >= 2 && std::strcmp(argv[i], "--chess960") == 0) BenchChess960 = true;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
   if (argc >= 2) {
     const char* cmd = argv[1];
     for (const char* name : {"perft", "divide", "perft-suite", "moves", "captures"})
@@ -31,6 +41,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: horvel-bench perft DEPTH [FEN] | divide DEPTH [FEN] | perft-suite FILE |\n"
+               "       (each of these and moves/captures with --chess960 for Chess960 positions) |\n"
                "       moves [FEN] | captures [FEN] | search [--style classic|strong] [DEPTH] [--threads N] |\n"
                "       eval [FEN] | think DEPTH [FEN] | zobrist | tune DATA OUTPUT.cpp [EPOCHS]\n");
   return 2;

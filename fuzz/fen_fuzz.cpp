@@ -37,5 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Pos.HashKey != key || Pos.PawnHashKey != pawnKey) FuzzFailure("FEN round trip changes the keys", &Pos);
 
   CheckMoveTree(Pos, 2);
+
+  // The same text as Chess960 (Shredder-FEN or X-FEN castling): a setup is consistent and gives
+  // back its own FEN with the same keys. (The move walk's rules model knows standard castling
+  // only; the Chess960 perft table checks its moves.)
+  static Position chess960;
+  if (!SetupPosition(chess960, text.c_str(), nullptr, true)) {
+    if (chess960.IsValid) FuzzFailure("a rejected Chess960 setup left a valid position", &chess960);
+    return 0;
+  }
+  CheckPosition(chess960, "after a Chess960 setup");
+  PositionToFen(chess960, fen);
+  const uint64_t key960 = chess960.HashKey;
+  if (!SetupPosition(chess960, fen, nullptr, true)) FuzzFailure("the engine rejects its own Chess960 FEN", &chess960);
+  PositionToFen(chess960, again);
+  if (strcmp(fen, again) != 0) FuzzFailure("Chess960 FEN round trip changes the text", &chess960);
+  if (chess960.HashKey != key960) FuzzFailure("Chess960 FEN round trip changes the key", &chess960);
   return 0;
 }

@@ -278,6 +278,31 @@ TEST(PgnTest, GamesThatAreNotRecordedAreReadOver) {
   }
 }
 
+// Chess960 games are read from their FEN (castling by their rooks' files) and never recorded.
+TEST(PgnTest, Chess960GamesAreReadButNotRecorded) {
+  const std::string tags = "[Variant \"Chess960\"]\n[FEN \"r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1\"]\n";
+  const struct {
+    std::string pgn;
+    const char* output;
+  } cases[] = {
+      {tags + "[Result \"1-0\"]\n1. O-O O-O-O 2. a3 a6 1-0\n", ""},
+      {tags + "[Result \"1-0\"]\n1. O-O O-O-O 2. O-O-O 1-0\n", "move: O-O-O, plyNo:3\n"},  // the right is gone
+      // Without a FEN: start position 518, where Chess960 castles as standard chess does.
+      {"[Variant \"chess 960\"]\n[Result \"0-1\"]\n1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. O-O O-O 0-1\n", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string next = "[Event \"next\"]\n";
+    const ReadResult r = Read(c.pgn + "\n" + next);
+    EXPECT_EQ(r.error, "") << c.pgn;
+    EXPECT_EQ(r.bits, 0) << c.pgn;
+    EXPECT_TRUE(r.record.Result.Chess960) << c.pgn;
+    EXPECT_EQ(r.output, c.output) << c.pgn;
+    EXPECT_EQ(r.rest, next) << c.pgn;
+  }
+  // A move the Chess960 position does not allow is an error as in any game.
+  EXPECT_EQ(Read(tags + "[Result \"1-0\"]\n1. Kh2 1-0\n").error, "MOVE NOT LEGAL 1");
+}
+
 // Knights going out and back: any number of legal plies.
 std::string KnightShuffle(int plies) {
   static const char* const cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
@@ -411,6 +436,16 @@ TEST_F(ConverterTest, TwoMoveGameThroughAllForms) {
   EXPECT_EQ(lines.find("2\tW\trnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq "), first.size());
   EXPECT_NE(lines.find("\te7e5\t"), std::string::npos);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+  ExpectStartPosition();
+}
+
+TEST_F(ConverterTest, Chess960GamesAreSkippedByName) {
+  const std::string pgn = Path("960.pgn"), game = Path("960.game");
+  WriteFile(pgn, std::string("[Variant \"Chess960\"]\n[FEN \"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9\"]\n"
+                             "[Result \"0-1\"]\n1. e4 Nd5 0-1\n\n") + TwoMoveGame);
+  EXPECT_EQ(Pgn2Game(pgn, game), "Warning: game 1 (skipped: Chess960) file: " + pgn +
+                                      "\nconverted: 1 games. (skipped: 1)\nfile: " + pgn + " \t\tfinished\n");
+  EXPECT_EQ(ReadFile(game), Words({0x8002, E2E4, E7E5}));
   ExpectStartPosition();
 }
 

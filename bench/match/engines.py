@@ -104,6 +104,7 @@ class EngineConfig:
         self.book = None
         self.isolate = None
         self.limits = {}
+        self.chess960 = False   # set by the match: the games are Chess960 ones
         for part in _split_commas(text):
             if "=" not in part:
                 if self.cmd is not None:
@@ -460,6 +461,10 @@ class UciEngine(Engine):
                 self.known_options.add(m.group(1).lower())
         if "ponder" in self.known_options:
             self.send("setoption name Ponder value false")
+        if self.config.chess960:
+            if "uci_chess960" not in self.known_options:
+                raise EngineError("protocol", "%s announces no UCI_Chess960: it cannot play Chess960" % self.name)
+            self.send("setoption name UCI_Chess960 value true")
         for key, value in self.config.options:
             if key.lower() not in self.known_options:
                 self.note_once("announces no option %r (sent anyway)" % key)
@@ -584,6 +589,8 @@ class XboardEngine(Engine):
 
     def can_play(self, opening):
         """None, or why this engine cannot start from the opening."""
+        if self.config.chess960 and "fischerandom" not in self.features.get("variants", "").split(","):
+            return "%s does not announce the variant fischerandom: it cannot play Chess960" % self.name
         if self.has("setboard") or opening.moves is not None:
             return None
         return ("%s has no setboard: it can only play openings given as moves from the initial position"
@@ -599,6 +606,8 @@ class XboardEngine(Engine):
     def new_game(self, game, opening):
         self.drain()  # a claim that came after the last game's final move belongs to that game
         self.send("new", "force")
+        if self.config.chess960:
+            self.send("variant fischerandom")
         if self.limits.tc:
             tc = self.limits.tc
             base_s = int(round(tc.base_ms / 1000.0))
@@ -621,6 +630,8 @@ class XboardEngine(Engine):
     def move_word(self, game, index):
         if self.has("san"):
             return game.san(index)
+        if self.config.chess960 and game.is_castling(index):
+            return game.san(index).rstrip("+#")   # xboard writes Chess960 castling O-O, O-O-O
         return game.moves[index]
 
     def send_moves(self, game, upto):

@@ -35,6 +35,7 @@ import stats
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OPENINGS = os.path.join(HERE, "openings.epd")
+CHESS960_OPENINGS = os.path.join(HERE, "chess960.epd")
 
 _print_lock = threading.Lock()
 
@@ -53,16 +54,17 @@ def say(text):
 # Openings.
 
 class Opening:
-    def __init__(self, number, fen, moves=None, name=None):
+    def __init__(self, number, fen, moves=None, name=None, chess960=False):
         self.number = number    # 1-based line number among the openings
         self.fen = fen          # six-field FEN of the position the engines start from
         self.moves = moves      # the moves from the initial position that lead there, if known
         self.name = name
+        self.chess960 = chess960
 
     def game(self):
         if self.moves is not None:
             return referee.Game(referee.START_FEN, self.moves)
-        return referee.Game(self.fen)
+        return referee.Game(self.fen, chess960=self.chess960)
 
 
 def _epd_operations(text):
@@ -84,10 +86,19 @@ def _epd_operations(text):
     return ops
 
 
-def parse_opening(number, line):
+def parse_opening(number, line, chess960=False):
     """One line: a FEN, an EPD (operations id, hmvc, fmvn and moves, the moves from the initial
-    position that lead to it, are read), or coordinate moves from the initial position."""
+    position that lead to it, are read), or coordinate moves from the initial position. A
+    Chess960 opening is a FEN or EPD (castling fields in Shredder-FEN or X-FEN)."""
     fields = line.split()
+    if chess960:
+        if "/" not in fields[0] or len(fields) < 4:
+            raise ValueError("opening %d: a Chess960 opening is a FEN" % number)
+        ops = _epd_operations(line.split(None, 4)[4] if len(fields) > 4 else "")
+        fen = " ".join(fields[:6]) if len(fields) == 6 and fields[4].isdigit() else \
+            " ".join(fields[:4] + [ops.get("hmvc", "0"), ops.get("fmvn", "1")])
+        _check_position(fen, number, chess960=True)
+        return Opening(number, fen, None, ops.get("id", "").strip('"') or None, chess960=True)
     if "/" not in fields[0]:
         moves = fields[1:] if fields[0] == "moves" else fields
         return Opening(number, _replay(moves, number).fen(), moves, " ".join(moves))
@@ -111,9 +122,9 @@ def parse_opening(number, line):
     return Opening(number, fen, moves, name)
 
 
-def _check_position(fen, number):
+def _check_position(fen, number, chess960=False):
     try:
-        position = horvelrules.Position(fen)
+        position = horvelrules.Position(fen, chess960)
         ok = (position.board.count("K") == 1 and position.board.count("k") == 1
               and not position.in_check(not position.white_to_move))
         ok = ok and bool(position.legal_moves())
@@ -131,13 +142,13 @@ def _replay(moves, number):
         raise ValueError("opening %d: %s is not a legal line" % (number, " ".join(moves)))
 
 
-def load_openings(path):
+def load_openings(path, chess960=False):
     openings = []
     with open(path) as f:
         for line in f:
             line = line.strip()
             if line and not line.startswith("#"):
-                openings.append(parse_opening(len(openings) + 1, line))
+                openings.append(parse_opening(len(openings) + 1, line, chess960))
     if not openings:
         raise ValueError("%s: no openings" % path)
     return openings
@@ -381,6 +392,8 @@ class Worker(threading.Thread):
         }
         if job.opening.name:
             tags["Opening"] = job.opening.name
+        if job.opening.chess960:
+            tags["Variant"] = "Chess960"
         start = referee.START_FEN if job.opening.moves is not None else job.opening.fen
         return referee.pgn(tags, start, game.sans(), record.result, record.reason)
 
@@ -519,7 +532,10 @@ def parse_args(argv):
     p.add_argument("--nodes", type=int, help="nodes per move (UCI engines)")
     p.add_argument("--movetime", type=int, help="milliseconds per move")
     p.add_argument("--depth", type=int, help="plies per move")
-    p.add_argument("--openings", default=DEFAULT_OPENINGS, help="FEN/EPD file of openings (default: %(default)s)")
+    p.add_argument("--openings", help="FEN/EPD file of openings (default: %s; with --chess960: %s)"
+                   % (DEFAULT_OPENINGS, CHESS960_OPENINGS))
+    p.add_argument("--chess960", action="store_true", help="play Chess960: the openings are its start positions "
+                   "(UCI engines get UCI_Chess960, xboard engines variant fischerandom)")
     p.add_argument("--games", type=int, help="games to play (default: two per opening); openings are cycled")
     p.add_argument("--seed", type=int, help="shuffle the openings with this seed (default: file order)")
     p.add_argument("--concurrency", type=int, default=1, help="games played at once (default 1)")
@@ -569,7 +585,11 @@ def main(argv=None):
             if config.limits:
                 given = dict({k: None for k in given}, **config.limits)
             limits.append(engines.Limits(**given))
-        openings = load_openings(args.openings)
+        if args.openings is None:
+            args.openings = CHESS960_OPENINGS if args.chess960 else DEFAULT_OPENINGS
+        for config in configs:
+            config.chess960 = args.chess960
+        openings = load_openings(args.openings, args.chess960)
     except ValueError as e:
         parser.error(str(e))
 

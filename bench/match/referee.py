@@ -86,10 +86,11 @@ class Game:
     """A game from an opening: the opening's moves (when known) and the engines' moves, the
     positions' repetition keys, and the end by rule."""
 
-    def __init__(self, start_fen=START_FEN, opening_moves=()):
+    def __init__(self, start_fen=START_FEN, opening_moves=(), chess960=False):
         self.start_fen = start_fen
+        self.chess960 = chess960
         self.fullmove = fullmove_of(start_fen)
-        self.model = horvelrules.Game(start_fen)
+        self.model = horvelrules.Game(start_fen, chess960)
         self.before = []   # the position before each move, for its SAN
         self.opening_plies = 0
         for move in opening_moves:
@@ -123,6 +124,10 @@ class Game:
         if not position.white_to_move:
             self.fullmove += 1
 
+    def is_castling(self, index):
+        move = self.model.moves[index]
+        return self.before[index].is_chess960_castling(horvelrules.SQUARES[move[0:2]], horvelrules.SQUARES[move[2:4]])
+
     def san(self, index):
         return self.before[index].san(self.model.moves[index])
 
@@ -150,7 +155,7 @@ def pgn(tags, start_fen, sans, result, comment=None):
     result."""
     order = ["Event", "Site", "Date", "Round", "White", "Black", "Result"]
     tags = dict(tags, Result=result)
-    if start_fen.split()[:4] != START_FEN.split()[:4]:
+    if start_fen.split()[:4] != START_FEN.split()[:4] or tags.get("Variant"):
         tags["SetUp"] = "1"
         tags["FEN"] = start_fen
     lines = ['[%s "%s"]' % (k, str(tags.get(k, "?")).replace("\\", "\\\\").replace('"', '\\"')) for k in order]

@@ -6,7 +6,8 @@ checked by something that shares no code with the engine. The protocol tests and
 scripts share this one model and import it as `horvelrules`, with this package's parent folder
 (python/) on PYTHONPATH: ctest sets it; by hand, `PYTHONPATH=python` from the top folder.
 Squares are 0..63 with a1 = 0, h1 = 7, a8 = 56; moves are in coordinate notation ("e2e4",
-"e7e8q").
+"e7e8q"). Chess960 positions (chess960=True) keep their castling rights as the rooks' squares and
+write castling as the king taking its own rook ("e1h1").
 """
 
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -57,7 +58,7 @@ SQUARES = {name: s for s, name in enumerate(SQUARE_NAMES)}
 
 
 class Position:
-    def __init__(self, fen=START_FEN):
+    def __init__(self, fen=START_FEN, chess960=False):
         fields = fen.split()
         self.board = [None] * 64
         for i, row in enumerate(fields[0].split("/")):
@@ -70,13 +71,38 @@ class Position:
                     f += 1
         self.white_to_move = fields[1] == "w"
         self.castling = "" if len(fields) < 3 or fields[2] == "-" else fields[2]
+        self.chess960 = chess960
+        self.castle_rooks = frozenset()
+        if chess960:
+            self.castle_rooks = self._chess960_rights(self.castling)
+            self.castling = ""
         self.ep = None if len(fields) < 4 or fields[3] == "-" else square(fields[3])
         self.halfmove = int(fields[4]) if len(fields) > 4 else 0
+
+    def _chess960_rights(self, field):
+        """The rooks' squares of a Shredder-FEN or X-FEN castling field (K and Q: the outermost
+        rook on that side of the king)."""
+        rooks = set()
+        for ch in field:
+            white = ch.isupper()
+            rank, rook = (0, "R") if white else (7, "r")
+            c = ch.lower()
+            king_file = self.king(white) % 8
+            if c in "kq":
+                files = range(7, king_file, -1) if c == "k" else range(0, king_file)
+                found = [rank * 8 + f for f in files if self.board[rank * 8 + f] == rook]
+                if found:
+                    rooks.add(found[0])
+            elif c in FILES:
+                rooks.add(rank * 8 + FILES.index(c))
+        return frozenset(rooks)
 
     def copy(self):
         p = Position.__new__(Position)
         p.board = self.board[:]
         p.white_to_move = self.white_to_move
+        p.chess960 = self.chess960
+        p.castle_rooks = self.castle_rooks
         p.castling = self.castling
         p.ep = self.ep
         p.halfmove = self.halfmove
@@ -165,6 +191,8 @@ class Position:
         """Castling with the right held, the rook at home, the squares between empty and the
         king neither in check nor passing an attacked square (its destination is left to the
         legality test)."""
+        if self.chess960:
+            return self.chess960_castling_moves()
         white = self.white_to_move
         rank = 0 if white else 7
         king, rook = ("K", "R") if white else ("k", "r")
@@ -184,6 +212,34 @@ class Position:
             moves.append(square_name(e) + square_name(rank * 8 + passed[-1]))
         return moves
 
+    def chess960_castling_moves(self):
+        """Chess960 castling, as the king taking its own rook: the right held, every square the
+        king and rook cross or land on empty but for themselves, and the king neither in check nor
+        passing an attacked square (its destination is left to the legality test)."""
+        white = self.white_to_move
+        rank = 0 if white else 7
+        k = self.king(white)
+        if k // 8 != rank or self.attacked(k, not white):
+            return []
+        moves = []
+        for r in sorted(self.castle_rooks):
+            if r // 8 != rank or self.board[r] != ("R" if white else "r"):
+                continue
+            king_to, rook_to = (rank * 8 + 6, rank * 8 + 5) if r > k else (rank * 8 + 2, rank * 8 + 3)
+            king_way = set(range(min(k, king_to), max(k, king_to) + 1))
+            rook_way = set(range(min(r, rook_to), max(r, rook_to) + 1))
+            if any(self.board[t] is not None for t in (king_way | rook_way) - {k, r}):
+                continue
+            if any(self.attacked(t, not white) for t in king_way - {king_to}):
+                continue
+            moves.append(square_name(k) + square_name(r))
+        return moves
+
+    def is_chess960_castling(self, fr, to):
+        piece, target = self.board[fr], self.board[to]
+        return (self.chess960 and piece is not None and target is not None and piece.upper() == "K"
+                and target == ("R" if is_white(piece) else "r"))
+
     def play(self, move):
         """The position after move (coordinate notation); the move must be pseudo-legal."""
         p = self.copy()
@@ -191,6 +247,17 @@ class Position:
         piece = p.board[fr]
         captured = p.board[to]
         white = p.white_to_move
+        if p.is_chess960_castling(fr, to):
+            rank = fr // 8
+            rook = p.board[to]
+            p.board[fr] = p.board[to] = None
+            p.board[rank * 8 + (6 if to > fr else 2)] = piece
+            p.board[rank * 8 + (5 if to > fr else 3)] = rook
+            p.castle_rooks = frozenset(r for r in p.castle_rooks if r // 8 != rank)
+            p.ep = None
+            p.halfmove += 1
+            p.white_to_move = not white
+            return p
         if piece.upper() == "P" and to == p.ep and captured is None:
             p.board[to + (-8 if white else 8)] = None
             captured = "ep"
@@ -205,6 +272,10 @@ class Position:
         if p.castling:
             lost = RIGHTS_LOST.get(fr, "") + RIGHTS_LOST.get(to, "")
             p.castling = "".join(c for c in p.castling if c not in lost)
+        if p.castle_rooks:
+            home = 0 if white else 7
+            p.castle_rooks = frozenset(r for r in p.castle_rooks
+                                       if r not in (fr, to) and not (piece.upper() == "K" and r // 8 == home))
         p.ep = (fr + to) // 2 if piece.upper() == "P" and abs(to - fr) == 16 else None
         p.halfmove = 0 if piece.upper() == "P" or captured is not None else p.halfmove + 1
         p.white_to_move = not white
@@ -221,7 +292,7 @@ class Position:
         fr, to = SQUARES[move[0:2]], SQUARES[move[2:4]]
         piece = self.board[fr].upper()
         capture = self.board[to] is not None or (piece == "P" and to == self.ep)
-        if piece == "K" and abs(to - fr) == 2:
+        if (piece == "K" and abs(to - fr) == 2 and not self.chess960) or self.is_chess960_castling(fr, to):
             text = "O-O" if to > fr else "O-O-O"
         elif piece == "P":
             promotion = "=" + move[4].upper() if len(move) > 4 else ""
@@ -258,7 +329,7 @@ class Position:
             if any(step(self.ep, df, dr) is not None and self.board[step(self.ep, df, dr)] == pawn
                    for df in (-1, 1)):
                 ep = self.ep
-        return (tuple(self.board), self.white_to_move, "".join(sorted(self.castling)), ep)
+        return (tuple(self.board), self.white_to_move, "".join(sorted(self.castling)), self.castle_rooks, ep)
 
     def fen(self, fullmove=1):
         """The position as FEN, rank 8 first."""
@@ -274,6 +345,9 @@ class Position:
                     empty = 0
             rows.append(row + (str(empty) if empty else ""))
         castling = "".join(c for c in "KQkq" if c in self.castling) or "-"
+        if self.chess960:  # Shredder-FEN: the rooks' files, White's first, each side's king's wing first
+            rooks = sorted(self.castle_rooks, key=lambda r: (r // 8, -(r % 8)))
+            castling = "".join(FILES[r % 8].upper() if r < 8 else FILES[r % 8] for r in rooks) or "-"
         ep = square_name(self.ep) if self.ep is not None else "-"
         return "%s %s %s %s %d %d" % ("/".join(rows), "w" if self.white_to_move else "b", castling, ep,
                                       self.halfmove, fullmove)
@@ -286,8 +360,8 @@ class Position:
 class Game:
     """A game from a start position with its history, for repetition counts."""
 
-    def __init__(self, fen=START_FEN):
-        self.position = Position(fen)
+    def __init__(self, fen=START_FEN, chess960=False):
+        self.position = Position(fen, chess960)
         self.keys = [self.position.key()]
         self.moves = []
 

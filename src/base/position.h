@@ -47,6 +47,29 @@ struct UndoRecord {
   int8_t MaterialChange;
 };
 
+// One castling right's geometry, fixed when the position is set up: in standard chess the king
+// on e1/e8 and the rooks in the corners, in Chess960 any files of the back rank. Indexed by the
+// castling kind - KindBlackShortCastle (black short, white short, black long, white long).
+struct CastleGeometry {
+  // The move as generated: the king's from and to squares in standard chess, the king taking
+  // its own rook in Chess960 (unique even when the king already stands on its target).
+  Move Word = 0;
+  uint8_t KingFrom = 0, KingTo = 0, RookFrom = 0, RookTo = 0;
+  Bitboard Between = 0;   // must be empty: every square the king or rook crosses or lands on, but themselves
+  Bitboard KingPath = 0;  // must not be attacked: the king's square and those it crosses before its target
+  Bitboard KingZone = 0;  // where the enemy king would touch the king's way
+  // The squares the move toggles (those of the king and the rook that do not stay), in each layout.
+  Bitboard Toggle = 0, ToggleRot90 = 0, ToggleA1H8 = 0, ToggleA8H1 = 0;
+  uint64_t PieceKeys = 0;  // the king's and the rook's key changes together
+};
+
+struct Position;
+// Standard chess's castling geometry, for every right.
+void SetStandardCastling(Position& pos);
+// The geometry of right `index` (as CastleGeometry) for a king and a rook on those squares of
+// the back rank; in Chess960 the move is written as the king taking the rook.
+void SetCastleGeometry(Position& pos, int index, int kingFrom, int rookFrom, bool chess960);
+
 struct Position {
   PieceCode Board[64] = {};
   Bitboard PieceBB[11] = {};  // slots 1..10 by piece code; kings have none
@@ -69,10 +92,15 @@ struct Position {
   // keys hold the pieces alone, and MakeMove toggles rights and en-passant keys from there.
   uint64_t SetupKeyOffset = 0;
   uint32_t SetupPawnKeyOffset = 0;
+  // Chess960: castling rights belong to the rooks set up on the back rank (any files).
+  bool Chess960 = false;
+  CastleGeometry Castles[4];
+  // The castling rights a rook moving from, or a capture on, square s takes away.
+  uint8_t RightsAt[64] = {};
   HistoryEntry* HistoryPtr = GameHistory;
   HistoryEntry GameHistory[GameHistorySize] = {};
 
-  Position() = default;
+  Position() { SetStandardCastling(*this); }
   // A copy holds its own history: the entry pointer moves to the copy's array, and only the
   // entries up to it are copied.
   Position(const Position& other) { *this = other; }
@@ -114,6 +142,9 @@ inline Position& Position::operator=(const Position& other) {
   IsValid = other.IsValid;
   SetupKeyOffset = other.SetupKeyOffset;
   SetupPawnKeyOffset = other.SetupPawnKeyOffset;
+  Chess960 = other.Chess960;
+  for (int i = 0; i < 4; ++i) Castles[i] = other.Castles[i];
+  for (int s = 0; s < 64; ++s) RightsAt[s] = other.RightsAt[s];
   for (int i = 0; i <= plies; ++i) GameHistory[i] = other.GameHistory[i];
   HistoryPtr = GameHistory + plies;
   return *this;

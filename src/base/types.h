@@ -74,6 +74,9 @@ enum : uint16_t {
   CastleWhiteShort = 1, CastleWhiteLong = 2, CastleBlackShort = 8, CastleBlackLong = 16,
 };
 
+// The castling right of each castling kind, by kind - KindBlackShortCastle.
+constexpr uint16_t CastleRightOfIndex[4] = {CastleBlackShort, CastleWhiteShort, CastleBlackLong, CastleWhiteLong};
+
 // Move kinds.
 enum : int {
   KindQuiet = 0, KindCapture = 1, KindEnPassant = 2, KindResult = 3,

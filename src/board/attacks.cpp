@@ -1,7 +1,6 @@
 // Attack, check and legality tests: fixed sequences of table lookups, no loops.
 #include "board/attacks.h"
 #include <cstddef>
-#include <initializer_list>
 #include "base/tables.h"
 
 namespace {
@@ -60,24 +59,6 @@ inline bool Attacked(const Position& pos, std::size_t s, int byColor, const Line
   return AttackedBy(pos, s, pos.PieceBB + 1 - byColor, byColor == White ? BlackPawnAttacks : WhitePawnAttacks, ls);
 }
 
-template <int S>
-inline bool AttackedAt(const Position& pos, int byColor) {
-  constexpr LineShifts ls = LineShiftsOf(S);
-  return Attacked(pos, S, byColor, ls);
-}
-
-constexpr Bitboard Squares(std::initializer_list<int> list) {
-  Bitboard b = 0;
-  for (int s : list) b |= SquareBit(s);
-  return b;
-}
-
-// Squares next to the castling king's path where the enemy king may not stand.
-constexpr Bitboard WhiteLongKingZone = Squares({B1, C1, D1, B2, C2, D2});
-constexpr Bitboard WhiteShortKingZone = Squares({E1, F1, G1, H1, E2, F2, G2, H2});
-constexpr Bitboard BlackLongKingZone = Squares({B8, C8, D8, B7, C7, D7});
-constexpr Bitboard BlackShortKingZone = Squares({E8, F8, G8, H8, E7, F7, G7, H7});
-
 }  // namespace
 
 bool SquareAttacked(const Position& pos, int s, int byColor) {
@@ -113,29 +94,16 @@ bool KingLeftInCheck(const Position& pos, Move move, int mover) {
   const std::size_t k = pos.KingSquare[mover];
   if (AttackedBy(pos, k, pos.PieceBB + mover, mover == White ? WhitePawnAttacks : BlackPawnAttacks, Lines.Of[k]))
     return true;
-  if (MoveKindOf(move) >= KindBlackShortCastle)
-    return mover == White ? WhiteCastlePathAttacked(pos, move) : BlackCastlePathAttacked(pos, move);
+  if (MoveKindOf(move) >= KindBlackShortCastle) return CastlePathAttacked(pos, move, mover);
   return false;
 }
 
-bool WhiteCastlePathAttacked(const Position& pos, Move move) {
-  if (AttackedAt<E1>(pos, Black)) return true;  // castling out of check
-  const Bitboard enemyKing = SquareMask[pos.KingSquare[Black]];
-  if (MoveKindOf(move) == KindWhiteLongCastle) {
-    if (AttackedAt<D1>(pos, Black)) return true;
-    return (enemyKing & WhiteLongKingZone) != 0;
-  }
-  if (AttackedAt<F1>(pos, Black)) return true;
-  return (enemyKing & WhiteShortKingZone) != 0;
-}
-
-bool BlackCastlePathAttacked(const Position& pos, Move move) {
-  if (AttackedAt<E8>(pos, White)) return true;  // castling out of check
-  const Bitboard enemyKing = SquareMask[pos.KingSquare[White]];
-  if (MoveKindOf(move) == KindBlackLongCastle) {
-    if (AttackedAt<D8>(pos, White)) return true;
-    return (enemyKing & BlackLongKingZone) != 0;
-  }
-  if (AttackedAt<F8>(pos, White)) return true;
-  return (enemyKing & BlackShortKingZone) != 0;
+bool CastlePathAttacked(const Position& pos, Move move, int mover) {
+  const CastleGeometry& cg = pos.Castles[MoveKindOf(move) - KindBlackShortCastle];
+  const int enemy = mover ^ 1;
+  if (SquareMask[pos.KingSquare[enemy]] & cg.KingZone) return true;
+  // Out of check and through no attacked square; the king's target is the king's own test.
+  for (Bitboard path = cg.KingPath; path; path &= path - 1)
+    if (SquareAttacked(pos, BitScan(path), enemy)) return true;
+  return false;
 }

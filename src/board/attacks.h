@@ -12,8 +12,9 @@ bool SquareAttacked(const Position& pos, int s, int byColor);
 void ComputeCheckInfo(const Position& pos, CheckInfo& check);
 // After MakeMove: true when the move left the mover's king attacked or castled illegally.
 bool KingLeftInCheck(const Position& pos, Move move, int mover);
-bool WhiteCastlePathAttacked(const Position& pos, Move move);
-bool BlackCastlePathAttacked(const Position& pos, Move move);
+// After a castling move by mover: true when the king castled out of or through check (the
+// squares are tested after the move, which gives the same answers on the back rank).
+bool CastlePathAttacked(const Position& pos, Move move, int mover);
 
 // Sliding attacks under any occupancy, by scanning each ray to its first blocker. The rotated
 // tables (base/tables.h) read the position's own rotated occupancies, so they serve only the

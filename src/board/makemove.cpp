@@ -3,7 +3,6 @@
 #include "board/makemove.h"
 #include <cstddef>
 #include <cstdlib>
-#include <initializer_list>
 #include "base/tables.h"
 #include "board/invariants.h"
 
@@ -22,29 +21,6 @@ constexpr unsigned FirstSpecialWord = unsigned(KindEnPassant) << KindShift;
 // (rows 6 and 4, or 1 and 3, same file) differ in bit 4 alone.
 constexpr int RowStep = 8;
 constexpr std::size_t DoubleStepXor = 16;
-
-// Castling by kind - KindBlackShortCastle: black short, white short, black long, white long.
-struct CastleSquares {
-  int KingFrom, KingTo, RookFrom, RookTo;
-};
-constexpr CastleSquares Castles[4] = {{E8, G8, H8, F8}, {E1, G1, H1, F1}, {E8, C8, A8, D8}, {E1, C1, A1, D1}};
-
-// The four squares a castling move toggles, in each layout.
-struct CastleMasks {
-  Bitboard Normal, Rot90, A1h8, A8h1;
-};
-constexpr CastleMasks MakeCastleMasks(const CastleSquares& c) {
-  CastleMasks m{};
-  for (int s : {c.KingFrom, c.KingTo, c.RookFrom, c.RookTo}) {
-    m.Normal |= SquareBit(s);
-    m.Rot90 |= Bitboard(1) << Rot90Bit(s);
-    m.A1h8 |= Bitboard(1) << RotA1H8Bit(s);
-    m.A8h1 |= Bitboard(1) << RotA8H1Bit(s);
-  }
-  return m;
-}
-constexpr CastleMasks CastleMaskOf[4] = {MakeCastleMasks(Castles[0]), MakeCastleMasks(Castles[1]),
-                                         MakeCastleMasks(Castles[2]), MakeCastleMasks(Castles[3])};
 
 inline uint32_t Low32(uint64_t key) { return uint32_t(key); }
 
@@ -95,7 +71,7 @@ inline void QuietMove(Position& pos, std::size_t from, std::size_t to, int side,
   const Bitboard pieces = pos.PieceBB[p];
   pos.PieceBB[p] = pieces ^ ft;
   if (p >= WhiteRook && p <= BlackRook) {
-    const uint16_t lost = pos.CastleRights & CornerRights[from] & ColorRights[side];
+    const uint16_t lost = pos.CastleRights & pos.RightsAt[from] & ColorRights[side];
     pos.CastleRights ^= lost;
     key ^= CastleRightsKey[lost];
   }
@@ -144,7 +120,7 @@ inline void QuietMove(Position& pos, std::size_t from, std::size_t to, int side,
   } else {
     const PieceCode c = pos.Board[to];
     undo.Captured = c;
-    ClearRights(pos, CornerRights[to]);
+    ClearRights(pos, pos.RightsAt[to]);
     pos.PieceMaterial[side] = uint8_t(pos.PieceMaterial[side] + gain);
     pos.PieceMaterial[opponent] = uint8_t(pos.PieceMaterial[opponent] - PieceValueUnits[c]);
     const int8_t change = int8_t(gain - 1 - PieceValueUnits[c]);
@@ -169,26 +145,27 @@ inline void QuietMove(Position& pos, std::size_t from, std::size_t to, int side,
   pos.Occupied = pos.ColorBB[Black] | pos.ColorBB[White];
 }
 
+// Castling with the position's geometry: the squares may coincide in Chess960 (a king or rook
+// already on its target, a king and rook changing places), so the board is emptied before it is
+// filled and every bitboard changes by exclusive-or.
 [[gnu::noinline]] void MakeCastle(Position& pos, int kind, int side) {
   if (kind == KindResult) std::abort();  // a result marker is not a move: a programming error
-  const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
-  const CastleMasks& cm = CastleMaskOf[kind - KindBlackShortCastle];
+  const CastleGeometry& cg = pos.Castles[kind - KindBlackShortCastle];
   const PieceCode king = side == White ? WhiteKing : BlackKing;
   const PieceCode rook = side == White ? WhiteRook : BlackRook;
   ClearRights(pos, ColorRights[side]);
-  pos.KingSquare[side] = uint8_t(cs.KingTo);
-  pos.HashKey ^= ZobristKeys[king][cs.KingFrom] ^ ZobristKeys[king][cs.KingTo] ^
-             ZobristKeys[rook][cs.RookFrom] ^ ZobristKeys[rook][cs.RookTo];
-  pos.Board[cs.KingFrom] = NoPiece;
-  pos.Board[cs.RookFrom] = NoPiece;
-  pos.Board[cs.KingTo] = king;
-  pos.Board[cs.RookTo] = rook;
-  pos.PieceBB[rook] ^= SquareMask[cs.RookFrom] | SquareMask[cs.RookTo];
-  pos.ColorBB[side] ^= cm.Normal;
-  pos.Occupied ^= cm.Normal;
-  pos.OccupiedRot90 ^= cm.Rot90;
-  pos.OccupiedA1H8 ^= cm.A1h8;
-  pos.OccupiedA8H1 ^= cm.A8h1;
+  pos.KingSquare[side] = cg.KingTo;
+  pos.HashKey ^= cg.PieceKeys;
+  pos.Board[cg.KingFrom] = NoPiece;
+  pos.Board[cg.RookFrom] = NoPiece;
+  pos.Board[cg.KingTo] = king;
+  pos.Board[cg.RookTo] = rook;
+  pos.PieceBB[rook] ^= SquareMask[cg.RookFrom] ^ SquareMask[cg.RookTo];
+  pos.ColorBB[side] ^= cg.Toggle;
+  pos.Occupied ^= cg.Toggle;
+  pos.OccupiedRot90 ^= cg.ToggleRot90;
+  pos.OccupiedA1H8 ^= cg.ToggleA1H8;
+  pos.OccupiedA8H1 ^= cg.ToggleA8H1;
 }
 
 [[gnu::noinline]] void UnmakeSpecial(Position& pos, int from, int to, int kind, int side, const UndoRecord& undo) {
@@ -243,15 +220,15 @@ inline void QuietMove(Position& pos, std::size_t from, std::size_t to, int side,
       std::abort();
 
     default: {  // castling
-      const CastleSquares& cs = Castles[kind - KindBlackShortCastle];
+      const CastleGeometry& cg = pos.Castles[kind - KindBlackShortCastle];
       const PieceCode rook = side == White ? WhiteRook : BlackRook;
       pos.CastleRights = undo.SavedCastleRights;
-      pos.KingSquare[side] = uint8_t(cs.KingFrom);
-      pos.Board[cs.KingFrom] = pos.Board[cs.KingTo];
-      pos.Board[cs.RookFrom] = rook;
-      pos.Board[cs.KingTo] = NoPiece;
-      pos.Board[cs.RookTo] = NoPiece;
-      pos.PieceBB[rook] ^= SquareMask[cs.RookFrom] | SquareMask[cs.RookTo];
+      pos.KingSquare[side] = cg.KingFrom;
+      pos.Board[cg.KingTo] = NoPiece;
+      pos.Board[cg.RookTo] = NoPiece;
+      pos.Board[cg.KingFrom] = side == White ? WhiteKing : BlackKing;
+      pos.Board[cg.RookFrom] = rook;
+      pos.PieceBB[rook] ^= SquareMask[cg.RookFrom] ^ SquareMask[cg.RookTo];
       break;
     }
   }
@@ -292,7 +269,7 @@ namespace {
   } else {
     pos.PieceMaterial[opponent] = uint8_t(pos.PieceMaterial[opponent] + change);
   }
-  uint16_t rights = CornerRights[to];
+  uint16_t rights = pos.RightsAt[to];
   if (p >= WhiteKing) {
     pos.KingSquare[side] = uint8_t(to);
     rights |= ColorRights[side];
@@ -301,7 +278,7 @@ namespace {
     pos.PieceBB[p] = pieces ^ ft;
     undo.MoverBB = pieces;
     if (p <= BlackPawn) pawnKey ^= Low32(moverKeys);
-    else if (p >= WhiteRook && p <= BlackRook) rights |= CornerRights[from] & ColorRights[side];
+    else if (p >= WhiteRook && p <= BlackRook) rights |= pos.RightsAt[from] & ColorRights[side];
   }
   const uint16_t lost = pos.CastleRights & rights;
   pos.CastleRights ^= lost;

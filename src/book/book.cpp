@@ -61,7 +61,7 @@ struct RefusedBookCleaner {
 
 bool IsStandardStart(const Position& pos) {
   return pos.HashKey == StartPositionKey() && pos.SideToMove == White &&
-         pos.CastleRights == (CastleWhiteShort | CastleWhiteLong | CastleBlackShort | CastleBlackLong) &&
+         !pos.Chess960 && pos.CastleRights == (CastleWhiteShort | CastleWhiteLong | CastleBlackShort | CastleBlackLong) &&
          pos.EpSquare == 0 && pos.Board[E1] == WhiteKing && pos.Board[E8] == BlackKing;
 }
 

@@ -19,7 +19,8 @@ bool LoadBook(TranspositionTable& table, const Position& start, const char* file
 bool ReplayBookLine(TranspositionTable& table, Position& pos, const Move* moves, int count);
 // The book's move for pos when it is legal there, else 0. Plays nothing.
 Move BookMove(const TranspositionTable& table, Position& pos);
-// The initial position with White to move and every castling right: the only one with a book.
+// The initial position with White to move and every castling right: the only one with a book
+// (in standard chess: Chess960's start position 518 writes castling otherwise).
 bool IsStandardStart(const Position& pos);
 
 // A move of the book after a path of moves from the initial position, with the number of

@@ -45,6 +45,10 @@ bool SetMoveOverheadOption(Engine& e, int64_t value, std::string&) {
   e.SetMoveOverhead(uint32_t(value));
   return true;
 }
+bool SetChess960Option(Engine& e, int64_t value, std::string&) {
+  e.SetChess960(value != 0);
+  return true;
+}
 bool PressClearHash(Engine& e, int64_t, std::string&) {
   e.ClearHash();
   return true;
@@ -59,6 +63,7 @@ const Option Options[] = {
     {"Clear Hash", Kind::Button, 0, 0, 0, true, true, PressClearHash},
     {"Ponder", Kind::Check, 0, 0, 1, true, false, SetPonderOption},
     {"OwnBook", Kind::Check, 1, 0, 1, true, true, SetOwnBookOption},
+    {"UCI_Chess960", Kind::Check, 0, 0, 1, true, false, SetChess960Option},  // xboard: "variant"
     {"Style", Kind::Combo, 0, 0, 1, true, true, SetStyleOption, {"Classic", "Strong"}},
     {"Move Overhead", Kind::Spin, DefaultMoveOverheadMs, 0, MaxMoveOverheadMs, true, true, SetMoveOverheadOption},
 };

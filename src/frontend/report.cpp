@@ -33,11 +33,29 @@ int XboardScore(int score) {
   return score;
 }
 
+char* XboardMoveText(const Engine& engine, char* buffer, Move move) {
+  const int kind = MoveKindOf(move);
+  if (!engine.Settings().Chess960 || !IsCastleKind(kind)) return MoveToText(buffer, move);
+  const char* text = kind <= KindWhiteShortCastle ? "O-O" : "O-O-O";
+  char* out = buffer;
+  while (*text) *out++ = *text++;
+  *out = '\0';
+  return out;
+}
+
+Move XboardCastlingWord(const Engine& engine, const std::string& word) {
+  const bool kingSide = word == "O-O";
+  if (!kingSide && word != "O-O-O") return 0;
+  if (!engine.Settings().Chess960) return ResultMate;  // not a move of the game
+  const Position& pos = engine.GamePosition();
+  return pos.Castles[(kingSide ? 0 : 2) + int(pos.SideToMove)].Word;
+}
+
 void PrintThinking(const Engine& engine, ShownLine& shown, const SearchInfo& info) {
   std::string pv;
   char text[8];
   for (int i = 0; i < info.PvLength; ++i) {
-    MoveToText(text, info.Pv[i]);
+    XboardMoveText(engine, text, info.Pv[i]);
     if (i) pv.push_back(' ');
     pv.append(text);
   }
@@ -67,7 +85,7 @@ void PrintStatus(const Engine& engine) {
   char move[8] = "";
   const Move current = progress.CurrentMove.load(std::memory_order_relaxed);
   for (uint32_t i = 0; i < total; ++i)
-    if (legal[i] == current) MoveToText(move, current);
+    if (legal[i] == current) XboardMoveText(engine, move, current);
   std::printf("stat01: %u %" PRIu64 " %u %u %u %s\n", CentisecondsSinceStart(engine),
               progress.Nodes.load(std::memory_order_relaxed), progress.Depth.load(std::memory_order_relaxed),
               total > searched ? total - searched : 0, total, move);
@@ -89,7 +107,7 @@ void PrintHint(const Engine& engine, const ShownLine& shown) {
   }
   if (!hint) return;
   char text[8];
-  MoveToText(text, hint);
+  XboardMoveText(engine, text, hint);
   std::printf("Hint: %s\n", text);
 }
 
@@ -105,7 +123,7 @@ void PrintBookMoves(const Engine& engine) {
   }
   char text[8];
   for (int i = 0; i < count; ++i) {
-    MoveToText(text, choices[i].Next);
+    XboardMoveText(engine, text, choices[i].Next);
     std::printf(" %s %d\n", text, choices[i].Lines);
   }
   std::printf("\n");

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "search/search.h"
 
@@ -16,6 +17,13 @@ struct ShownLine {
   std::atomic<uint64_t> RootKey{0};
 };
 
+// A move as xboard reads it: coordinates (e2e4, e1g1), in Chess960 castling as O-O or O-O-O.
+// 8 bytes suffice.
+char* XboardMoveText(const Engine& engine, char* buffer, Move move);
+// xboard's Chess960 castling words ("O-O", "O-O-O") as the game's castling move; in standard
+// chess, where xboard writes castling as the king's move, a move no position plays (refused as
+// illegal). 0 for any other word.
+Move XboardCastlingWord(const Engine& engine, const std::string& word);
 // Thinking output: "DEPTH SCORE TIME NODES PV" (on the main search thread).
 void PrintThinking(const Engine& engine, ShownLine& shown, const SearchInfo& info);
 // "stat01: TIME NODES DEPTH MOVESLEFT TOTALMOVES MOVE" of the running search.

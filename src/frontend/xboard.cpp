@@ -77,9 +77,9 @@ bool ParseBaseTime(const char* word) {
   return *p == 0;
 }
 
-void PrintMove(Move move) {
+void PrintMove(const Engine& engine, Move move) {
   char text[8];
-  MoveToText(text, move);
+  XboardMoveText(engine, text, move);
   std::printf("move %s\n", text);
 }
 
@@ -206,7 +206,7 @@ class XboardSession {
     if (!reply) return;
     if (PostThinking) {
       char text[8];
-      MoveToText(text, reply);
+      XboardMoveText(E, text, reply);
       std::printf("Hint: %s\n", text);
     }
     E.StartPondering(reply, E.DefaultLimits());
@@ -235,7 +235,7 @@ class XboardSession {
     }
     if (inputWaits) AwaitEngineMove(E);
     const EngineMoveResult result = E.FinishEngineMove(true);
-    if (result.Best) PrintMove(result.Best);
+    if (result.Best) PrintMove(E, result.Best);
     const std::string claim = ClaimText(result);
     if (!claim.empty()) {
       std::fputs(claim.c_str(), stdout);
@@ -269,7 +269,7 @@ class XboardSession {
       return;
     }
     if (const Move move = E.PlayBookMove(true)) {
-      PrintMove(move);
+      PrintMove(E, move);
       return;
     }
     ThinkAndPlay();
@@ -415,6 +415,19 @@ class XboardSession {
 
   
 
+  // "variant NAME": standard chess ("normal") or Chess960 ("fischerandom"), set up at its
+  // start until the front end's setboard.
+  void VariantCommand() {
+    const std::vector<std::string> words = In.ReadLineWords();
+    const std::string name = words.empty() ? "" : words[0];
+    if (name != "normal" && name != "fischerandom") {
+      std::printf("Error (unsupported variant): %s\n", PrintableText(name).c_str());
+      return;
+    }
+    E.SetChess960(name == "fischerandom");
+    RestartAnalysis();
+  }
+
   bool Handshake() {
     E.ForgetBookBonus();
     E.WaitForOpponent();
@@ -426,6 +439,7 @@ class XboardSession {
       std::printf("\n");
       std::printf("feature %s=%s\n", "done", "0");
       std::printf("feature %s=%s\n", "setboard", "1");
+      std::printf("feature variants=\"normal,fischerandom\"\n");
       std::printf("feature ping=1\n");
       std::printf("feature myname=\"Horvel %s\"\n", HORVEL_VERSION);
       std::printf("feature memory=1\n");
@@ -460,10 +474,14 @@ class XboardSession {
       const uint32_t state = E.State();
       if (state == EngineIdle || state == EnginePondering || state == EngineWaiting ||
           state == EngineAnalyzing) {
-        if (Move move = E.ParseGameMove(word.c_str())) {
+        const auto parse = [this, &word] {
+          const Move castling = XboardCastlingWord(E, word);
+          return castling ? castling : E.ParseGameMove(word.c_str());
+        };
+        if (Move move = parse()) {
           if (PendingSide != NoPendingSide) {
             ApplyPendingSide();
-            move = E.ParseGameMove(word.c_str());
+            move = parse();
           }
           if (E.GameIsSetUp()) {
             MoveWord(move, word);
@@ -485,7 +503,10 @@ class XboardSession {
         ApplyPendingSide();
         EngineTurn();
       } else if (BeginsWith(word, "new")) {
+        E.SetChess960(false);  // every game is standard chess until "variant" says otherwise
         SetupStart();
+      } else if (word == "variant") {
+        VariantCommand();
       } else if (BeginsWith(word, "result")) {
         // The result and its comment are logged, never acted on: "{White wins on time}" holds
         // "time}", a forfeit comment can hold a move.

@@ -48,6 +48,8 @@ struct EngineSettings {
   uint32_t MultiPv = 1;
   // How every search plays (the front ends' Style option).
   SearchStyle Style = SearchStyle::Classic;
+  // Chess960: setups read its castling fields, castling is written as the king taking its rook.
+  bool Chess960 = false;
 };
 
 // The game since its last setup: the setup text and every move played since, so that any
@@ -167,6 +169,8 @@ class Engine {
   void ClearHash();
   void SetPondering(bool on) { Settings_.PonderEnabled = on; }
   void SetOwnBook(bool on);
+  // Standard chess or Chess960. A game without moves yet is set up again in the variant.
+  void SetChess960(bool on);
   // The strong style makes every search thread's strong tables now, off the clock.
   bool SetSearchStyle(SearchStyle style, std::string& error);
   // "sd": no search goes deeper than depth until the next new game.

@@ -55,7 +55,7 @@ bool Engine::SetUpAndRecord(const char* text, EpdOperation* epd) {
   std::snprintf(Record_.SetupText, sizeof Record_.SetupText, "%s", text);
   Record_.MoveCount = 0;
   Record_.Overflowed = false;
-  const bool ok = SetupPosition(Game_, text, epd);
+  const bool ok = SetupPosition(Game_, text, epd, Settings_.Chess960);
   Record_.FromStandardStart = ok && IsStandardStart(Game_);
   return ok;
 }
@@ -128,7 +128,7 @@ bool Engine::SetSideToMove(int side) {
 bool Engine::RebuildGame(int keep) {
   if (keep < 0 || keep > Record_.MoveCount || Record_.Overflowed) return false;
   StopIfRunning();
-  if (!SetupPosition(Game_, Record_.SetupText)) return keep == 0;
+  if (!SetupPosition(Game_, Record_.SetupText, nullptr, Settings_.Chess960)) return keep == 0;
   for (int i = 0; i < keep; ++i) {
     MakeGameMove(Record_.Moves[i]);
     CompactGameHistory();
@@ -282,6 +282,18 @@ void Engine::ResetSettings() {
   Time_.Reset();
   Pool_.Resize(int(Settings_.Threads));
   Pool_.SetStyle(Settings_.Style);
+}
+
+void Engine::SetChess960(bool on) {
+  if (Settings_.Chess960 == on) return;
+  StopThinking();
+  Settings_.Chess960 = on;
+  LogFormat("-M: %s", on ? "Chess960" : "standard chess");
+  // The castling of a game set up before would be read and written the other way.
+  if (Record_.MoveCount == 0 && !Record_.Overflowed && Record_.SetupText[0]) {
+    const std::string text = Record_.SetupText;  // the record is written anew from it
+    SetupGame(text.c_str(), Settings_.OwnBook);
+  }
 }
 
 void Engine::SetOwnBook(bool on) {

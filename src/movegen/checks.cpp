@@ -8,10 +8,10 @@ bool GivesCheck(const Position& pos, Move move) {
   const int from = MoveFrom(move), to = MoveTo(move), kind = MoveKindOf(move);
   Bitboard occupied = (pos.Occupied ^ SquareMask[from]) | SquareMask[to];
   if (IsCastleKind(kind)) {
-    // Only the rook can check, from its square beside the king.
-    const int rookFrom = to > from ? to + 1 : to - 2, rookTo = to > from ? to - 1 : to + 1;
-    occupied = (occupied ^ SquareMask[rookFrom]) | SquareMask[rookTo];
-    return RookAttacksWith(rookTo, occupied) & king;
+    // Only the rook can check, from its square beside the king: the king and rook end between
+    // the d- and g-files, where they uncover no line on the back rank.
+    const CastleGeometry& cg = pos.Castles[kind - KindBlackShortCastle];
+    return RookAttacksWith(cg.RookTo, pos.Occupied ^ cg.Toggle) & king;
   }
   if (kind == KindEnPassant) occupied ^= SquareMask[to + (side == White ? 8 : -8)];
   const PieceCode piece = IsPromotionKind(kind) ? PromotedPiece(side, move) : pos.Board[from];

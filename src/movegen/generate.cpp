@@ -13,12 +13,6 @@ constexpr Bitboard Rank8 = RowBits(RowOf(A8)), Rank7 = RowBits(RowOf(A7));
 constexpr Bitboard Rank6 = RowBits(RowOf(A6)), Rank3 = RowBits(RowOf(A3));
 constexpr Bitboard Rank2 = RowBits(RowOf(A2)), Rank1 = RowBits(RowOf(A1));
 
-// Squares that must be empty for castling: between the king and the rook.
-constexpr Bitboard WhiteShortPath = SquareBit(F1) | SquareBit(G1);
-constexpr Bitboard WhiteLongPath = SquareBit(B1) | SquareBit(C1) | SquareBit(D1);
-constexpr Bitboard BlackShortPath = SquareBit(F8) | SquareBit(G8);
-constexpr Bitboard BlackLongPath = SquareBit(B8) | SquareBit(C8) | SquareBit(D8);
-
 // Colour-dependent geometry of the side to move. Forward is towards rank 8 for White.
 template <int C>
 struct Side {
@@ -160,18 +154,17 @@ ScoredMove* GenerateAllMoves(const Position& pos, ScoredMove* list, const CheckI
   }
   for (Bitboard b = targets & empty; b; b &= b - 1) list = Put(list, k, BitScan(b), KindQuiet, QuietScore);
 
+  // Castling, whenever the right is held and the squares between are empty (the king's path is
+  // tested once the move is made).
   if (pos.CastleRights) {
-    if constexpr (C == White) {
-      if ((pos.CastleRights & CastleWhiteShort) && !(pos.Occupied & WhiteShortPath))
-        list = Put(list, E1, G1, KindWhiteShortCastle, ShortCastleScore);
-      if ((pos.CastleRights & CastleWhiteLong) && !(pos.Occupied & WhiteLongPath))
-        list = Put(list, E1, C1, KindWhiteLongCastle, LongCastleScore);
-    } else {
-      if ((pos.CastleRights & CastleBlackShort) && !(pos.Occupied & BlackShortPath))
-        list = Put(list, E8, G8, KindBlackShortCastle, ShortCastleScore);
-      if ((pos.CastleRights & CastleBlackLong) && !(pos.Occupied & BlackLongPath))
-        list = Put(list, E8, C8, KindBlackLongCastle, LongCastleScore);
-    }
+    constexpr int ShortIndex = KindWhiteShortCastle - KindBlackShortCastle - (C ^ 1);
+    constexpr int LongIndex = ShortIndex + 2;
+    const CastleGeometry& shortCastle = pos.Castles[ShortIndex];
+    const CastleGeometry& longCastle = pos.Castles[LongIndex];
+    if ((pos.CastleRights & CastleRightOfIndex[ShortIndex]) && !(pos.Occupied & shortCastle.Between))
+      *list++ = MakeScored(shortCastle.Word, ShortCastleScore);
+    if ((pos.CastleRights & CastleRightOfIndex[LongIndex]) && !(pos.Occupied & longCastle.Between))
+      *list++ = MakeScored(longCastle.Word, LongCastleScore);
   }
   return list;
 }

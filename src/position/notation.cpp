@@ -1,20 +1,16 @@
-// Coordinate move notation: e2e4, e7e8q; castling written and read as the king's move.
+// Coordinate move notation: e2e4, e7e8q; castling written and read as the king's move (in
+// Chess960 as the king taking its own rook).
 #include "position/notation.h"
 
 char* MoveToText(char* buffer, Move move) {
-  static const char* const castleText[4] = {"e8g8", "e1g1", "e8c8", "e1c1"};
   static const char promotionLetter[4] = {'q', 'n', 'r', 'b'};
   const int kind = MoveKindOf(move);
   char* out = buffer;
-  if (IsCastleKind(kind)) {
-    for (const char* t = castleText[kind - KindBlackShortCastle]; *t; ++t) *out++ = *t;
-  } else {
-    *out++ = FileLetter(MoveFrom(move));
-    *out++ = RankDigit(MoveFrom(move));
-    *out++ = FileLetter(MoveTo(move));
-    *out++ = RankDigit(MoveTo(move));
-    if (IsPromotionKind(kind)) *out++ = promotionLetter[kind & 3];
-  }
+  *out++ = FileLetter(MoveFrom(move));
+  *out++ = RankDigit(MoveFrom(move));
+  *out++ = FileLetter(MoveTo(move));
+  *out++ = RankDigit(MoveTo(move));
+  if (IsPromotionKind(kind)) *out++ = promotionLetter[kind & 3];
   *out = '\0';
   return out;
 }
@@ -48,15 +44,12 @@ Move ParseCoordinateWord(const char* text, const CoordinateContext& context) {
     return MakeMoveWord(from, to, toOccupied ? CapturePromotionOf(kind) : kind);
   }
 
-  // Castling is recognised from the king's squares and the rights alone.
+  // Castling is recognised from its squares (the king's, or in Chess960 the king's and its
+  // rook's) and the rights alone.
   if (rights) {
-    if (from == E8 && (rights & (CastleBlackShort | CastleBlackLong))) {
-      if (to == C8 && (rights & CastleBlackLong)) return BlackLongCastle;
-      if (to == G8 && (rights & CastleBlackShort)) return BlackShortCastle;
-    }
-    if (from == E1 && (rights & (CastleWhiteShort | CastleWhiteLong))) {
-      if (to == C1 && (rights & CastleWhiteLong)) return WhiteLongCastle;
-      if (to == G1 && (rights & CastleWhiteShort)) return WhiteShortCastle;
+    for (int index = 0; index < 4; ++index) {
+      const Move castle = context.Castles[index].Word;
+      if ((rights & CastleRightOfIndex[index]) && from == MoveFrom(castle) && to == MoveTo(castle)) return castle;
     }
   }
 
@@ -67,6 +60,6 @@ Move ParseCoordinateWord(const char* text, const CoordinateContext& context) {
 }
 
 Move ParseCoordinateMove(const Position& pos, const char* text) {
-  const CoordinateContext game = {pos.Board, pos.CastleRights, pos.EpSquare, false};
+  const CoordinateContext game = {pos.Board, pos.Castles, pos.CastleRights, pos.EpSquare, false};
   return ParseCoordinateWord(text, game);
 }

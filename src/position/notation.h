@@ -1,8 +1,10 @@
-// Coordinate move notation: e2e4, e7e8q, castling as the king's move.
+// Coordinate move notation: e2e4, e7e8q, castling as the king's move (e1g1), in Chess960 as
+// the king taking its own rook (e1h1).
 #pragma once
 #include "base/position.h"
 
-// Writes 4 or 5 characters and a NUL; returns the position of the NUL. 6 bytes suffice.
+// Writes the move's squares (castling as generated: see CastleGeometry::Word) and promotion
+// letter: 4 or 5 characters and a NUL; returns the position of the NUL. 6 bytes suffice.
 char* MoveToText(char* buffer, Move move);
 // The move a word describes in pos, or 0 when it has not the shape of a move.
 Move ParseCoordinateMove(const Position& pos, const char* text);
@@ -11,6 +13,7 @@ Move ParseCoordinateMove(const Position& pos, const char* text);
 // square, and whether upper-case promotion letters (the Q of e7e8Q) count as well.
 struct CoordinateContext {
   const PieceCode* Board;
+  const CastleGeometry* Castles;  // the position's four castling moves
   uint16_t CastleRights;
   uint8_t EpSquare;
   bool AnyCasePromotion;

@@ -14,12 +14,8 @@ int OwnCode(const Position& pos, int whiteCode) { return CodeOf(PieceCode(whiteC
 bool IsPawn(const Position& pos, int s) { return pos.Board[s] == WhitePawn || pos.Board[s] == BlackPawn; }
 
 Move CastleIfAllowed(const Position& pos, bool kingSide) {
-  if (pos.SideToMove == White) {
-    if (kingSide) return (pos.CastleRights & CastleWhiteShort) ? WhiteShortCastle : 0;
-    return (pos.CastleRights & CastleWhiteLong) ? WhiteLongCastle : 0;
-  }
-  if (kingSide) return (pos.CastleRights & CastleBlackShort) ? BlackShortCastle : 0;
-  return (pos.CastleRights & CastleBlackLong) ? BlackLongCastle : 0;
+  const int index = (kingSide ? 0 : 2) + int(pos.SideToMove);
+  return (pos.CastleRights & CastleRightOfIndex[index]) ? pos.Castles[index].Word : 0;
 }
 
 // One step back towards the mover's side.
@@ -34,7 +30,7 @@ int CapturePromotionKind(char letter) {
 
 Move ParseLongMove(Position& pos, const char* text) {
   // Read against the live board; Q, N, R and B name promotions in either case.
-  const CoordinateContext live = {pos.Board, pos.CastleRights, pos.EpSquare, true};
+  const CoordinateContext live = {pos.Board, pos.Castles, pos.CastleRights, pos.EpSquare, true};
   return ParseCoordinateWord(text, live);
 }
 

@@ -49,6 +49,7 @@ void ResetPosition(Position& pos) {
   for (long i = pos.HistoryPtr - pos.GameHistory; i >= 0; --i) pos.GameHistory[i] = HistoryEntry{};
   pos.HistoryPtr = pos.GameHistory;
   for (PieceCode& p : pos.Board) p = NoPiece;
+  SetStandardCastling(pos);
 }
 
 const char* SkipBlanks(const char* p) {
@@ -79,13 +80,63 @@ uint16_t ConsistentCastleRights(const Position& pos, uint16_t rights) {
   return rights;
 }
 
+// The square of the rook of color furthest out on one side of its king on the back rank, or -1.
+int OutermostRook(const Position& pos, int color, bool kingSide) {
+  const int king = pos.KingSquare[color];
+  const PieceCode rook = CodeOf(WhiteRook, color);
+  if (kingSide) {
+    for (int s = king | 7; s > king; --s)
+      if (pos.Board[s] == rook) return s;
+  } else {
+    for (int s = king & ~7; s < king; ++s)
+      if (pos.Board[s] == rook) return s;
+  }
+  return -1;
+}
+
+// The Chess960 castling field (Shredder-FEN or X-FEN): K, Q, k, q name the outermost rook on
+// that side of the king, a file letter (White's in upper case) the rook on that file, "-" none.
+// Sets the rights with their geometry; false when a right has no king and rook of its colour on
+// the back rank to go with it, or names one side twice.
+bool ReadChess960Castling(Position& pos, const char*& p) {
+  uint16_t rights = 0;
+  if (*p == '-') ++p;
+  for (; *p && *p != ' '; ++p) {
+    const char c = *p;
+    const bool white = c >= 'A' && c <= 'Z';
+    const int color = white ? White : Black;
+    const char lower = white ? char(c - 'A' + 'a') : c;
+    const int king = pos.KingSquare[color];
+    const int backRow = color == White ? RowOf(A1) : RowOf(A8);
+    if (king >= SquareCount || RowOf(king) != backRow) return false;
+    int rook;
+    if (lower == 'k' || lower == 'q') {
+      rook = OutermostRook(pos, color, lower == 'k');
+    } else if (lower >= 'a' && lower <= 'h') {
+      rook = SquareOf(lower - 'a', backRow);
+      if (pos.Board[rook] != CodeOf(WhiteRook, color)) return false;
+    } else {
+      return false;
+    }
+    if (rook < 0 || rook == king) return false;
+    const bool kingSide = rook > king;
+    const int index = (kingSide ? 0 : 2) + color;
+    const uint16_t right = CastleRightOfIndex[index];
+    if (rights & right) return false;
+    rights |= right;
+    SetCastleGeometry(pos, index, king, rook, true);
+  }
+  pos.CastleRights = rights;
+  return true;
+}
+
 bool KingsAdjacent(const Position& pos) {
   return (KingAttacks[pos.KingSquare[White]] & SquareMask[pos.KingSquare[Black]]) != 0;
 }
 
 }  // namespace
 
-bool SetupPosition(Position& pos, const char* text, EpdOperation* epd) {
+bool SetupPosition(Position& pos, const char* text, EpdOperation* epd, bool chess960) {
   if (epd) *epd = EpdOperation{};
   pos.IsValid = false;
   ResetPosition(pos);
@@ -126,8 +177,12 @@ bool SetupPosition(Position& pos, const char* text, EpdOperation* epd) {
   p = SkipBlanks(p + 1);
 
   // Castling: up to four letters; the first other character ends the field with it.
+  if (chess960) {
+    pos.Chess960 = true;
+    if (!ReadChess960Castling(pos, p)) return false;
+  }
   uint16_t rights = 0;
-  for (int i = 0; i < 4 && *p; ++i) {
+  for (int i = 0; i < 4 && *p && !chess960; ++i) {
     const char c = *p++;
     if (c == 'K') rights |= CastleWhiteShort;
     else if (c == 'Q') rights |= CastleWhiteLong;
@@ -135,7 +190,7 @@ bool SetupPosition(Position& pos, const char* text, EpdOperation* epd) {
     else if (c == 'q') rights |= CastleBlackLong;
     else break;
   }
-  pos.CastleRights = ConsistentCastleRights(pos, rights);
+  if (!chess960) pos.CastleRights = ConsistentCastleRights(pos, rights);
 
   // En passant: "-" (left in place) or a square.
   p = SkipBlanks(p);
@@ -224,10 +279,18 @@ char* WriteFenStateFields(const Position& pos, char* out) {
   *out++ = pos.SideToMove == White ? 'w' : 'b';
   *out++ = ' ';
   if (pos.CastleRights == 0) *out++ = '-';
-  if (pos.CastleRights & CastleWhiteShort) *out++ = 'K';
-  if (pos.CastleRights & CastleWhiteLong) *out++ = 'Q';
-  if (pos.CastleRights & CastleBlackShort) *out++ = 'k';
-  if (pos.CastleRights & CastleBlackLong) *out++ = 'q';
+  // White's rights, then Black's, the king's side first: in Chess960 (X-FEN) a rook inside the
+  // outermost one is named by its file.
+  static const int order[4] = {1, 3, 0, 2};
+  for (int index : order) {
+    if (!(pos.CastleRights & CastleRightOfIndex[index])) continue;
+    const int color = index & 1;
+    const bool kingSide = index < 2;
+    const int rook = pos.Castles[index].RookFrom;
+    char letter = kingSide ? 'k' : 'q';
+    if (pos.Chess960 && OutermostRook(pos, color, kingSide) != rook) letter = FileLetter(rook);
+    *out++ = color == White ? char(letter - 'a' + 'A') : letter;
+  }
   *out++ = ' ';
   if (pos.EpSquare == 0) {
     *out++ = '-';
@@ -255,4 +318,39 @@ uint64_t StartPositionKey() {
     key ^= ZobristKeys[WhitePawn][48 + f] ^ ZobristKeys[backRank[f]][56 + f];
   }
   return key;
+}
+
+char* Chess960StartFen(int number, char* buffer) {
+  if (number < 0 || number > 959) return nullptr;
+  // The knights' files among the five squares left after the bishops and the queen.
+  static const int knightPairs[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                         {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  char rank[8] = {};
+  int n = number;
+  rank[2 * (n % 4) + 1] = 'b';  // the light-squared bishop: b, d, f or h
+  n /= 4;
+  rank[2 * (n % 4)] = 'b';  // the dark-squared one: a, c, e or g
+  n /= 4;
+  // The k-th empty file from a.
+  auto emptyFile = [&rank](int k) {
+    for (int f = 0; f < 8; ++f)
+      if (!rank[f] && k-- == 0) return f;
+    return 0;
+  };
+  rank[emptyFile(n % 6)] = 'q';
+  n /= 6;
+  const int second = emptyFile(knightPairs[n][1]);
+  rank[emptyFile(knightPairs[n][0])] = 'n';
+  rank[second] = 'n';
+  // Rook, king, rook on the three files left.
+  rank[emptyFile(0)] = 'r';
+  rank[emptyFile(0)] = 'k';
+  rank[emptyFile(0)] = 'r';
+  char* out = buffer;
+  for (const char c : rank) *out++ = c;
+  for (const char* middle = "/pppppppp/8/8/8/8/PPPPPPPP/"; *middle; ++middle) *out++ = *middle;
+  for (const char c : rank) *out++ = char(c - 'a' + 'A');
+  for (const char* tail = " w KQkq - 0 1"; *tail; ++tail) *out++ = *tail;
+  *out = '\0';
+  return out;
 }

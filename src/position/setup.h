@@ -14,7 +14,9 @@ struct EpdOperation {
 // operation to epd when asked. False when the text is rejected; the position is then not valid
 // (pos.IsValid) until the next setup. The tables of the search and the book are the game
 // layer's business, not this one's.
-bool SetupPosition(Position& pos, const char* text, EpdOperation* epd = nullptr);
+// In Chess960 the castling field is read as Shredder-FEN or X-FEN, and a right that no king and
+// rook on the back rank carry rejects the text (standard chess drops such a right).
+bool SetupPosition(Position& pos, const char* text, EpdOperation* epd = nullptr, bool chess960 = false);
 // Writes the four-field FEN of the position; returns the terminating NUL. 90 bytes suffice.
 char* PositionToFen(const Position& pos, char* buffer);
 // Writes the FEN fields after the placement (" w KQkq -"), without a NUL; returns the end.
@@ -27,3 +29,7 @@ uint64_t StartPositionKey();
 // the move to the other side: a square left from the previous side's turn would let the wrong
 // pawns capture en passant.
 void ClearEnPassantSquare(Position& pos);
+// Writes the FEN of Chess960 start position `number` (0 to 959, the standard numbering, 518
+// being the standard start) with White to move and every right ("KQkq", X-FEN); returns the
+// terminating NUL, or nullptr for a number out of range. 90 bytes suffice.
+char* Chess960StartFen(int number, char* buffer);

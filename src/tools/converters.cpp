@@ -99,7 +99,10 @@ bool ConvertPgnFile(ToolBoard& board, const char* pgnFile, const char* gameFile,
           ++total;
         } else {
           ++skipped;
-          std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, pgnFile);
+          if (record.Result.Chess960)  // GAME files and the book hold standard chess only
+            std::printf("Warning: game %d (skipped: Chess960) file: %s\n", converted + skipped, pgnFile);
+          else
+            std::printf("Warning: game %d (skipped) file: %s\n", converted + skipped, pgnFile);
         }
         AtEndOfGames(in);
       }

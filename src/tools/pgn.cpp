@@ -2,6 +2,7 @@
 // numbers, comments, variations and glyphs, and the result token. Every move is checked
 // against the generated moves and played on the position; ReadGame takes them all back
 // before it returns or throws.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include "board/attacks.h"
@@ -115,12 +116,21 @@ void ReadTag(std::istream& in, char (&line)[512]) {
   line[length] = 0;
 }
 
+// Whether text begins with prefix (lower case), in either letter case.
+bool StartsWithNoCase(const char* text, const char* prefix) {
+  for (; *prefix; ++text, ++prefix)
+    if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+  return true;
+}
+
 }  // namespace
 
 bool ReadTags(std::istream& in, GameResult& result) {
   result.Text[0] = 0;
   result.Code = '?';
   result.OtherStart = false;
+  result.Chess960 = false;
+  result.Fen[0] = 0;
   SkipSpace(in);
   int c = Peek(in);
   while (c == '[' || c == '%') {
@@ -152,6 +162,15 @@ bool ReadTags(std::istream& in, GameResult& result) {
         // initial position.
         const char* value = std::strchr(line, '"');
         result.OtherStart = !value || std::strncmp(value + 1, StartFen, std::strlen(StartFen)) != 0;
+        size_t length = 0;
+        for (const char* p = value ? value + 1 : ""; *p && *p != '"' && length + 1 < sizeof result.Fen; ++p)
+          result.Fen[length++] = *p;
+        result.Fen[length] = 0;
+      } else if (!std::strncmp(line, "Variant", 7)) {
+        const char* value = std::strchr(line, '"');
+        result.Chess960 = value && (StartsWithNoCase(value + 1, "chess960") || StartsWithNoCase(value + 1, "chess 960") ||
+                                    StartsWithNoCase(value + 1, "fischerandom") ||
+                                    StartsWithNoCase(value + 1, "fischer random"));
       }
     }
     SkipSpace(in);
@@ -168,11 +187,23 @@ uint16_t ReadGame(ToolBoard& board, std::istream& in, GameRecord& record) {
   if (!ReadTags(in, record.Result)) return 0;
   const GameResult& result = record.Result;
 
+  // A Chess960 game is read on its own start, and the board goes back to the initial position
+  // after it, whatever happens.
+  struct BackToStart {
+    Position& Pos;
+    bool Needed;
+    ~BackToStart() {
+      if (Needed) SetupPosition(Pos, StartFen);
+    }
+  } backToStart{pos, result.Chess960};
+  bool chess960Start = true;
+  if (result.Chess960) chess960Start = SetupPosition(pos, result.Fen[0] ? result.Fen : StartFen, nullptr, true);
+
   int n = 1;            // number of the next move
   int resultRead = 0;   // characters of the result token already consumed
   // A game that cannot be recorded is still read to its end, so that the next one starts
   // at its tags: its moves are then read over without being parsed or played.
-  bool readingOver = result.OtherStart;
+  bool readingOver = result.Chess960 ? !chess960Start : result.OtherStart;
   bool atNextTags = false;
   try {
     while (in.good()) {
@@ -283,7 +314,10 @@ uint16_t ReadGame(ToolBoard& board, std::istream& in, GameRecord& record) {
     throw;
   }
 
-  if (readingOver || n == 1) return 0;
+  if (readingOver || n == 1 || result.Chess960) {
+    TakeBack(board, record, n - 1);
+    return 0;
+  }
   const uint16_t bits = HeaderResultBits(result.Code);
   record.Header = uint16_t((n - 1) | bits);
   TakeBack(board, record, n - 1);

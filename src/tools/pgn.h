@@ -10,6 +10,10 @@ struct GameResult {
   char Text[8];  // "1-0", "0-1", "1/2-1/2", "*" or empty
   char Code;     // 'W', 'B', 'D', '*' or '?'
   bool OtherStart;  // a FEN tag names a start other than the initial position
+  // A Chess960 game ([Variant "Chess960"]): its moves are read from its FEN (or the start
+  // position 518), but no GAME file holds it.
+  bool Chess960;
+  char Fen[100];   // the FEN tag's value, empty without one
 };
 
 constexpr int MaxGameMoves = 1023;

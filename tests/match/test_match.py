@@ -86,6 +86,34 @@ class HorvelGames(unittest.TestCase):
             results = re.findall(r'^\[Result "(.*)"\]', text, re.M)
             self.assertEqual(sorted(results), sorted(g[4] for g in games))
 
+    def test_chess960_between_both_protocols(self):
+        """Chess960 from shuffled start positions, both colours each: every game ends by rule or the
+        ply cap, and each game's SAN replays in the rules model from its FEN to the result."""
+        with tempfile.TemporaryDirectory() as tmp:
+            pgn = os.path.join(tmp, "games.pgn")
+            proc, games, finished = run_match(
+                "--chess960", "--engine1", "cmd=%s,proto=uci,name=H-uci" % ENGINE,
+                "--engine2", "cmd=%s,proto=xboard,name=H-xb" % ENGINE,
+                "--depth", "2", "--games", "4", "--seed", "5", "--max-plies", "160", "--pgn", pgn)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            self.assertEqual(len(games), 4, proc.stdout)
+            for number, opening, white, black, result, reason, plies in games:
+                self.assertTrue(reason in RULE_ENDS or reason == "draw by the 160-ply cap", reason)
+            with open(pgn) as f:
+                text = f.read()
+            replayed = re.findall(r"((?:^\[[^\n]*\]\n)+)\n(.*?)\n\n", text, re.M | re.S)
+            self.assertEqual(len(replayed), 4)
+            for tags, moves in replayed:
+                self.assertIn('[Variant "Chess960"]', tags)
+                game = referee.Game(re.search(r'^\[FEN "(.*)"\]', tags, re.M).group(1), chess960=True)
+                moves = re.sub(r"\{[^}]*\}", " ", moves)
+                words = [w for w in moves.split() if not re.match(r"^(\d+\.+|1-0|0-1|1/2-1/2)$", w)]
+                for word in words:
+                    game.play(referee.read_move(game.position, word))
+                result = re.search(r'^\[Result "(.*)"\]', tags, re.M).group(1)
+                if game.outcome():
+                    self.assertEqual(game.outcome()[0], result)
+
 
 class Faults(unittest.TestCase):
     """Each fault loses the game for the engine that commits it, in both colours; the match goes
@@ -198,6 +226,24 @@ class Referee(unittest.TestCase):
         for fen, word, move in cases:
             with self.subTest(word=word):
                 self.assertEqual(referee.read_move(horvelrules.Position(fen), word), move)
+
+    def test_chess960_rules(self):
+        """Chess960 castling in the model: leaf counts from Stockfish 15.1 (UCI_Chess960), and the
+        engines' words for castling (the king taking its rook, O-O) read in both colours."""
+        for fen, depth, count in [
+                ("r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1", 3, 14106),   # kings on their targets
+                ("4k3/8/8/8/8/8/8/rRK4R w HB - 0 1", 4, 57884),                    # the rook shields the king
+                ("1r1kr3/8/8/8/8/8/6b1/1R1K2R1 w GBeb - 0 1", 3, 9206),            # an attacked path
+                ("rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", 3, 10065)]:               # rooks taken at home
+            with self.subTest(fen=fen):
+                self.assertEqual(horvelrules.perft(horvelrules.Position(fen, chess960=True), depth), count)
+        position = horvelrules.Position("5kr1/pp4pp/8/8/8/8/PP4PP/2RK4 w Cg - 0 1", chess960=True)
+        for word, move in [("d1c1", "d1c1"), ("O-O-O", "d1c1"), ("e1g1", None)]:
+            with self.subTest(word=word):
+                self.assertEqual(referee.read_move(position, word), move)
+        after = position.play("d1c1")
+        self.assertEqual(after.fen(), "5kr1/pp4pp/8/8/8/8/PP4PP/2KR4 b g - 1 1")
+        self.assertEqual(after.san_moves()["O-O"], "f8g8")
 
     def test_fen_written_back_reads_the_same(self):
         game = referee.Game(referee.START_FEN, ["e2e4", "c7c5", "g1f3", "d7d6", "e1e2"])

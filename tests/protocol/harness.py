@@ -28,7 +28,7 @@ def bare_engine(engine=ENGINE):
         _bare[engine] = os.path.join(directory, "horvel")
         shutil.copy2(engine, _bare[engine])
     return _bare[engine]
-HANDSHAKE = ["", "feature done=0", "feature setboard=1", "feature ping=1", 'feature myname="Horvel 1.1.0"',
+HANDSHAKE = ["", "feature done=0", "feature setboard=1", 'feature variants="normal,fischerandom"', "feature ping=1", 'feature myname="Horvel 1.1.0"',
              "feature memory=1", "feature smp=1", 'feature option="MultiPV -spin 1 1 64"',
              'feature option="Clear Hash -button"', 'feature option="OwnBook -check 1"', 'feature option="Style -combo Classic /// Strong"',
              'feature option="Move Overhead -spin 50 0 5000"', "feature done=1"]

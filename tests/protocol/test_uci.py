@@ -20,6 +20,7 @@ IDENTITY = [
     "option name Clear Hash type button",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
+    "option name UCI_Chess960 type check default false",
     "option name Style type combo default Classic var Classic var Strong",
     "option name Move Overhead type spin default 50 min 0 max 5000",
     "uciok",
