@@ -29,6 +29,7 @@ def main():
     p.add_argument("--book", help="the engine's opening book (default: none)")
     p.add_argument("--opponent", default="/usr/games/fairymax")
     p.add_argument("--uci", action="store_true", help="the engine speaks UCI through polyglot")
+    p.add_argument("--opponent-uci", action="store_true", help="the opponent speaks UCI (xboard's -sUCI)")
     p.add_argument("--games", type=int, default=10)
     p.add_argument("--per-match", type=int, default=2)
     p.add_argument("--tc", default="0:12", help="xboard's -tc (minutes or minutes:seconds)")
@@ -49,7 +50,7 @@ def main():
     else:
         control = ["-tc", args.tc] + (["-inc", args.inc] if args.inc else []) + (
             ["-mps", str(args.mps)] if args.mps else [])
-    options = ["-ponder" if args.ponder else "-xponder"]
+    options = ["-ponder" if args.ponder else "-xponder"] + (["-sUCI"] if args.opponent_uci else [])
     if args.cores:
         options += ["-smpCores", str(args.cores)]
     if args.options:

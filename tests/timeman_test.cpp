@@ -44,7 +44,7 @@ TEST(TimeManagerTest, ClassicAllotmentsForEachControl) {
 }
 
 // A fixed move time (xboard's "st", UCI's "go movetime") is a limit like the clock's: in either
-// style the move is planned to end a tenth of it and the move overhead before it, and before the
+// style the move is planned to end a fifth of it and the move overhead before it, and before the
 // clock's limit when the clock holds less than the fixed time.
 TEST(TimeManagerTest, FixedMoveTimeEndsInsideItselfAndTheClock) {
   constexpr int64_t NoClock = -2;
@@ -54,12 +54,12 @@ TEST(TimeManagerTest, FixedMoveTimeEndsInsideItselfAndTheClock) {
     int64_t clockMs;
     uint32_t limitMs;
   } cases[] = {
-      {"st 1", 1000, NoClock, 850},
-      {"st 2.5 with a minute on the clock", 2500, 60000, 2200},
+      {"st 1", 1000, NoClock, 750},
+      {"st 2.5 with a minute on the clock", 2500, 60000, 1950},
       {"st 2 with 1 s on the clock", 2000, 1000, 450},  // half the clock
       // A clock that holds the fixed time is the move's own: xboard sends st's time as the clock.
-      {"st 1 with xboard's clock of 1 s", 1000, 1000, 850},
-      {"st 2 with 2.5 s on the clock", 2000, 2500, 1750},
+      {"st 1 with xboard's clock of 1 s", 1000, 1000, 750},
+      {"st 2 with 2.5 s on the clock", 2000, 2500, 1550},
       {"a fixed time no longer than the overhead", 40, NoClock, MinimumMoveMs},
       {"st 1 already out of time", 1000, -1, MinimumMoveMs},
   };
@@ -139,9 +139,9 @@ TEST(TimeManagerTest, MoveOverheadComesOffEveryLimit) {
   } cases[] = {
       // 40 moves on a minute's clock: 1470 ms a move less the later moves' overhead, a limit of
       // half the clock, st 2.
-      {0, 1470, 30000, 4410, 1800},
-      {DefaultMoveOverheadMs, 1370, 29950, 4210, 1750},
-      {300, 880, 29700, 3240, 1500},
+      {0, 1470, 30000, 4410, 1600},
+      {DefaultMoveOverheadMs, 1370, 29950, 4210, 1550},
+      {300, 880, 29700, 3240, 1300},
       {MaxMoveOverheadMs, MinimumMoveMs, 25000, MinimumMoveMs, MinimumMoveMs},
   };
   for (const auto& c : cases) {

@@ -13,7 +13,7 @@ constexpr uint64_t HalfClockBelowMs = 2000;
 constexpr uint64_t ClockSharePercent = 50;
 // Under a fixed move time this share of it is kept back besides the move overhead: a loaded
 // machine answers the stop late, and no clock shows the front end's delay.
-constexpr uint64_t FixedTimeMarginPercent = 10;
+constexpr uint64_t FixedTimeMarginPercent = 20;
 // The delay outside the engine read from the clocks: a reading above this is not a delay (a
 // front end that set the clock back), and the estimate fades by this divisor a move.
 constexpr uint32_t MaxObservedLagMs = 1000;

@@ -368,12 +368,12 @@ class TimeFaults(unittest.TestCase):
     def test_st_moves_come_inside_the_move_time_and_the_clock(self):
         # xboard flags a move that takes its whole st time; a clock shorter than st bounds it too.
         # Under st xboard sends st's own time as the clock of every move: that clock does not
-        # shorten the move below st (the plan's wait, from the log: st less a tenth and the overhead).
+        # shorten the move below st (the plan's wait, from the log: st less a fifth and the overhead).
         cases = [  # the commands before go, the time the move must come within, the wait planned
-            (["st 1"], 1.0, 850),
-            (["st 1", "time 100 otim 100"], 1.0, 850),  # as xboard sends it
+            (["st 1"], 1.0, 750),
+            (["st 1", "time 100 otim 100"], 1.0, 750),  # as xboard sends it
             (["st 2", "time 100 otim 100"], 1.0, 450),  # a second on the clock: half of it
-            (["option Move Overhead=600", "st 1"], 0.7, 300),
+            (["option Move Overhead=600", "st 1"], 0.7, 200),
         ]
         for commands, within, planned in cases:
             with self.subTest(commands=commands):
