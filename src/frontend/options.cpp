@@ -25,6 +25,8 @@ struct Option {
   bool (*Set)(Engine& engine, int64_t value, std::string& message);
   // A combo's choices, the default first; its value is the choice's index.
   std::vector<const char*> Choices = {};
+  // Set at any time, also while the engine searches: the next search takes it up.
+  bool NextSearch = false;
 };
 
 bool SetThreads(Engine& e, int64_t value, std::string& message) { return e.SetSearchThreads(int(value), message); }
@@ -45,6 +47,11 @@ bool SetMoveOverheadOption(Engine& e, int64_t value, std::string&) {
   e.SetMoveOverhead(uint32_t(value));
   return true;
 }
+bool SetLimitStrengthOption(Engine& e, int64_t value, std::string&) {
+  e.SetLimitStrength(value != 0);
+  return true;
+}
+bool SetLevelEloOption(Engine& e, int64_t value, std::string& message) { return e.SetLevelElo(int(value), message); }
 bool PressClearHash(Engine& e, int64_t, std::string&) {
   e.ClearHash();
   return true;
@@ -61,6 +68,8 @@ const Option Options[] = {
     {"OwnBook", Kind::Check, 1, 0, 1, true, true, SetOwnBookOption},
     {"Style", Kind::Combo, 0, 0, 1, true, true, SetStyleOption, {"Classic", "Strong"}},
     {"Move Overhead", Kind::Spin, DefaultMoveOverheadMs, 0, MaxMoveOverheadMs, true, true, SetMoveOverheadOption},
+    {"UCI_LimitStrength", Kind::Check, 0, 0, 1, true, true, SetLimitStrengthOption, {}, true},
+    {"UCI_Elo", Kind::Spin, DefaultLevelElo, MinLevelElo, MaxLevelElo, true, true, SetLevelEloOption, {}, true},
 };
 
 bool SameName(const std::string& a, const char* b) {
@@ -79,6 +88,12 @@ bool ReadCheck(const std::string& value, int64_t& on) {
 }
 
 }  // namespace
+
+bool OptionAppliesAtNextSearch(const std::string& name) {
+  for (const Option& o : Options)
+    if (SameName(name, o.Name)) return o.NextSearch;
+  return false;
+}
 
 void PrintOptions(Protocol protocol) {
   for (const Option& o : Options) {
