@@ -16,14 +16,19 @@ namespace {
 // nominal rating (bench/levels/calibrate.py writes the measurements; the table in the README is
 // its last run). Between two anchors the node budget grows geometrically and the rest linearly.
 // The strongest plays the strong style unweakened, on one thread.
+//
+// The first table had 1350 at {300, 4, 120, 300} and 1600 at {1000, 4, 80, 200}; measured
+// (bench/levels/results-first-table.json, 2+0.02) its 1400 played at about 1270 and its 1800 and
+// 2200 at their ratings. The low anchors were moved to the parameters that table had at the
+// levels reading 1350 and 1600 on the line through those measurements (about 1460 and 1650).
 struct Anchor {
   int Elo;
   LevelParams Params;
 };
 constexpr uint32_t FloorMs = 1000;
 constexpr Anchor Anchors[] = {
-    {1350, {300, 4, 120, 300, FloorMs}},
-    {1600, {1000, 4, 80, 200, FloorMs}},
+    {1350, {500, 4, 100, 256, FloorMs}},
+    {1600, {1400, 4, 73, 180, FloorMs}},
     {1800, {4000, 4, 50, 120, FloorMs}},
     {2000, {20000, 4, 30, 80, FloorMs}},
     {2200, {150000, 3, 15, 40, FloorMs}},

@@ -20,7 +20,7 @@ except ImportError:
     chess = None
 
 MIDDLEGAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"
-LEVEL_NODES_AT_1350 = 300  # the weakest level's node budget (search/level.cpp)
+LEVEL_NODES_AT_1350 = 500  # the weakest level's node budget (search/level.cpp)
 
 
 class UciLevels(UciTest):
@@ -96,6 +96,15 @@ class XboardLevels(unittest.TestCase):
         for value in ("1349", "fast"):
             self.assertIn('takes a whole number from 1350 to 2250, not "%s"; nothing changed' % value, log)
         self.assertIn('takes true or false, not "2"; nothing changed', log)
+
+
+class Help(unittest.TestCase):
+    def test_help_tells_the_range_the_options_take(self):
+        import subprocess
+        from harness import bare_engine
+        text = " ".join(subprocess.run([bare_engine(), "--help"], capture_output=True, text=True, timeout=10).stdout.split())
+        self.assertIn("UCI_LimitStrength", text)
+        self.assertIn("UCI_Elo (1350 to 2250,", text)
 
 
 @unittest.skipUnless(chess, "python-chess is not at hand")
