@@ -32,6 +32,11 @@ struct Option {
 bool SetThreads(Engine& e, int64_t value, std::string& message) { return e.SetSearchThreads(int(value), message); }
 bool SetHash(Engine& e, int64_t value, std::string& message) { return e.SetHashSize(uint64_t(value), message); }
 bool SetLines(Engine& e, int64_t value, std::string& message) { return e.SetMultiPv(int(value), message); }
+bool SetLimitStrengthOption(Engine& e, int64_t value, std::string&) {
+  e.SetLimitStrength(value != 0);
+  return true;
+}
+bool SetLevelEloOption(Engine& e, int64_t value, std::string& message) { return e.SetLevelElo(int(value), message); }
 bool SetPonderOption(Engine& e, int64_t value, std::string&) {
   e.SetPondering(value != 0);
   return true;
@@ -47,11 +52,6 @@ bool SetMoveOverheadOption(Engine& e, int64_t value, std::string&) {
   e.SetMoveOverhead(uint32_t(value));
   return true;
 }
-bool SetLimitStrengthOption(Engine& e, int64_t value, std::string&) {
-  e.SetLimitStrength(value != 0);
-  return true;
-}
-bool SetLevelEloOption(Engine& e, int64_t value, std::string& message) { return e.SetLevelElo(int(value), message); }
 bool PressClearHash(Engine& e, int64_t, std::string&) {
   e.ClearHash();
   return true;

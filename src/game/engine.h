@@ -44,6 +44,9 @@ struct EngineSettings {
   bool PonderEnabled = true;
   // The book's moves are played (and the book is loaded at the standard start).
   bool OwnBook = true;
+  // Play at a chosen strength (search/level.h): the front ends' UCI_LimitStrength and UCI_Elo.
+  bool LimitStrength = false;
+  int LevelElo = DefaultLevelElo;
   // The deepest iteration of every search.
   uint32_t DepthLimit = MaxSearchDepth;
   // Search threads, and the lines a search shows.
@@ -51,9 +54,6 @@ struct EngineSettings {
   uint32_t MultiPv = 1;
   // How every search plays (the front ends' Style option).
   SearchStyle Style = SearchStyle::Classic;
-  // Play at a chosen strength (search/level.h): the front ends' UCI_LimitStrength and UCI_Elo.
-  bool LimitStrength = false;
-  int LevelElo = DefaultLevelElo;
 };
 
 // The game since its last setup: the setup text and every move played since, so that any
