@@ -13,25 +13,30 @@
 namespace {
 
 // The anchors, weakest first, fitted to games against a reference opponent at the same
-// nominal rating (bench/levels/calibrate.py writes the measurements; the table in the README is
-// its last run). Between two anchors the node budget grows geometrically and the rest linearly.
-// The strongest plays the strong style unweakened, on one thread.
+// nominal rating at 10 s + 0.1 s (bench/levels/calibrate.py writes the measurements; the table
+// in the README is its last run). Between two anchors the node budget grows geometrically and
+// the rest linearly. The strongest plays the strong style unweakened, on one thread.
 //
-// The first table had 1350 at {300, 4, 120, 300} and 1600 at {1000, 4, 80, 200}; measured
-// (bench/levels/results-first-table.json, 2+0.02) its 1400 played at about 1270 and its 1800 and
-// 2200 at their ratings. The low anchors were moved to the parameters that table had at the
-// levels reading 1350 and 1600 on the line through those measurements (about 1460 and 1650).
+// How the table was fitted. The first table had, from 1350 up, {300, 4, 120, 300},
+// {1000, 4, 80, 200}, {4000, 4, 50, 120}, {20000, 4, 30, 80}, {150000, 3, 15, 40}; at 2 s + 0.02 s
+// its 1800 and 2200 scored 50 % and its 1400 played at about 1270
+// (bench/levels/results-first-table.json), so the low anchors moved up to {500, 4, 100, 256} and
+// {1400, 4, 73, 180}. At 10 s + 0.1 s the reference plays stronger than at 2 s + 0.02 s while a
+// node budget does not: that second table's parameters of 1400 (about 600 nodes), 1800 (4000)
+// and 2200 (150000) played at about 1100, 1500 and 2150 (bench/levels/results-second-table.json).
+// The anchors below are those three measured points, interpolated as above, read at the levels.
 struct Anchor {
   int Elo;
   LevelParams Params;
 };
 constexpr uint32_t FloorMs = 1000;
 constexpr Anchor Anchors[] = {
-    {1350, {500, 4, 100, 256, FloorMs}},
-    {1600, {1400, 4, 73, 180, FloorMs}},
-    {1800, {4000, 4, 50, 120, FloorMs}},
-    {2000, {20000, 4, 30, 80, FloorMs}},
-    {2200, {150000, 3, 15, 40, FloorMs}},
+    {1350, {2000, 4, 67, 165, FloorMs}},
+    {1600, {7000, 4, 45, 108, FloorMs}},
+    {1800, {21000, 4, 34, 83, FloorMs}},
+    {2000, {65000, 3, 23, 58, FloorMs}},
+    {2150, {150000, 3, 15, 40, FloorMs}},
+    {2200, {220000, 2, 10, 30, FloorMs}},
     {MaxLevelElo, {NoNodeLimit, 1, 0, 0, FloorMs}},
 };
 constexpr int AnchorCount = int(sizeof(Anchors) / sizeof(Anchors[0]));

@@ -20,7 +20,8 @@ except ImportError:
     chess = None
 
 MIDDLEGAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"
-LEVEL_NODES_AT_1350 = 500  # the weakest level's node budget (search/level.cpp)
+LEVEL_NODES_AT_1350 = 2000  # the weakest level's node budget (search/level.cpp)
+UNWIND = 16  # nodes a search may still count while it unwinds after its budget is spent
 
 
 class UciLevels(UciTest):
@@ -33,7 +34,7 @@ class UciLevels(UciTest):
         position = "position fen " + MIDDLEGAME
         e.send(position, "go wtime 60000 btime 60000 winc 0 binc 0")
         _, _, infos, seconds = self.bestmove(position)
-        self.assertLessEqual(self.total_nodes, LEVEL_NODES_AT_1350)
+        self.assertLessEqual(self.total_nodes, LEVEL_NODES_AT_1350 + UNWIND)
         self.assertGreaterEqual(seconds, 0.8, "a level moved faster than a person reads the move")
         # It looks at several moves but shows the lines asked for: one, without multipv.
         self.assertTrue(infos)
@@ -42,7 +43,7 @@ class UciLevels(UciTest):
         # Without a clock it is not held back.
         e.send(position, "go nodes 100000")
         _, _, _, seconds = self.bestmove(position)
-        self.assertLessEqual(self.total_nodes, LEVEL_NODES_AT_1350)
+        self.assertLessEqual(self.total_nodes, LEVEL_NODES_AT_1350 + UNWIND)
         self.assertLess(seconds, 0.8)
 
     def test_set_during_a_search_it_plays_the_next_one(self):
@@ -60,9 +61,9 @@ class UciLevels(UciTest):
         self.bestmove(position)
         e.send(position, "go nodes 100000")
         self.bestmove(position)
-        self.assertLessEqual(self.total_nodes, LEVEL_NODES_AT_1350, "the next search did not play at the level")
+        self.assertLessEqual(self.total_nodes, LEVEL_NODES_AT_1350 + UNWIND, "the next search did not play at the level")
         # Off again: the node limit is the front end's alone.
-        e.send("setoption name UCI_LimitStrength value false", position, "go nodes 5000")
+        e.send("setoption name UCI_LimitStrength value false", position, "go nodes 20000")
         self.bestmove(position)
         self.assertGreater(self.total_nodes, LEVEL_NODES_AT_1350)
 
