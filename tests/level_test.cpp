@@ -125,11 +125,13 @@ TEST(LevelSearch, NeverLeavesTheQueenEnPrise) {
 }
 
 TEST(LevelSearch, ReproducibleFromItsSeedWithinItsBudgetAndVariedAcrossSeeds) {
+  // The opening position: several moves are about as good, and the level varies among them.
+  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   std::set<Move> moves;
   for (uint64_t seed = 1; seed <= 16; ++seed) {
-    const Move first = PlayAtLevel(Middlegame, MinLevelElo, seed);
+    const Move first = PlayAtLevel(start, MinLevelElo, seed);
     EXPECT_LE(Thread().Nodes(), LevelFor(MinLevelElo).Nodes + 16);  // a few counted while unwinding
-    EXPECT_EQ(PlayAtLevel(Middlegame, MinLevelElo, seed), first) << "seed " << seed;
+    EXPECT_EQ(PlayAtLevel(start, MinLevelElo, seed), first) << "seed " << seed;
     moves.insert(first);
   }
   EXPECT_GE(moves.size(), 2u) << "the weakest level always plays the same move";
