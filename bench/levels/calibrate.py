@@ -94,9 +94,11 @@ def fmt(value):
 
 
 def table(results, tc):
-    lines = ["Against Stockfish at the same `UCI_Elo`, %s, openings swapped:" % tc, "",
-             "| Level | Games | Score | Elo difference (95%) | Measured rating | Minutes |",
-             "|---:|---:|---:|---:|---:|---:|"]
+    lines = []
+    if totals(results, tc, "reference"):
+        lines = ["Against Stockfish at the same `UCI_Elo`, %s, openings swapped:" % tc, "",
+                 "| Level | Games | Score | Elo difference (95%) | Measured rating | Minutes |",
+                 "|---:|---:|---:|---:|---:|---:|"]
     for level, (w, d, l, seconds) in sorted(totals(results, tc, "reference").items()):
         games, score, diff, margin = measure(w, d, l)
         lines.append("| %d | %d | %.1f %% | %s ± %s | %s | %.0f |" % (
@@ -104,13 +106,13 @@ def table(results, tc):
             "%.0f" % (level + diff) if math.isfinite(diff) else fmt(diff), seconds / 60))
     pairs = totals(results, tc, "pair")
     if pairs:
-        lines += ["", "Each level against the level 400 below it, %s:" % tc, "",
+        lines += ["" if lines else None, "Each level against the level 400 below it, %s:" % tc, "",
                   "| Level | Against | Games | Score | Elo difference (95%) |", "|---:|---:|---:|---:|---:|"]
         for level, (w, d, l, _) in sorted(pairs.items()):
             games, score, diff, margin = measure(w, d, l)
             lines.append("| %d | %d | %d | %.1f %% | %s ± %s |" % (
                 level, level - 400, games, 100 * score, fmt(diff), "%.0f" % margin if math.isfinite(margin) else "inf"))
-    return "\n".join(lines) + "\n"
+    return "\n".join(line for line in lines if line is not None) + "\n"
 
 
 def svg(results, tc):
