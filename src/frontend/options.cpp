@@ -25,11 +25,18 @@ struct Option {
   bool (*Set)(Engine& engine, int64_t value, std::string& message);
   // A combo's choices, the default first; its value is the choice's index.
   std::vector<const char*> Choices = {};
+  // Set at any time, also while the engine searches: the next search takes it up.
+  bool NextSearch = false;
 };
 
 bool SetThreads(Engine& e, int64_t value, std::string& message) { return e.SetSearchThreads(int(value), message); }
 bool SetHash(Engine& e, int64_t value, std::string& message) { return e.SetHashSize(uint64_t(value), message); }
 bool SetLines(Engine& e, int64_t value, std::string& message) { return e.SetMultiPv(int(value), message); }
+bool SetLimitStrengthOption(Engine& e, int64_t value, std::string&) {
+  e.SetLimitStrength(value != 0);
+  return true;
+}
+bool SetLevelEloOption(Engine& e, int64_t value, std::string& message) { return e.SetLevelElo(int(value), message); }
 bool SetPonderOption(Engine& e, int64_t value, std::string&) {
   e.SetPondering(value != 0);
   return true;
@@ -66,6 +73,8 @@ const Option Options[] = {
     {"UCI_Chess960", Kind::Check, 0, 0, 1, true, false, SetChess960Option},  // xboard: "variant"
     {"Style", Kind::Combo, 0, 0, 1, true, true, SetStyleOption, {"Classic", "Strong"}},
     {"Move Overhead", Kind::Spin, DefaultMoveOverheadMs, 0, MaxMoveOverheadMs, true, true, SetMoveOverheadOption},
+    {"UCI_LimitStrength", Kind::Check, 0, 0, 1, true, true, SetLimitStrengthOption, {}, true},
+    {"UCI_Elo", Kind::Spin, DefaultLevelElo, MinLevelElo, MaxLevelElo, true, true, SetLevelEloOption, {}, true},
 };
 
 bool SameName(const std::string& a, const char* b) {
@@ -84,6 +93,12 @@ bool ReadCheck(const std::string& value, int64_t& on) {
 }
 
 }  // namespace
+
+bool OptionAppliesAtNextSearch(const std::string& name) {
+  for (const Option& o : Options)
+    if (SameName(name, o.Name)) return o.NextSearch;
+  return false;
+}
 
 void PrintOptions(Protocol protocol) {
   for (const Option& o : Options) {

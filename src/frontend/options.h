@@ -13,3 +13,5 @@ void PrintOptions(Protocol protocol);
 // Sets the named option (any letter case) to value ("" for a button). True when it was set; else
 // message says why, and nothing changed. The engine stops for it.
 bool SetOption(Engine& engine, Protocol protocol, const std::string& name, const std::string& value, std::string& message);
+// True for an option that may be set while the engine searches (the next search takes it up).
+bool OptionAppliesAtNextSearch(const std::string& name);

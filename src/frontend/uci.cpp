@@ -171,8 +171,8 @@ class UciSession {
   }
 
   // "setoption name NAME [value VALUE]": the options of the table in options.cpp.
-  void SetOptionCommand() {
-    const std::vector<std::string> words = In.ReadLineWords();
+  void SetOptionCommand() { SetOptionWords(In.ReadLineWords()); }
+  void SetOptionWords(const std::vector<std::string>& words) {
     std::string name, value;
     size_t i = 0;
     if (i < words.size() && words[i] == "name") ++i;
@@ -392,9 +392,13 @@ class UciSession {
         continue;
       }
       // Options wait for the search: a running search keeps its tables and threads.
+      // The playing strength is the exception: the search goes on, the next one plays at it.
       if (word == "setoption" && Search.Active) {
-        In.ReadLineWords();
-        PrintInfoString("options cannot change while the engine searches; nothing changed");
+        const std::vector<std::string> words = In.ReadLineWords();
+        if (words.size() >= 2 && words[0] == "name" && OptionAppliesAtNextSearch(words[1]))
+          SetOptionWords(words);
+        else
+          PrintInfoString("options cannot change while the engine searches; nothing changed");
         continue;
       }
       // The rest change what a search would work on: a search still running ends first, with

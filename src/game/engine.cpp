@@ -46,7 +46,17 @@ void Engine::SetReporter(SearchReporter reporter) { Pool_.Control().Report = std
 void Engine::StartSearch(const Position& pos, const SearchLimits& limits) {
   LogLine("-M: entered StartEngine");
   SearchStartMs_ = ElapsedMs();
-  Pool_.Start(pos, limits);
+  if (limits.Style != TableStyle_) {
+    RefillTable();
+    TableStyle_ = limits.Style;
+  }
+  if (!limits.Level.Elo) {
+    Pool_.Start(pos, limits);
+  } else {
+    SearchLimits level = limits;
+    level.Level.Seed = LevelRandom_();
+    Pool_.Start(pos, level);
+  }
   LogLine("-M: exited StartEngine");
 }
 
@@ -83,6 +93,10 @@ SearchLimits Engine::DefaultLimits() const {
   limits.Depth = Settings_.DepthLimit;
   limits.MultiPv = int(Settings_.MultiPv);
   limits.Style = Settings_.Style;
+  if (Settings_.LimitStrength) {
+    limits.Level.Elo = Settings_.LevelElo;
+    limits.Style = SearchStyle::Strong;
+  }
   return limits;
 }
 

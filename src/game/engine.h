@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/position.h"
+#include "search/level.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timeman.h"
@@ -41,6 +42,9 @@ struct EngineSettings {
   bool PonderEnabled = true;
   // The book's moves are played (and the book is loaded at the standard start).
   bool OwnBook = true;
+  // Play at a chosen strength (search/level.h): the front ends' UCI_LimitStrength and UCI_Elo.
+  bool LimitStrength = false;
+  int LevelElo = DefaultLevelElo;
   // The deepest iteration of every search.
   uint32_t DepthLimit = MaxSearchDepth;
   // Search threads, and the lines a search shows.
@@ -173,6 +177,10 @@ class Engine {
   void SetChess960(bool on);
   // The strong style makes every search thread's strong tables now, off the clock.
   bool SetSearchStyle(SearchStyle style, std::string& error);
+  // Play at a chosen strength, or at full strength. Neither stops a running search: the next
+  // search plays at the level. An Elo out of the levels' range is refused.
+  void SetLimitStrength(bool on) { Settings_.LimitStrength = on; }
+  bool SetLevelElo(int elo, std::string& error);
   // "sd": no search goes deeper than depth until the next new game.
   void SetDepthLimit(uint32_t depth);
   void ClearDepthLimit() { Settings_.DepthLimit = MaxSearchDepth; }
@@ -256,6 +264,8 @@ class Engine {
   // Stops a search that runs (or a move or pondering that is pending) before the game changes.
   void StopIfRunning();
   void StopForSetting();
+  // The table emptied (the engine stopped); a game from the standard start gets its book back.
+  void RefillTable();
   // The table and every worker's history, killers and caches emptied (the engine stopped).
   void ClearTables();
   void MakeGameMove(Move move);
@@ -283,6 +293,11 @@ class Engine {
   // Draws the book's held-back line: seeded once from the calendar clock, so every load in a
   // run draws afresh even when two games start within the same second.
   std::mt19937 BookRandom_{uint32_t(std::time(nullptr))};
+  // Draws the seed of each search at a chosen strength, so that no two games go alike.
+  std::mt19937_64 LevelRandom_{std::random_device{}() ^ uint64_t(std::time(nullptr))};
+  // The style whose mate scores the table holds: a search at a chosen strength plays the strong
+  // style whatever the Style setting, and the table starts afresh when the style changes.
+  SearchStyle TableStyle_ = SearchStyle::Classic;
   // When the engine's clock began running for the move being searched (ElapsedMs).
   uint32_t MoveClockStartMs_ = 0;
   // When the running search was started (ElapsedMs); 0 once it has been stopped.

@@ -213,6 +213,10 @@ void Engine::StopForSetting() {
 
 void Engine::ClearHash() {
   StopForSetting();
+  RefillTable();
+}
+
+void Engine::RefillTable() {
   ClearTables();
   // The book lives in the table: a game from the standard start gets it back.
   if (Record_.FromStandardStart && Settings_.OwnBook) {
@@ -315,10 +319,20 @@ bool Engine::SetSearchStyle(SearchStyle style, std::string& error) {
   }
   if (style == Settings_.Style) return true;
   Settings_.Style = style;
+  TableStyle_ = style;
   // The styles keep mate scores in the table each in a form of their own: a mate one stored
   // would be read by the other as a mate at another distance. The table starts afresh (the
   // book comes back).
   ClearHash();
+  return true;
+}
+
+bool Engine::SetLevelElo(int elo, std::string& error) {
+  if (elo < MinLevelElo || elo > MaxLevelElo) {
+    error = "the levels go from " + std::to_string(MinLevelElo) + " to " + std::to_string(MaxLevelElo);
+    return false;
+  }
+  Settings_.LevelElo = elo;
   return true;
 }
 

@@ -58,6 +58,14 @@ struct TimeBudget {
 // How the search plays: Classic is the engine's reference search and evaluation, reproduced
 // node for node; Strong is the stronger search and evaluation of search/strong_search.cpp.
 enum class SearchStyle : uint8_t { Classic, Strong };
+// A search at a chosen strength (see search/level.h): Elo 0 plays at full strength. Seed draws
+// the level's choices among the candidate moves (the same seed, the same choice); ShownLines is
+// how many lines the front end asked to see (the level may search more).
+struct StrengthLevel {
+  int Elo = 0;
+  uint64_t Seed = 0;
+  int ShownLines = 1;
+};
 // MultiPv: how many of the best root moves the search reports, each with its own score and line
 // (1: the best alone).
 struct SearchLimits {
@@ -69,6 +77,7 @@ struct SearchLimits {
   int MultiPv = 1;
   SearchStyle Style = SearchStyle::Classic;
   TimeBudget Time;
+  StrengthLevel Level;
 };
 
 // With helpers searching beside it, the main thread adds up every thread's nodes this often.

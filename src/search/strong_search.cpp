@@ -184,6 +184,7 @@ class StrongSearch {
   int AspirationSearch(int depth, int lastScore);
   void KeepLine(StrongState::Line& line, int score) const;
   void ReportLine(int depth, const StrongState::Line& line, int number);
+  void KeepCandidates(int lines) const;
   static bool AllowedAtRoot(const Worker& t, Move m);
   bool IsRootMoveAllowed(Move m) const { return AllowedAtRoot(T, m); }
   bool MakeIfLegal(StrongPly& ss, Move m, PieceCode piece, int side);
@@ -215,7 +216,7 @@ bool StrongSearch::Stopped() {
   if (Stop) return true;
   if (T.NodeCheckDue()) T.CheckNodeBudget();
   const uint8_t flag = T.Control->Stop.load(std::memory_order_relaxed);
-  if (flag == StopAtOnce || (flag != NoStop && CompletedDepth >= FirstIterationDepth)) Stop = true;
+  if (flag == StopAtOnce || (flag != NoStop && CompletedDepth >= FirstIterationDepth) || T.LevelBudgetSpent) Stop = true;
   return Stop;
 }
 
@@ -673,6 +674,16 @@ void StrongSearch::KeepLine(StrongState::Line& line, int score) const {
   line.Score = score;
 }
 
+// A search at a chosen strength chooses among the lines of the last completed iteration.
+void StrongSearch::KeepCandidates(int lines) const {
+  const int n = lines < Worker::MaxCandidates ? lines : Worker::MaxCandidates;
+  for (int k = 0; k < n; ++k) {
+    const StrongState::Line& line = S.Lines[k];
+    T.Candidates[k] = {line.Pv[0], line.PvLength > 1 ? line.Pv[1] : Move(0), line.Score};
+  }
+  T.CandidateCount = n;
+}
+
 void StrongSearch::ReportLine(int depth, const StrongState::Line& line, int number) {
   if (!T.IsMain() || !T.Control->Reporting()) return;
   SearchInfo info;
@@ -795,6 +806,7 @@ Move StrongSearch::Run() {
       answerScore = S.Lines[0].Score;
     }
     for (int k = 0; k < lines; ++k) ReportLine(depth, S.Lines[k], k + 1);
+    if (T.Limits.Level.Elo) KeepCandidates(lines);
     const StrongState::Line& best = S.Lines[0];
     if (main) LogIteration(depth, best);
     if (best.Score >= MateScore - depth || best.Score <= depth - MateScore) break;

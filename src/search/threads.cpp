@@ -143,7 +143,9 @@ bool ThreadPool::SetStyle(SearchStyle style) {
 void ThreadPool::RunMain() {
   LogFormat("-------------- STARTED%u", ElapsedMs());
   Worker& main = Main();
-  for (size_t i = 1; i < Workers.size(); ++i) {
+  // A search at a chosen strength plays as one player thinks: on one thread, whatever the count.
+  const size_t helpers = main.Limits.Level.Elo ? 1 : Workers.size();
+  for (size_t i = 1; i < helpers; ++i) {
     Worker& helper = *Workers[i]->Search;
     helper.Pos = main.Pos;
     helper.Limits = main.Limits;
@@ -155,8 +157,8 @@ void ThreadPool::RunMain() {
   }
   main.Think();
   // The main thread is done: whatever it was told, the helpers stop now.
-  if (Workers.size() > 1) Control_.Stop.store(StopAtOnce, std::memory_order_relaxed);
-  for (size_t i = 1; i < Workers.size(); ++i) Workers[i]->WaitDone();
+  if (helpers > 1) Control_.Stop.store(StopAtOnce, std::memory_order_relaxed);
+  for (size_t i = 1; i < helpers; ++i) Workers[i]->WaitDone();
   LogFormat("-------------- STOPPED%u", ElapsedMs());
 }
 

@@ -2,6 +2,7 @@
 // reports) and the choice of style for each search.
 #include "search/worker.h"
 
+#include "search/level.h"
 #include "search/strong_search.h"
 #include "search/threads.h"
 
@@ -25,7 +26,9 @@ void Worker::StartNodeBudget() {
   const uint64_t cap = Control->NodeCap;
   const uint64_t budget = Limits.Nodes < cap ? Limits.Nodes : cap;
   if (budget == NoNodeLimit) return;
-  NodeCheck = Pool && Pool->Count() > 1 ? (budget < NodeCheckInterval ? budget : NodeCheckInterval) : budget;
+  // A search at a chosen strength runs alone, on a budget small enough that it must be kept
+  // exactly.
+  NodeCheck = Pool && Pool->Count() > 1 && !Limits.Level.Elo ? (budget < NodeCheckInterval ? budget : NodeCheckInterval) : budget;
 }
 
 void Worker::CheckNodeBudget() {
@@ -33,7 +36,10 @@ void Worker::CheckNodeBudget() {
   const uint64_t budget = Limits.Nodes < cap ? Limits.Nodes : cap;
   const uint64_t total = TotalNodes();
   if (total >= budget) {
-    Control->Stop.store(StopAtOnce, std::memory_order_relaxed);
+    // A level's budget stops its own search only: the one who started it still decides when
+    // the move is played (the level may hold it back a moment, or ponder on).
+    if (Limits.Level.Elo && Limits.Nodes == budget) LevelBudgetSpent = true;
+    else Control->Stop.store(StopAtOnce, std::memory_order_relaxed);
     NodeCheck = NoNodeLimit;
     return;
   }
@@ -57,8 +63,11 @@ bool Worker::IsAllowedRootMove(Move move) const {
 // Hands the report of line number `line` (1: the best) to the layers above; the best line's
 // start is kept for the expected reply.
 void Worker::Report(SearchInfo& info, int line) {
+  // A search at a chosen strength searches more lines than it shows.
+  const int shown = Limits.Level.Elo ? Limits.Level.ShownLines : Limits.MultiPv;
+  if (line > shown) return;
   info.RootKey = Pos.HashKey;
-  info.MultiPv = Limits.MultiPv > 1 ? line : 0;
+  info.MultiPv = shown > 1 ? line : 0;
   if (line == 1) {
     LastLine_[0] = info.PvLength > 0 ? info.Pv[0] : 0;
     LastLine_[1] = info.PvLength > 1 ? info.Pv[1] : 0;
@@ -67,6 +76,7 @@ void Worker::Report(SearchInfo& info, int line) {
 }
 
 Move Worker::Think() {
+  if (Limits.Level.Elo) return ThinkAtLevel(*this);
   if (Limits.Style == SearchStyle::Strong) return ThinkStrong(*this);
   return Classic.Think();
 }

@@ -75,6 +75,23 @@ class Worker {
   // The first two moves of the best line the search reported last (0 where it had none).
   const Move* LastLine() const { return LastLine_; }
   void ForgetLastLine() { LastLine_[0] = LastLine_[1] = 0; }
+  // The line the engine plays after all: a search at a chosen strength may play another root
+  // move than its best line's, and the reply expected is that move's.
+  void SetLastLine(Move first, Move reply) { LastLine_[0] = first, LastLine_[1] = reply; }
+
+  // The root's candidate moves after the last completed iteration of a search at a chosen
+  // strength, best first: each with its score and the reply its line expects.
+  struct Candidate {
+    Move First;
+    Move Reply;
+    int Score;
+  };
+  static constexpr int MaxCandidates = 8;
+  // The node budget of a search at a chosen strength is spent: it stops by itself, and the
+  // pool's stop stays for the one who started the search.
+  bool LevelBudgetSpent = false;
+  Candidate Candidates[MaxCandidates];
+  int CandidateCount = 0;
 
   // A new game: every table of both styles cleared, the pawn cache too.
   void Clear();

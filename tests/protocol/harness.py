@@ -31,7 +31,8 @@ def bare_engine(engine=ENGINE):
 HANDSHAKE = ["", "feature done=0", "feature setboard=1", 'feature variants="normal,fischerandom"', "feature ping=1", 'feature myname="Horvel 1.1.0"',
              "feature memory=1", "feature smp=1", 'feature option="MultiPV -spin 1 1 64"',
              'feature option="Clear Hash -button"', 'feature option="OwnBook -check 1"', 'feature option="Style -combo Classic /// Strong"',
-             'feature option="Move Overhead -spin 50 0 5000"', "feature done=1"]
+             'feature option="Move Overhead -spin 50 0 5000"', 'feature option="UCI_LimitStrength -check 0"',
+             'feature option="UCI_Elo -spin 1800 1350 2250"', "feature done=1"]
 RESULT_LINE = re.compile(r"^(1-0|0-1|1/2-1/2) \{.*\}$")
 BOOK_ERROR = "tellusererror BOOK ERROR!"
 

@@ -23,6 +23,8 @@ IDENTITY = [
     "option name UCI_Chess960 type check default false",
     "option name Style type combo default Classic var Classic var Strong",
     "option name Move Overhead type spin default 50 min 0 max 5000",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1800 min 1350 max 2250",
     "uciok",
 ]
 # What only an xboard front end may see: moves, claims, features, errors, thinking output.
@@ -198,6 +200,16 @@ class Handshake(UciTest):
             ("setoption name Move Overhead value -1", "takes a whole number from 0 to 5000"),
             ("setoption name move overhead value 0", None),
             ("setoption name Move Overhead value 5000", None),
+            ("setoption name UCI_Elo value 1349", "takes a whole number from 1350 to 2250"),
+            ("setoption name UCI_Elo value 2251", "takes a whole number from 1350 to 2250"),
+            ("setoption name UCI_Elo value 1800.5", "takes a whole number from 1350 to 2250"),
+            ("setoption name UCI_Elo value strong", "takes a whole number from 1350 to 2250"),
+            ("setoption name UCI_Elo", "takes a whole number from 1350 to 2250"),
+            ("setoption name UCI_LimitStrength value yes", "takes true or false"),
+            ("setoption name UCI_Elo value 1350", None),
+            ("setoption name uci_elo value 2250", None),
+            ("setoption name UCI_LimitStrength value true", None),
+            ("setoption name UCI_LimitStrength value false", None),
         ]
         for command, told in cases:
             with self.subTest(command=command):
