@@ -288,7 +288,7 @@ class Go(UciTest):
         cases = [
             (START, "go depth 3", 0, 5, None),
             (START, "go nodes 3000", 0, 5, None),
-            (START, "go movetime 400", 0.3, 2, None),  # less the move overhead
+            (START, "go movetime 400", 0.25, 2, None),  # less a fifth and the move overhead
             # the clock of the side to move: Black's 300 ms, not White's minutes
             (AFTER_E4, "go wtime 600000 btime 300", 0, 1, None),
             # moves to go share the clock: 2 s left for 2 moves gives about a second
