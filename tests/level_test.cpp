@@ -34,15 +34,8 @@ std::string Text(Move m) {
   return buffer;
 }
 
-// The one search thread of these tests, on the tests' table.
-Worker& Thread() {
-  static const std::unique_ptr<Worker> thread = [] {
-    auto worker = std::make_unique<Worker>();
-    worker->TT = &TestTable();
-    return worker;
-  }();
-  return *thread;
-}
+// The search thread of these tests.
+Worker& Thread() { return TestWorker(); }
 
 // The move a level plays in fen with the given seed, from fresh tables (no clock).
 Move PlayAtLevel(const char* fen, int elo, uint64_t seed) {

@@ -29,16 +29,9 @@
 
 namespace {
 
-// The search thread of these tests (a few MB: made once, on the heap), the undo records of the
-// game moves played on its position, and a pawn cache for evaluations outside the search.
-Worker& T() {
-  static const std::unique_ptr<Worker> thread = [] {
-    auto worker = std::make_unique<Worker>();
-    worker->TT = &TestTable();
-    return worker;
-  }();
-  return *thread;
-}
+// The search thread of these tests, the undo records of the game moves played on its position,
+// and a pawn cache for evaluations outside the search.
+Worker& T() { return TestWorker(); }
 PawnCache& Pawns() {
   static const std::unique_ptr<PawnCache> cache = [] {
     auto c = std::make_unique<PawnCache>();

@@ -89,15 +89,8 @@ std::string FlipFen(const std::string& fen) {
   return flipped + " " + side + " " + ordered + " " + ep;
 }
 
-// A search thread of the tests (a few MB: made once, on the heap).
-Worker& Thread() {
-  static const std::unique_ptr<Worker> thread = [] {
-    auto worker = std::make_unique<Worker>();
-    worker->TT = &TestTable();
-    return worker;
-  }();
-  return *thread;
-}
+// The search thread of these tests.
+Worker& Thread() { return TestWorker(); }
 
 // A strong search of fen within limits, on a cleared table and fresh tables.
 Worker& SearchStrong(const std::string& fen, uint32_t depth, uint64_t nodes = NoNodeLimit) {
