@@ -185,6 +185,7 @@ def main(argv=None):
             json.dump(results, f, indent=1)
     name = "levels-" + args.tc.replace("/", "_")
     text = table(results, args.tc)
+    os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.out, name + ".md"), "w") as f:
         f.write(text)
     with open(os.path.join(args.out, name + ".svg"), "w") as f:

@@ -199,6 +199,8 @@ class Moves(unittest.TestCase):
                "result 1-0 {Xboard: Forfeit due to invalid move: e2e4 (e2e4) res=1}",
                "result 0-1 {White wins on time}")
         e.expect_silence(0.5)
+        # A slow machine (sanitizers) may still be writing the log: wait for the last word.
+        e.wait_log(lambda l: l == "::cmd:: time}")
         log = e.log()
         self.assertTrue(in_order(log, ["::cmd:: result", "::cmd:: e2e4", "::cmd:: result",
                                        "::cmd:: time}"]), log)
