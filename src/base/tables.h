@@ -39,13 +39,8 @@ constexpr int RotA8H1Bit(int s) {
   return DiagA8H1ShiftOf(s) + (m < 7 ? m : 7) - (s & 7);
 }
 
-// Castling rights that a move touching square s takes away: the corners for rook moves and
-// captures there (indexed by square), and both rights of a colour for its king.
-constexpr uint16_t CornerRights[64] = {
-    CastleBlackLong, 0, 0, 0, 0, 0, 0, CastleBlackShort,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    CastleWhiteLong, 0, 0, 0, 0, 0, 0, CastleWhiteShort};
+// Both castling rights of a colour, which its king's move takes away (a rook's move or a capture
+// on its square takes the right the position's RightsAt names).
 constexpr uint16_t ColorRights[2] = {CastleBlackShort | CastleBlackLong,
                                      CastleWhiteShort | CastleWhiteLong};
 // XOR of the castling keys of every right set in the index (CastleRights values 0..31).

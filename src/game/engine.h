@@ -137,9 +137,6 @@ class Engine {
   Move ExpectedReply() const;
   // The first legal move of the side to move in the game position, or 0 when there is none.
   Move FirstLegalGameMove() const;
-  // The moves the side to move has made since the setup (a control's count when the engine
-  // is to move): half the plies, whichever side began.
-  uint32_t MovesMadeByEngine() const { return uint32_t(Record_.MoveCount / 2); }
 
   // --- What the engine does.
   uint32_t State() const { return State_.load(std::memory_order_relaxed); }
@@ -268,6 +265,9 @@ class Engine {
   void RefillTable();
   // The table and every worker's history, killers and caches emptied (the engine stopped).
   void ClearTables();
+  // The moves the side to move has made since the setup (a control's count when the engine
+  // is to move): half the plies, whichever side began.
+  uint32_t MovesMadeByEngine() const { return uint32_t(Record_.MoveCount / 2); }
   void MakeGameMove(Move move);
   void RecordMove(Move move);
   void CompactGameHistory();

@@ -2,9 +2,10 @@
 // styles run on it: it holds what they share (the position, the limits, the move stack, the pawn
 // cache, the node count and budget, the root-move filter, the reports) and each style's own part
 // (the classic search's ply records and history; the strong search's tables, made by the pool
-// when the style is set to Strong, or on a lone worker's first strong search). Large (a few MB): made once and kept. The main worker (0) reports, logs and answers;
-// a helper (Lazy SMP) searches the same root beside it, sharing only the table, and stops when
-// its control says so at once.
+// when the style is set to Strong, or on a lone worker's first strong search). Large (a few MB):
+// made once and kept. The main worker (0) reports, logs and answers; a helper (Lazy SMP)
+// searches the same root beside it, sharing only the table, and stops when its control says so
+// at once.
 #pragma once
 #include <atomic>
 #include <cstdint>
