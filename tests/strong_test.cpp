@@ -270,6 +270,53 @@ TEST(StrongEvaluation, TraceReproducesTheScore) {
   }
 }
 
+// Every position of the tree below pos to depth plies: the evaluation through the shared pawn
+// entries equals the one computed afresh. The walk makes and takes back moves, so entries are
+// read after captures and promotions changed the pawns and in slots another formation filled.
+void ExpectCachedEqualsFresh(Position& pos, int depth, StrongPawnCache& cache, const char* fen, long& checked) {
+  char text[128];
+  ASSERT_EQ(StrongEvaluate(pos, cache), StrongEvaluate(pos)) << PositionToFen(pos, text) << " from " << fen;
+  ++checked;
+  if (depth == 0) return;
+  Move moves[MaxMoves];
+  const int n = LegalMoves(pos, moves);
+  UndoRecord undo;
+  SaveUndoState(pos, undo);
+  for (int i = 0; i < n; ++i) {
+    MakeMove(pos, moves[i], undo);
+    ExpectCachedEqualsFresh(pos, depth - 1, cache, fen, checked);
+    UnmakeMove(pos, moves[i], undo);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(StrongEvaluation, PawnCacheGivesTheFreshScore) {
+  auto cache = std::make_unique<StrongPawnCache>();
+  cache->Clear();
+  long checked = 0;
+  for (const char* fen : EvalPositions) {
+    Position pos = PositionOf(fen);
+    ExpectCachedEqualsFresh(pos, 3, *cache, fen, checked);
+    if (HasFatalFailure()) return;
+  }
+  // Far more formations than slots: many were read over another formation's entry.
+  EXPECT_GT(checked, 20L * (1 << StrongPawnCacheBits));
+
+  // Two formations under one key: the second must not take the first one's entry.
+  const Position first = PositionOf("4k3/pp3ppp/8/3p4/8/2P5/PP3PPP/4K3 w - -");
+  Position second = PositionOf("4k3/p4ppp/8/8/3P4/8/PP3PPP/4K3 w - -");
+  second.PawnHashKey = first.PawnHashKey;
+  EXPECT_EQ(StrongEvaluate(first, *cache), StrongEvaluate(first));
+  EXPECT_EQ(StrongEvaluate(second, *cache), StrongEvaluate(second));
+  // A cleared slot stands for no pawns: right for a pawnless position, recomputed for any other.
+  cache->Clear();
+  const Position bare = PositionOf("4k3/8/8/8/8/8/3Q4/4K3 w - -");
+  EXPECT_EQ(StrongEvaluate(bare, *cache), StrongEvaluate(bare));
+  Position pawns = PositionOf("4k3/4p3/8/8/8/8/3QP3/4K3 w - -");
+  pawns.PawnHashKey = bare.PawnHashKey;
+  EXPECT_EQ(StrongEvaluate(pawns, *cache), StrongEvaluate(pawns));
+}
+
 TEST(StrongEvaluation, WeightGroupsCoverEveryWeightOnce) {
   int next = 0;
   for (int i = 0; i < StrongWeightGroupCount; ++i) {

@@ -62,20 +62,23 @@ inline void NoteAttacks(SideInfo& si, int kind, Bitboard a) {
   si.Attacks[kind] |= a;
 }
 
+// Colour c's pawn terms (see StrongPawnEntry); returns its passed pawns.
 template <bool Trace>
-void EvaluatePawns(const Position& pos, int c, Accumulator<Trace>& acc) {
+Bitboard EvaluatePawns(const Position& pos, int c, Accumulator<Trace>& acc) {
   const StrongWeights& W = StrongParams;
   const Bitboard own = pos.PieceBB[PawnOf(c)], enemy = pos.PieceBB[PawnOf(c ^ 1)];
   const Bitboard* frontFile = c == White ? WhiteFrontFile : BlackFrontFile;
   const Bitboard* passedMask = c == White ? WhitePassedMask : BlackPassedMask;
   const Bitboard* defenders = c == White ? BlackPawnAttacks : WhitePawnAttacks;  // from where own pawns defend s
   const Bitboard enemyAttacks = PawnAttacksOf(c ^ 1, enemy);
+  Bitboard passed = 0;
   for (Bitboard b = own; b; b &= b - 1) {
     const int s = BitScan(b);
     const int r = RelativeRank(c, s);
     acc.Add(W.Material[EvalPawn], c);
     acc.Add(W.Pst[EvalPawn][RelativeSquare(c, s)], c);
-    if (frontFile[s] & own) acc.Add(W.DoubledPawn, c);
+    const bool doubled = frontFile[s] & own;
+    if (doubled) acc.Add(W.DoubledPawn, c);
     const bool isolated = !(AdjacentFiles[s] & own);
     if (isolated) acc.Add(W.IsolatedPawn, c);
     if (AdjacentFiles[s] & RowBits(RowOf(s)) & own) acc.Add(W.PawnPhalanx[r], c);
@@ -83,20 +86,32 @@ void EvaluatePawns(const Position& pos, int c, Accumulator<Trace>& acc) {
     const int stop = s + Forward(c);
     if (!isolated && !(own & AdjacentFiles[s] & ~passedMask[s]) && (enemyAttacks & SquareMask[stop]))
       acc.Add(W.BackwardPawn, c);
+    if (!(passedMask[s] & enemy) && !doubled) {
+      passed |= SquareMask[s];
+      acc.Add(W.PassedPawn[r], c);
+    }
   }
+  return passed;
 }
 
+// Both sides' pawn terms into entry.
+void ComputePawnEntry(const Position& pos, StrongPawnEntry& entry) {
+  Accumulator<false> acc;
+  entry.Pawns[White] = pos.PieceBB[WhitePawn];
+  entry.Pawns[Black] = pos.PieceBB[BlackPawn];
+  entry.Passed = EvaluatePawns(pos, Black, acc) | EvaluatePawns(pos, White, acc);
+  entry.Mg = acc.Mg;
+  entry.Eg = acc.Eg;
+}
+
+// The passed pawns' terms that depend on the pieces: a safe push, and both kings' distances to
+// the square ahead.
 template <bool Trace>
-void EvaluatePassed(const Position& pos, int c, const SideInfo* si, Accumulator<Trace>& acc) {
+void EvaluatePassed(const Position& pos, int c, Bitboard passed, const SideInfo* si, Accumulator<Trace>& acc) {
   const StrongWeights& W = StrongParams;
-  const Bitboard own = pos.PieceBB[PawnOf(c)], enemy = pos.PieceBB[PawnOf(c ^ 1)];
-  const Bitboard* passedMask = c == White ? WhitePassedMask : BlackPassedMask;
-  const Bitboard* frontFile = c == White ? WhiteFrontFile : BlackFrontFile;
-  for (Bitboard b = own; b; b &= b - 1) {
+  for (Bitboard b = passed & pos.PieceBB[PawnOf(c)]; b; b &= b - 1) {
     const int s = BitScan(b);
-    if ((passedMask[s] & enemy) || (frontFile[s] & own)) continue;
     const int r = RelativeRank(c, s);
-    acc.Add(W.PassedPawn[r], c);
     const int stop = s + Forward(c);
     if (!(pos.Occupied & SquareMask[stop]) && !(si[c ^ 1].All & SquareMask[stop])) acc.Add(W.PassedSafePush[r], c);
     acc.Add(W.PassedOwnKingDistance[SquareDistance(pos.KingSquare[c], stop)], c);
@@ -250,8 +265,10 @@ int EndgameScale(const Position& pos, int egScore) {
   return ScaleNormal;
 }
 
+// The evaluation from White's side. The traced one counts every pawn term itself; the others
+// take them from cache, or without one compute them afresh.
 template <bool Trace>
-int Evaluate(const Position& pos, StrongTrace* trace) {
+int Evaluate(const Position& pos, StrongTrace* trace, StrongPawnCache* cache) {
   Accumulator<Trace> acc;
   acc.T = trace;
   SideInfo si[2];
@@ -269,10 +286,24 @@ int Evaluate(const Position& pos, StrongTrace* trace) {
              PhaseWeight[EvalQueen] * PopCount(pos.PieceBB[CodeOf(WhiteQueen, c)]);
   }
   if (phase > PhaseFull) phase = PhaseFull;
-  for (int c = Black; c <= White; ++c) {
-    EvaluatePawns(pos, c, acc);
-    EvaluatePieces(pos, c, si, acc);
+  Bitboard passed;
+  if constexpr (Trace) {
+    passed = EvaluatePawns(pos, Black, acc) | EvaluatePawns(pos, White, acc);
+  } else {
+    StrongPawnEntry fresh;
+    StrongPawnEntry* entry = &fresh;
+    if (cache) {
+      entry = &cache->Entries[pos.PawnHashKey & ((1u << StrongPawnCacheBits) - 1)];
+      if (entry->Pawns[White] != pos.PieceBB[WhitePawn] || entry->Pawns[Black] != pos.PieceBB[BlackPawn])
+        ComputePawnEntry(pos, *entry);
+    } else {
+      ComputePawnEntry(pos, fresh);
+    }
+    acc.Mg += entry->Mg;
+    acc.Eg += entry->Eg;
+    passed = entry->Passed;
   }
+  for (int c = Black; c <= White; ++c) EvaluatePieces(pos, c, si, acc);
   for (int c = Black; c <= White; ++c) {
     const Bitboard ka = KingAttacks[pos.KingSquare[c]];
     si[c].Twice |= si[c].All & ka;
@@ -280,7 +311,7 @@ int Evaluate(const Position& pos, StrongTrace* trace) {
     si[c].Attacks[EvalKing] = ka;
   }
   for (int c = Black; c <= White; ++c) {
-    EvaluatePassed(pos, c, si, acc);
+    EvaluatePassed(pos, c, passed, si, acc);
     EvaluateKing(pos, c, si, acc);
     EvaluateThreats(pos, c, si, acc);
   }
@@ -295,14 +326,21 @@ int Evaluate(const Position& pos, StrongTrace* trace) {
 
 }  // namespace
 
+void StrongPawnCache::Clear() { std::memset(Entries, 0, sizeof Entries); }
+
 int StrongEvaluate(const Position& pos) {
-  const int v = Evaluate<false>(pos, nullptr);
+  const int v = Evaluate<false>(pos, nullptr, nullptr);
+  return pos.SideToMove == White ? v : -v;
+}
+
+int StrongEvaluate(const Position& pos, StrongPawnCache& cache) {
+  const int v = Evaluate<false>(pos, nullptr, &cache);
   return pos.SideToMove == White ? v : -v;
 }
 
 int StrongEvaluateTraced(const Position& pos, StrongTrace& trace) {
   std::memset(&trace, 0, sizeof trace);
-  return Evaluate<true>(pos, &trace);
+  return Evaluate<true>(pos, &trace, nullptr);
 }
 
 // The number of weight pairs in a member of StrongWeights: one for a single pair, else the

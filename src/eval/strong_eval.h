@@ -68,8 +68,29 @@ struct StrongTrace {
   int Scale;
 };
 
+// What the evaluation scores of the pawns alone: their material and squares, doubled, isolated,
+// backward, phalanx and supported pawns, and which pawns are passed with their bonus by rank
+// (the passed pawns' safe push and king distances depend on the pieces and stay outside). Many
+// positions of a search share their pawns, so a search keeps these by the position's pawn key.
+struct StrongPawnEntry {
+  Bitboard Pawns[2];  // the formation the entry was computed for, by colour
+  Bitboard Passed;    // both sides' passed pawns
+  int32_t Mg, Eg;     // White's score minus Black's
+};
+
+// One search thread's pawn entries, 2^StrongPawnCacheBits by the low bits of the pawn key. An
+// entry serves only the exact formation it holds: two formations sharing a slot (or a key) cost
+// a recomputation, never a wrong score. A zeroed entry is the correct one for no pawns at all.
+constexpr int StrongPawnCacheBits = 12;
+struct StrongPawnCache {
+  StrongPawnEntry Entries[1 << StrongPawnCacheBits];
+  void Clear();
+};
+
 // Score of pos in centipawns for the side to move.
 int StrongEvaluate(const Position& pos);
+// The same, reading and filling the pawn entries of cache.
+int StrongEvaluate(const Position& pos, StrongPawnCache& cache);
 // The same, filling trace (cleared first); the score returned is from White's side.
 int StrongEvaluateTraced(const Position& pos, StrongTrace& trace);
 

@@ -76,6 +76,7 @@ void StrongState::Clear() {
   std::memset(CounterMove, 0, sizeof CounterMove);
   std::memset(Stack, 0, sizeof Stack);
   std::memset(EvalCache, 0, sizeof EvalCache);
+  PawnCache.Clear();
 }
 
 void StrongStateDeleter::operator()(StrongState* state) {
@@ -167,7 +168,7 @@ class StrongSearch {
     StrongState::CachedEval& entry = S.EvalCache[key & ((1u << EvalCacheBits) - 1)];
     const uint32_t check = uint32_t(key >> 32);
     if (entry.Key == check && check != 0) return entry.Score;
-    int e = StrongEvaluate(Pos);
+    int e = StrongEvaluate(Pos, S.PawnCache);
     e = e > EvalLimit ? EvalLimit : e < -EvalLimit ? -EvalLimit : e;
     entry.Key = check;
     entry.Score = e;

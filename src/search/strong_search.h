@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "eval/strong_eval.h"
 #include "search/search.h"
 
 class Worker;
@@ -169,6 +170,8 @@ struct StrongState {
     int32_t Score;
   };
   CachedEval EvalCache[1 << strong::EvalCacheBits];
+  // The evaluation's pawn terms by pawn formation.
+  StrongPawnCache PawnCache;
   // The lines of a search that shows several: in the order found, then sorted by score.
   struct Line {
     Move Pv[MaxPvLength];
