@@ -271,8 +271,7 @@ template <bool Trace>
 int Evaluate(const Position& pos, StrongTrace* trace, StrongPawnCache* cache) {
   Accumulator<Trace> acc;
   acc.T = trace;
-  SideInfo si[2];
-  std::memset(si, 0, sizeof si);
+  SideInfo si[2] = {};
   int phase = 0;
   for (int c = Black; c <= White; ++c) {
     const Bitboard pawnAttacks = PawnAttacksOf(c, pos.PieceBB[PawnOf(c)]);
