@@ -43,6 +43,6 @@ int main(int argc, char** argv) {
                "usage: horvel-bench perft DEPTH [FEN] | divide DEPTH [FEN] | perft-suite FILE |\n"
                "       (each of these and moves/captures with --chess960 for Chess960 positions) |\n"
                "       moves [FEN] | captures [FEN] | search [--style classic|strong] [DEPTH] [--threads N] |\n"
-               "       eval [FEN] | think DEPTH [FEN] | zobrist | tune DATA OUTPUT.cpp [EPOCHS]\n");
+               "       eval [FEN] | think DEPTH [FEN] | zobrist | tune DATA OUTPUT.cpp [EPOCHS [REG [LAMBDA]]]\n");
   return 2;
 }

@@ -1,16 +1,27 @@
 #!/usr/bin/env python3
 """Makes tuning data for `horvel-bench tune`: games the engine plays against itself over UCI,
 each from the initial position after a few random legal moves, with a node budget per move that
-varies a little so that no two games are alike. Every quiet position of a game (side to move
-not in check, the engine's move neither a capture nor a promotion) is written with the game's
-result from White's side:
+varies a little so that no two games are alike.
 
-    FEN | 1      (White won)   FEN | 0.5   (drawn)   FEN | 0   (Black won)
+The games are played fast; their results alone say little about a position, so a few quiet
+positions of each game (side to move not in check, the engine's move neither a capture nor a
+promotion, the score far from a win) are drawn at random and each is searched again, on its
+own, with a larger node budget (--label-nodes). The line holds the game's result and that
+search's score, both from White's side:
+
+    FEN | RESULT | SCORE      RESULT 1 (White won), 0.5 (drawn) or 0; SCORE in centipawns
+
+A sampled position is dropped when the labelling search's own best move is a capture or a
+promotion, or its score is near a win. With --label-nodes 0 every quiet position of a game is
+written with the result only ("FEN | RESULT"), as the earlier data were.
 
 Games end by the rules (the independent rules model of python/horvelrules judges
-them), or when both sides' scores agree on a win, or on a long quiet draw.
+them), or when both sides' scores agree on a win, or on a long quiet draw. Game n of a run
+depends only on --seed and n (the engine searches with a cleared hash table for every label),
+so a run is reproducible; with --jobs > 1 only the order of the lines varies.
 
-    make_data.py --engine build/horvel --games 2000 --out data.txt [--nodes 3000] [--jobs 2]
+    make_data.py --engine build/horvel --games 2000 --out data.txt [--nodes 2000]
+                 [--per-game 6] [--label-nodes 20000] [--jobs 2] [--seed 1]
 """
 import argparse
 import os
@@ -33,6 +44,9 @@ DRAW_PLIES = 20
 MAX_PLIES = 400
 # Positions of the first plies after the random opening are not written (still the opening).
 SKIP_PLIES = 8
+# A sampled position whose labelling score is this big or bigger is dropped: near a win the
+# score measures the search's horizon more than the position.
+LABEL_SCORE_LIMIT = 1000
 
 
 def fen(position):
@@ -67,6 +81,8 @@ class Engine:
                 return lines
 
     def best(self, start_fen, moves, nodes):
+        """The engine's move and its last score (centipawns, for the side to move; a mate is
+        +-30000, None when it gave none)."""
         self.send("position fen %s%s" % (start_fen, (" moves " + " ".join(moves)) if moves else ""))
         self.send("go nodes %d" % nodes)
         score = None
@@ -89,6 +105,23 @@ class Engine:
         shutil.rmtree(self.workdir, ignore_errors=True)
 
 
+def is_capture(position, move):
+    """Whether the move (UCI) captures or promotes in position."""
+    board = position.board
+    return board[horvelrules.SQUARES[move[2:4]]] is not None or len(move) > 4 or (
+        board[horvelrules.SQUARES[move[0:2]]].upper() == "P" and move[0] != move[2])
+
+
+def label(engine, position, nodes):
+    """The score of a search of nodes nodes from position alone, from White's side; None when
+    the position is not quiet by that search (its move captures or promotes) or near a win."""
+    engine.send("ucinewgame")
+    move, score = engine.best(position.fen(), [], nodes)
+    if score is None or abs(score) >= LABEL_SCORE_LIMIT or is_capture(position, move):
+        return None
+    return score if position.white_to_move else -score
+
+
 def play_game(engine, rng, nodes, random_plies):
     game = horvelrules.Game()
     for _ in range(random_plies):
@@ -107,10 +140,9 @@ def play_game(engine, rng, nodes, random_plies):
         budget = int(nodes * rng.uniform(0.7, 1.3))
         move, score = engine.best(start, moves, budget)
         white = position.white_to_move
-        capture = position.board[horvelrules.SQUARES[move[2:4]]] is not None or len(move) > 4 or (
-            position.board[horvelrules.SQUARES[move[0:2]]].upper() == "P" and move[0] != move[2])
-        if len(moves) >= SKIP_PLIES and not position.in_check() and not capture and score is not None and abs(score) < RESIGN_SCORE:
-            quiet.append(fen(position))
+        if (len(moves) >= SKIP_PLIES and not position.in_check() and not is_capture(position, move)
+                and score is not None and abs(score) < RESIGN_SCORE):
+            quiet.append(position.copy())
         game.play(move)
         moves.append(move)
         scores.append(None if score is None else (score if white else -score))
@@ -135,7 +167,11 @@ def main():
     parser.add_argument("--engine", required=True, help="the engine binary (speaks UCI)")
     parser.add_argument("--style", default="Strong", help="the engine's Style option (default Strong)")
     parser.add_argument("--games", type=int, default=1000)
-    parser.add_argument("--nodes", type=int, default=3000, help="nodes per move, varied by 30%% either way")
+    parser.add_argument("--nodes", type=int, default=2000, help="nodes per move in the games, varied by 30%% either way")
+    parser.add_argument("--per-game", type=int, default=6, help="quiet positions labelled per game")
+    parser.add_argument("--label-nodes", type=int, default=20000,
+                        help="nodes of the search that labels a sampled position (0: write every quiet "
+                             "position with the game's result only)")
     parser.add_argument("--random-plies", type=int, default=8, help="random legal moves before the engine plays")
     parser.add_argument("--jobs", type=int, default=1, help="games played at once")
     parser.add_argument("--seed", type=int, default=1)
@@ -158,12 +194,20 @@ def main():
                 result, quiet = play_game(engine, rng, args.nodes, args.random_plies)
                 if result is None:
                     continue
+                if args.label_nodes > 0:
+                    sampled = rng.sample(quiet, min(args.per_game, len(quiet)))
+                    lines = []
+                    for position in sampled:
+                        score = label(engine, position, args.label_nodes)
+                        if score is not None:
+                            lines.append("%s | %s | %d\n" % (position.fen(), result, score))
+                else:
+                    lines = ["%s | %s\n" % (position.fen(), result) for position in quiet]
                 with lock:
                     with open(args.out, "a") as out:
-                        for f in quiet:
-                            out.write("%s | %s\n" % (f, result))
+                        out.writelines(lines)
                     counter["done"] += 1
-                    counter["positions"] += len(quiet)
+                    counter["positions"] += len(lines)
                     counter["scores"][result] += 1
                     if counter["done"] % 50 == 0:
                         print("%d games, %d positions, results %s" % (counter["done"], counter["positions"],
