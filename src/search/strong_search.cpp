@@ -423,8 +423,9 @@ std::optional<int> StrongSearch::PruneBeforeMoves(Node& n, StrongPly& ss) {
   // Reverse futility: far enough above beta that nothing will bring it back.
   const int rfpMargin = (n.Improving ? RfpImprovingMargin : RfpMargin) * n.Depth;
   if (n.Depth <= RfpDepth && n.Eval - rfpMargin >= n.Beta && n.Eval < MateBound) return n.Eval;
-  // Razoring: hopelessly below alpha at a shallow depth; the captures decide.
-  if (n.Depth <= RazorDepth && n.Eval + RazorMargin * n.Depth <= n.Alpha) {
+  // Razoring: hopelessly below alpha at a shallow depth; the captures decide. Not when alpha is
+  // already a mate: only a quiet move may find the shorter one, and captures never show it.
+  if (n.Depth <= RazorDepth && n.Alpha < MateBound && n.Eval + RazorMargin * n.Depth <= n.Alpha) {
     const int v = Quiesce(n.Alpha, n.Alpha + 1, n.Ply);
     if (Stop) return 0;
     if (v <= n.Alpha) return v;
@@ -461,7 +462,8 @@ std::optional<int> StrongSearch::NullMove(Node& n, StrongPly& ss) {
     const int moveIndex = std::min(legal + 1, LmrTableSize - 1);
     const int lmrDepth = std::max(n.Depth - LmrTable[std::min(n.Depth, LmrTableSize - 1)][moveIndex], 0);
     if (n.Depth <= LmpDepth && legal >= (LmpBase + n.Depth * n.Depth) / (n.Improving ? 1 : 2)) return skipQuiets = true;
-    if (!n.InCheck && lmrDepth <= FutilityDepth && n.Eval + FutilityMargin + FutilityPerDepth * lmrDepth <= n.Alpha)
+    if (!n.InCheck && lmrDepth <= FutilityDepth && n.Alpha < MateBound &&
+        n.Eval + FutilityMargin + FutilityPerDepth * lmrDepth <= n.Alpha)
       return skipQuiets = true;
     if (n.Depth <= HistoryPruneDepth && f.History < -HistoryPruneMargin * n.Depth) return true;
     return lmrDepth <= SeeQuietDepth && !SeeAtLeast(Pos, f.M, -SeeQuietMargin * lmrDepth, SeeValue);
@@ -519,6 +521,8 @@ std::optional<int> StrongSearch::SingularExtension(Node& n, StrongPly& ss, Move 
     r -= f.History / LmrHistoryDivisor;
   }
   if (r < 0) r = 0;
+  // A root move keeps enough depth to see a short quiet mate it begins.
+  if (n.Root && r > RootMaxReduction) r = RootMaxReduction;
   if (r > newDepth - 1) r = newDepth - 1 > 0 ? newDepth - 1 : 0;
   return r;
 }
@@ -810,7 +814,10 @@ Move StrongSearch::Run() {
     if (T.Limits.Level.Elo) KeepCandidates(lines);
     const StrongState::Line& best = S.Lines[0];
     if (main) LogIteration(depth, best);
-    if (best.Score >= MateScore - depth || best.Score <= depth - MateScore) break;
+    // A mate is final once the iteration's depth is twice its distance: reductions may hide a
+    // shorter mate from an iteration barely as deep as the one found.
+    const int mateReach = depth / MateProofDepthFactor;
+    if (best.Score >= MateScore - mateReach || best.Score <= mateReach - MateScore) break;
     stableIterations = answer == previousBest ? stableIterations + 1 : 0;
     previousBest = answer;
     if (depth >= FirstIterationDepth && SoftLimitPassed(stableIterations)) break;

@@ -67,6 +67,8 @@ constexpr int LmrDivisor = 225;
 constexpr int LmrCaptureBase = 0;
 constexpr int LmrCaptureDivisor = 300;
 constexpr int LmrHistoryDivisor = 8192;
+// The most a root move is reduced, in plies.
+constexpr int RootMaxReduction = 2;
 
 // Singular extensions: from this depth, for a table move at most SingularDepthMargin plies
 // shallower than the node; the margin below the table's score per ply of depth.
@@ -110,6 +112,10 @@ constexpr bool IsGoodCaptureKey(int32_t key) { return key >= GoodCaptureBand; }
 // Quiescence: a capture that cannot lift the stand-pat score above alpha even with this margin
 // is not tried.
 constexpr int DeltaMargin = 150;
+
+// Iterative deepening ends on a mate once the depth is this many times the mate's distance in
+// plies (a mate found earlier may still give way to a shorter one).
+constexpr int MateProofDepthFactor = 2;
 
 // Time: the share of the soft limit an iteration may start within, by how many iterations in a
 // row the best move has stayed the same (more while it keeps changing, less once it is settled).
