@@ -333,6 +333,71 @@ TEST(StrongSearch, WinsMaterialInSimpleTactics) {
   }
 }
 
+// The correction history: an entry follows the searches' differences of one side and pawn
+// structure, never past its limit, and a cleared state forgets it.
+TEST(StrongCorrection, FollowsTheSearchWithinItsLimitAndClears) {
+  auto state = std::make_unique<StrongState>();
+  state->Clear();
+  const Position white = PositionOf("4k3/pp3ppp/8/8/8/8/PP3PPP/4K3 w - -");
+  const Position black = PositionOf("4k3/pp3ppp/8/8/8/8/PP3PPP/4K3 b - -");
+  const Position otherPawns = PositionOf("4k3/pp3ppp/8/8/3P4/8/PP3PPP/4K3 w - -");
+  ASSERT_NE(white.PawnHashKey & ((1u << strong::CorrectionBits) - 1),
+            otherPawns.PawnHashKey & ((1u << strong::CorrectionBits) - 1));
+  EXPECT_EQ(CorrectedEval(*state, white, 37), 37);
+
+  // Searches that keep finding more than the evaluation raise it, at most by the limit.
+  for (int i = 0; i < 2000; ++i) UpdateCorrection(*state, white, 5000, 20);
+  EXPECT_LE(CorrectedEval(*state, white, 37), 37 + strong::CorrectionLimit);
+  EXPECT_GE(CorrectedEval(*state, white, 37), 37 + strong::CorrectionLimit - 1);
+  EXPECT_EQ(CorrectedEval(*state, black, 37), 37) << "the other side to move has its own entry";
+  EXPECT_EQ(CorrectedEval(*state, otherPawns, 37), 37) << "another pawn structure has its own entry";
+  // Near the limit of the evaluation the corrected score stays short of the mate scores.
+  EXPECT_EQ(CorrectedEval(*state, white, strong::EvalLimit), strong::EvalLimit);
+
+  // The other way, and a modest difference is approached, not overshot, from both sides.
+  for (int i = 0; i < 2000; ++i) UpdateCorrection(*state, black, -5000, 20);
+  EXPECT_GE(CorrectedEval(*state, black, 0), -strong::CorrectionLimit);
+  EXPECT_LE(CorrectedEval(*state, black, 0), -strong::CorrectionLimit + 1);
+  for (int i = 0; i < 2000; ++i) UpdateCorrection(*state, white, 10, 4);
+  EXPECT_NEAR(CorrectedEval(*state, white, 0), 10, 1);
+  for (int i = 0; i < 2000; ++i) UpdateCorrection(*state, black, 10, 4);
+  EXPECT_NEAR(CorrectedEval(*state, black, 0), 10, 1);
+  // A shallow result moves the entry less than a deep one.
+  auto shallow = std::make_unique<StrongState>(), deep = std::make_unique<StrongState>();
+  shallow->Clear();
+  deep->Clear();
+  for (int i = 0; i < 20; ++i) {
+    UpdateCorrection(*shallow, white, 30, 1);
+    UpdateCorrection(*deep, white, 30, 12);
+  }
+  EXPECT_LT(CorrectedEval(*shallow, white, 0), CorrectedEval(*deep, white, 0));
+
+  state->Clear();
+  EXPECT_EQ(CorrectedEval(*state, white, 37), 37);
+  EXPECT_EQ(CorrectedEval(*state, black, 37), 37);
+}
+
+// However wrong the correction history is, the search still sees mates and wins material:
+// every entry at its limit, one way and then the other.
+TEST(StrongCorrection, SaturatedTableStillFindsTactics) {
+  const char* const fens[][2] = {
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", "d5f6"},
+      {"2q1k3/8/8/8/4N3/8/8/4K3 w - -", "e4d6"},
+  };
+  for (const int sign : {1, -1})
+    for (const auto& c : fens) {
+      Worker& t = Thread();
+      MakeStrongTables(t);
+      SearchStrong(c[0], 1);  // a search that clears the tables
+      for (auto& side : t.Strong->PawnCorrection)
+        for (int16_t& entry : side) entry = int16_t(sign * strong::CorrectionLimit * strong::CorrectionGrain);
+      t.Pos = PositionOf(c[0]);
+      t.Limits.Depth = 8;
+      t.Think();
+      EXPECT_EQ(Text(MoveOf(t.RootList()[0])), c[1]) << c[0] << " correction " << sign;
+    }
+}
+
 TEST(StrongSearch, EndedGamesGiveResultMarkers) {
   struct Case {
     const char* fen;
