@@ -69,27 +69,11 @@ inline bool BoundImproves(uint32_t bound, int score, int eval) {
 
 }  // namespace
 
-int CorrectedEval(const StrongState& state, const Position& pos, int eval) {
-  const int entry = state.PawnCorrection[pos.SideToMove][pos.PawnHashKey & ((1u << CorrectionBits) - 1)];
-  const int e = eval + entry / CorrectionGrain;
-  return e > EvalLimit ? EvalLimit : e < -EvalLimit ? -EvalLimit : e;
-}
-
-void UpdateCorrection(StrongState& state, const Position& pos, int diff, int depth) {
-  int16_t& entry = state.PawnCorrection[pos.SideToMove][pos.PawnHashKey & ((1u << CorrectionBits) - 1)];
-  constexpr int limit = CorrectionLimit * CorrectionGrain;
-  const int target = std::clamp(diff, -CorrectionLimit, CorrectionLimit) * CorrectionGrain;
-  const int weight = std::min(depth + 1, CorrectionWeightMax);
-  const int v = (entry * (CorrectionWeightScale - weight) + target * weight) / CorrectionWeightScale;
-  entry = int16_t(std::clamp(v, -limit, limit));
-}
-
 void StrongState::Clear() {
   std::memset(History, 0, sizeof History);
   std::memset(CaptureHistory, 0, sizeof CaptureHistory);
   std::memset(Continuation, 0, sizeof Continuation);
   std::memset(CounterMove, 0, sizeof CounterMove);
-  std::memset(PawnCorrection, 0, sizeof PawnCorrection);
   std::memset(Stack, 0, sizeof Stack);
   std::memset(EvalCache, 0, sizeof EvalCache);
 }
@@ -309,8 +293,6 @@ int StrongSearch::Quiesce(int alpha, int beta, int ply) {
 
   int best = NoScore, standPat = NoScore;
   if (!inCheck) {
-    // The plain evaluation: the correction here (tried) hid short mates in pawnless endings,
-    // where one entry serves every position of a side.
     standPat = Evaluate();
     if (ttScore != NoScore && BoundImproves(ttBound, ttScore, standPat)) standPat = ttScore;
     if (standPat >= beta) return standPat;
@@ -420,8 +402,7 @@ int StrongSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode) 
   } else if (n.Excluded) {
     n.Eval = ss.StaticEval;
   } else {
-    ss.RawEval = Evaluate();
-    n.Eval = ss.StaticEval = CorrectedEval(S, Pos, ss.RawEval);
+    n.Eval = ss.StaticEval = Evaluate();
     if (n.TTScore != NoScore && BoundImproves(n.TTBound, n.TTScore, n.Eval)) n.Eval = n.TTScore;
   }
   n.Improving = false;
@@ -661,12 +642,6 @@ int StrongSearch::SearchMoves(Node& n, StrongPly& ss) {
     return n.InCheck ? ply - MateScore : 0;
   }
   if (best >= n.Beta) UpdateHistoriesAtCut(n, bestMove, tried);
-  // The correction learns from a result that says more than the static evaluation: not in
-  // check, not decided by a capture, and a bound on the right side of the evaluation.
-  if (!n.InCheck && !n.Excluded && !(n.Root && T.ExcludedCount()) && (!bestMove || IsQuietMove(bestMove)) &&
-      best > -MateBound && best < MateBound && !(best >= n.Beta && best <= ss.StaticEval) &&
-      !(!bestMove && best >= ss.StaticEval))
-    UpdateCorrection(S, Pos, best - ss.RawEval, n.Depth);
   StoreResult(n, best, bestMove, alphaAtStart);
   return best;
 }

@@ -129,17 +129,6 @@ constexpr int EvalLimit = MateBound - 1;
 constexpr int EvalCacheBits = 16;
 constexpr uint64_t EvalCacheSideKey = 0x9E3779B97F4A7C15ULL;
 
-// Correction history: what the searches found against the static evaluation, kept by side to
-// move and pawn structure (2^CorrectionBits entries a side), added to the evaluation before the
-// pruning reads it. Entries hold centipawns times CorrectionGrain; each update moves an entry
-// towards the search's difference by a weight of min(depth + 1, CorrectionWeightMax) out of
-// CorrectionWeightScale, and no entry passes CorrectionLimit centipawns either way.
-constexpr int CorrectionBits = 14;
-constexpr int CorrectionGrain = 256;
-constexpr int CorrectionWeightScale = 256;
-constexpr int CorrectionWeightMax = 16;
-constexpr int CorrectionLimit = 32;
-
 // Deepest ply of the search path (quiescence included).
 constexpr int StackSize = PlyRecordCount;
 
@@ -149,8 +138,7 @@ constexpr int StackSize = PlyRecordCount;
 struct StrongPly {
   CheckInfo Check;
   UndoRecord Undo;
-  int StaticEval;  // the evaluation as corrected, NoScore in check
-  int RawEval;     // the evaluation before the correction
+  int StaticEval;
   Move CurrentMove;
   Move Excluded;
   Move Killers[2];
@@ -169,8 +157,6 @@ struct StrongState {
   int16_t Continuation[PieceCodeCount * SquareCount][PieceCodeCount * SquareCount];
   // The quiet reply that refuted a move, by the move's piece and target square.
   Move CounterMove[PieceCodeCount][SquareCount];
-  // The correction of the static evaluation by side to move and pawn key (see CorrectionBits).
-  int16_t PawnCorrection[2][1 << strong::CorrectionBits];
   StrongPly Stack[strong::StackSize + 4];
   // The principal variation of each ply.
   Move Pv[strong::StackSize + 1][strong::StackSize + 1];
@@ -195,13 +181,6 @@ struct StrongState {
 };
 // The memory of one thread's strong tables.
 constexpr size_t StrongTablesBytes = sizeof(StrongState);
-
-// The static evaluation eval of pos (side to move's view) with the correction history's entry
-// added, kept short of the mate scores.
-int CorrectedEval(const StrongState& state, const Position& pos, int eval);
-// Moves the correction of pos towards diff, the search's score less the raw static evaluation,
-// by a weight growing with depth; the entry stays within the limit.
-void UpdateCorrection(StrongState& state, const Position& pos, int diff, int depth);
 
 // The strong style's search of the worker's position within its limits; the answer is the
 // worker's RootList()[0]. A worker without its tables yet (one searching outside the engine's
