@@ -154,25 +154,23 @@ inline double EvaluateSample(const Data& data, const Sample& s, const double* w)
 
 inline double Sigmoid(double k, double e) { return 1.0 / (1.0 + std::pow(10.0, -k * e / 400.0)); }
 
-double MeanError(const Data& data, const std::vector<Sample>& samples, const double* w, double k) {
+// The mean squared error of the samples' sigmoid to the target the member names: Target (the
+// fit's blend) or Result (the game results alone, by which fits of different lambdas compare).
+double SquaredError(const Data& data, const std::vector<Sample>& samples, const double* w, double k,
+                    float Sample::*target) {
   double sum = 0;
   for (const Sample& s : samples) {
-    const double d = s.Target - Sigmoid(k, EvaluateSample(data, s, w));
+    const double d = s.*target - Sigmoid(k, EvaluateSample(data, s, w));
     sum += d * d;
   }
   return samples.empty() ? 0.0 : sum / double(samples.size());
 }
+double MeanError(const Data& data, const std::vector<Sample>& samples, const double* w, double k) {
+  return SquaredError(data, samples, w, k, &Sample::Target);
+}
 double MeanError(const Data& data, const double* w, double k) { return MeanError(data, data.Samples, w, k); }
-
-// The mean squared error to the game results alone, whatever the targets: fits made with
-// different lambdas compare by it.
 double ResultError(const Data& data, const std::vector<Sample>& samples, const double* w, double k) {
-  double sum = 0;
-  for (const Sample& s : samples) {
-    const double d = s.Result - Sigmoid(k, EvaluateSample(data, s, w));
-    sum += d * d;
-  }
-  return samples.empty() ? 0.0 : sum / double(samples.size());
+  return SquaredError(data, samples, w, k, &Sample::Result);
 }
 
 // The scaling constant that fits the starting weights best (golden-section search).
